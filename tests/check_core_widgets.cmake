@@ -1,0 +1,13 @@
+# Fails when a file under core/ includes a QtWidgets header or a widget class header.
+file(GLOB_RECURSE files ${CORE_DIR}/*.h ${CORE_DIR}/*.cpp)
+set(bad "")
+foreach(f ${files})
+  file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](QtWidgets/|QWidget|QApplication|QMainWindow|QDialog|QMessageBox|QLabel|QComboBox|QLineEdit|QPushButton)")
+  if(lines)
+    list(APPEND bad "${f}: ${lines}")
+  endif()
+endforeach()
+if(bad)
+  message(FATAL_ERROR "core/ must not include QtWidgets headers:\n${bad}")
+endif()
+message(STATUS "core/ includes no QtWidgets header")
