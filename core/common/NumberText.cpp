@@ -77,16 +77,25 @@ QString GeneralNumberText(double x)
     return QString::fromLatin1(s.c_str());
 }
 
-QString FormatCoefficient(double x)
+QString PlainDecimalText(double x)
+{
+    if (!std::isfinite(x))
+        return GeneralNumberText(x);
+    return fixedText(toDecimal(x, 15));
+}
+
+QString FormatDecimals(double x, int decimals, bool keepTrailingZeros)
 {
     if (!std::isfinite(x))
         return GeneralNumberText(x);
     Decimal d = toDecimal(x, 15);
-    // Round half away from zero at the fifth decimal, on the decimal digits.
-    const int keep = d.exponent + 1 + 5; // digits before the point + five decimals
-    if (keep < 0)
-        return u"0"_s;
-    if (size_t(keep) < d.digits.size()) {
+    QString result;
+    // Round half away from zero at the last decimal, on the decimal digits.
+    const int keep = d.exponent + 1 + decimals; // digits before the point + decimals
+    if (keep < 0) {
+        d.digits = "0";
+        d.exponent = 0;
+    } else if (size_t(keep) < d.digits.size()) {
         const bool up = d.digits[size_t(keep)] >= '5';
         d.digits.resize(size_t(keep));
         if (up) {
@@ -102,14 +111,32 @@ QString FormatCoefficient(double x)
                 ++d.digits[size_t(i)];
             }
         }
-        if (d.digits.empty())
-            return u"0"_s;
+        if (d.digits.empty()) {
+            d.digits = "0";
+            d.exponent = 0;
+        }
         while (d.digits.size() > 1 && d.digits.back() == '0')
             d.digits.pop_back();
-        if (d.digits == "0")
-            return u"0"_s;
     }
-    return fixedText(d);
+    if (d.digits == "0") {
+        d.negative = false;
+        d.exponent = 0;
+    }
+    result = fixedText(d);
+    if (keepTrailingZeros && decimals > 0) {
+        int have = result.contains(u'.') ? int(result.size() - result.indexOf(u'.') - 1) : -1;
+        if (have < 0) {
+            result += u'.';
+            have = 0;
+        }
+        result += QString(decimals - have, u'0');
+    }
+    return result;
+}
+
+QString FormatCoefficient(double x)
+{
+    return FormatDecimals(x, 5, false);
 }
 
 double RoundHalfUp(double x, int d)

@@ -10,9 +10,17 @@ namespace pluvenor {
 // otherwise scientific ("1.5E-7", "1E20").
 QString GeneralNumberText(double x);
 
+// The same digits as GeneralNumberText, always in fixed notation (no "E"): numbers put into
+// formula texts, where an exponent would not read back.
+QString PlainDecimalText(double x);
+
 // Coefficient results, pattern "###0.#####": no grouping, at most five decimals rounded
 // half away from zero on the 15-digit decimal value, trailing zeros dropped.
 QString FormatCoefficient(double x);
+
+// x with at most (or, keepTrailingZeros, exactly) `decimals` decimals, rounded half away
+// from zero on its 15-digit decimal value: Format("%.2f") of the program's texts.
+QString FormatDecimals(double x, int decimals, bool keepTrailingZeros);
 
 // Rounds half up on x·10^d as a double (negative numbers are cut towards zero:
 // -1.7 with d = 0 gives -1), the rounding of every value shown in a report.

@@ -1,0 +1,181 @@
+#pragma once
+#include "calc/KeyList.h"
+#include "calc/TAllData.h"
+#include "calc/UserInterface.h"
+#include "common/ProgramPaths.h"
+#include "database/FormulaDatabase.h"
+#include "formula/TFormulaObject.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace pluvenor {
+
+class PipeCatalogue;
+
+// An editable drop-down box as the window shows it.
+struct ComboState {
+    QStringList items;
+    int currentIndex = -1; // -1: no item selected (the user typed a text)
+    QString text;
+    bool enabled = true;
+    bool listOpen = false; // the list is to be shown open (type-to-search)
+
+    QString selectedText() const { return currentIndex >= 0 && currentIndex < items.size() ? items[currentIndex] : QString(); }
+    void select(int index);
+};
+
+struct FormulaItem {
+    QString text;
+    TFormulaObject *formula = nullptr; // null for the "临时" item
+};
+
+// Controls of the input grid whose place, caption and visibility depend on the mode.
+enum class Control {
+    btn_RepeatYear, EditRepeatYear, btn_StormTime, EditStormTime,
+    btn_FlowArea, EditFlowArea, btn_RunoffCoefficient, EditRunoffCoefficient,
+    btn_HengGuanPoDu, EditHengGuanPoDu, btn_CalcAreaNum, EditPipeNum,
+    btn_Pipe, cbb_Pipe, btn_BianPoXiShu, EditBianPoXiShu, chk_CalcByInner,
+    btn_FlowK, EditFlowK, btn_GouKuan, EditGouKuan,
+    btn_XuanDiaoGuanPoDu, EditXuanDiaoGuanPoDu, btn_GouCuCaoXiShu, EditGouCuCaoXiShu,
+    Memo_Result, Panel_CalcDetail,
+};
+constexpr int ControlCount = int(Control::Panel_CalcDetail) + 1;
+
+struct ControlPlace {
+    bool visible = false;
+    int row = 0;    // grid row 0–4
+    int column = 0; // 0 left, 1 right
+    QString caption; // label buttons and the check box
+};
+
+// The formula panel: the fraction, or a plain caption when no formula applies.
+struct FormulaPanelState {
+    bool visible = false;  // PanelFormula
+    bool fractionVisible = true; // LabelFormulaLeft, LabelFormulaRight, PanelMid
+    QString caption;       // PanelFormula's own caption
+    FormulaPanelTexts texts;
+};
+
+constexpr int ModeRoofSingle = 1;  // 屋面单斗重力流
+constexpr int ModeRoofMulti = 2;   // 屋面多斗重力流
+constexpr int ModeEstimate = 3;    // 室外估算
+constexpr int ModeNetwork = 4;     // 室外详算
+
+extern const QString RectDitch;      // "矩形明沟"
+extern const QString TrapezoidDitch; // "梯形明沟"
+
+// The main window's state and decisions, without a window: the presentation model of
+// TFormStormCalc. The window copies widget changes in, calls the handler of the event
+// and renders the state back; pluvenor-cli and the tests drive the same object.
+class StormCalcModel {
+public:
+    StormCalcModel(ProgramPaths paths, UserInterface &ui);
+    ~StormCalcModel();
+    StormCalcModel(const StormCalcModel &) = delete;
+    StormCalcModel &operator=(const StormCalcModel &) = delete;
+
+    // --- program-wide state -------------------------------------------------------
+    ProgramPaths paths;
+    FormulaDatabase db;
+    bool SuppressCalc = true;
+    KeyList ProvinceKeys, CityKeys;
+    std::vector<std::unique_ptr<TFormulaObject>> CityFormulas;
+    TFormulaObject WorkFormula;
+    TFormulaObject *CurrentFormula = nullptr;
+    QStringList UserFormulaLines;
+    TAllData AllData;
+    QString CalcProcessText;
+    QString FormulaCount, DatabaseDate;
+    QString SelectedProvince, SelectedCity;
+
+    // --- what the window shows ------------------------------------------------------
+    ComboState provinceBox, cityBox, pipeBox, repeatYearBox;
+    QList<FormulaItem> formulaItems;
+    int formulaIndex = -1;
+    bool formulaListEnabled = true;
+    QString formulaListHint;
+    bool showMainFormulaOnly = false; // chk_ShowMainFOnly
+    bool repeatYearListVisible = false; // ComboBoxRepeatYear over EditRepeatYear
+    bool editingEnabled = true;         // ButtonModify, menu_modify, menu_Del
+    QString notice;                     // Label_Notice
+    FormulaPanelState panel;
+    QString memo;                       // Memo_Result
+    std::array<QString, BoxCount> edits;
+    bool calcByInner = true;            // chk_CalcByInner
+    int mode = ModeRoofSingle;
+    std::array<ControlPlace, ControlCount> layout;
+    bool pipeBoxNarrow = false; // cbb_Pipe as wide as EditRepeatYear (trapezoidal ditch)
+
+    QString &edit(Box b) { return edits[size_t(b)]; }
+    const ControlPlace &place(Control c) const { return layout[size_t(c)]; }
+
+    // Measures report text in pixels for PadToWidth; by default the main window's font.
+    std::function<int(const QString &)> textWidth;
+
+    // --- operations --------------------------------------------------------------
+    enum class OpenResult { Ok, DatabaseMissing, ConnectFailed, WrongVersion };
+    // Connects the database, checks its version, lists the provinces and selects the first.
+    // The failures that end the program are returned (and shown through the interface);
+    // later query errors are thrown.
+    OpenResult OpenFormulaDatabase();
+    void ListPipeMaterials();
+    PipeCatalogue &catalogue();
+
+    // Start-up of the window after it is shown; errors are shown with "出错：".
+    bool StartupOnIdle();
+
+    void cbb_ProvinceChange();
+    void cbb_CityChange();
+    void cbb_ProvinceDropDown();
+    void cbb_CityDropDown();
+    void LoadCitiesOfProvince(const QString &name);
+    void ComboBoxFormulaInCityChange();
+    void ComboBoxRepeatYearChange();
+    void chk_ShowMainFOnlyClick();
+    // The user typed into a name box (text changed, no item picked).
+    void provinceTextEdited(const QString &text);
+    void cityTextEdited(const QString &text);
+    // Picks an item of a name box by its text; false when the box has no such item.
+    bool selectProvince(const QString &name);
+    bool selectCity(const QString &name);
+    QStringList provinceSearch(const QString &typed) const; // names whose key starts with the typed key
+
+    void RadioButton1Click(int newMode);
+    void cbb_PipeChange();
+    void MyCalcFuncMain();
+
+    bool ReadInputValue(Box box, double &field, const QString &label);
+    QString labelOf(Box box) const;
+
+    // Formula choice and intensity; they throw pluvenor::Error.
+    void BuildCurrentFormulaTexts();
+    void ChooseFormulaByCondition();
+    void ComputeIntervalVariables();
+    void LookupTabulatedIntensity();
+    void ChooseFormulaOrReportNone();
+    void ChooseOrInterpolateFormula();
+    void InterpolateFormula(const TFormulaObject &lower, const TFormulaObject &upper);
+    void ComputeIntensity();
+
+    // calc_type of the city's automatic choice, 0 without one.
+    int calcTypeOf(const QString &province, const QString &city);
+    bool isDitch() const;
+
+private:
+    void clearCityFormulas();
+    void cityChangeFromStep2();
+    void refillCityFormulas();
+    void applyModeLayout();
+    void renameLastFormulaItem(const QString &text);
+    void showPlainPanelCaption(const QString &caption);
+
+    UserInterface &m_ui;
+    std::unique_ptr<PipeCatalogue> m_catalogue;
+};
+
+} // namespace pluvenor
