@@ -1,0 +1,87 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+namespace pluvenor {
+
+class FormulaDatabase;
+
+// File name of the user's own pipe materials, in the program folder; written by the pipe
+// catalogue editor, one INI section per material.
+inline QString UserPipeFileName() { return QStringLiteral("自定义管道.ini"); }
+
+// One pipe material: nominal diameters and calculation inner diameters (mm, as the texts
+// stored, same count, smallest first), the prefix shown before a diameter ("dn", "DN"),
+// the Manning roughness n and the class ("塑料管", "铸铁管" or "钢管"). Entries are turned
+// into numbers only by the calculations; an entry that is no number fails them.
+struct TPipeMaterial {
+    QString name;
+    QStringList diameters, innerDiameters;
+    QString prefix;
+    double roughness = 0;
+    QString pipeType;
+};
+
+// The pipe catalogue: the materials of the table `pipe`, overlaid by the sections of the
+// user pipe file. The file is read on every call, so a material saved in the editor is
+// used by the next calculation.
+class PipeCatalogue {
+public:
+    PipeCatalogue(FormulaDatabase &database, QString userPipeFile);
+
+    const QString &userPipeFile() const { return m_userPipeFile; }
+
+    // The user section of exactly this name (letter case counts) when there is one, with
+    // its missing keys empty or 0; else the table row; else a material with every value
+    // empty or 0. Throws pluvenor::Error on a database error or an unreadable user file.
+    TPipeMaterial LoadPipeMaterial(const QString &name) const;
+
+    // The names for the material list: the table rows in stored order, then the user
+    // sections from the last to the first, skipping names already listed (compared without
+    // regard to letter case). Throws pluvenor::Error like LoadPipeMaterial.
+    QStringList ListPipeMaterials() const;
+
+    // The catalogue searches below on the material of that name; a database or file error
+    // is a false result, they never throw.
+    bool FindMinPipeDiameter(const QString &name, bool byInner, double targetM3s, double fill,
+                             double slopePermille, double &nominalD, double &usedD,
+                             QString &prefix, double &v, double &Q) const noexcept;
+    bool PipeCapacityOfDiameter(const QString &name, bool byInner, double nominalD, double fill,
+                                double slopePermille, double &usedD, QString &prefix,
+                                double &v, double &Q) const noexcept;
+    bool FindMinPipeSlope(const QString &name, bool byInner, double nominalD, double targetM3s,
+                          double fill, double &slopePermille, double &usedD, QString &prefix,
+                          double &v, double &Q) const noexcept;
+
+private:
+    FormulaDatabase &m_database;
+    QString m_userPipeFile;
+};
+
+// The searches on a material at hand. Diameters in mm, slopes in ‰, flows in m³/s, v in
+// m/s. `byInner` calculates with the inner diameter of an entry instead of its nominal
+// one; usedD is the diameter calculated with. The prefix output is the material's prefix.
+// Any entry that is not a number, a missing inner diameter or a capacity that cannot be
+// computed ends the search with false; v and Q then keep the last values computed.
+
+// The first entry, in stored order, whose capacity at the fill ratio and slope reaches the
+// target. None: false, with the last (largest) entry in the outputs.
+bool FindMinPipeDiameter(const TPipeMaterial &material, bool byInner, double targetM3s,
+                         double fill, double slopePermille, double &nominalD, double &usedD,
+                         QString &prefix, double &v, double &Q) noexcept;
+
+// The capacity of the entry whose nominal diameter equals nominalD; false when there is
+// no such entry.
+bool PipeCapacityOfDiameter(const TPipeMaterial &material, bool byInner, double nominalD,
+                            double fill, double slopePermille, double &usedD, QString &prefix,
+                            double &v, double &Q) noexcept;
+
+// The smallest whole slope from 2 ‰ up, in steps of 1 ‰, at which the entry of nominalD
+// (the last entry when none equals it) carries the target. False as soon as the velocity
+// passes 5 m/s for "塑料管" or 10 m/s for the metal classes, checked before the capacity.
+// After 10 000 steps without either: true, with slope 10 002 ‰ and the last capacity.
+bool FindMinPipeSlope(const TPipeMaterial &material, bool byInner, double nominalD,
+                      double targetM3s, double fill, double &slopePermille, double &usedD,
+                      QString &prefix, double &v, double &Q) noexcept;
+
+} // namespace pluvenor

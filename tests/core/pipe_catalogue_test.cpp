@@ -1,0 +1,346 @@
+#include "common/Error.h"
+#include "common/IniFile.h"
+#include "database/FormulaDatabase.h"
+#include "hydraulics/Hydraulics.h"
+#include "hydraulics/PipeCatalogue.h"
+
+#include <gtest/gtest.h>
+
+#include "support/FixtureDatabase.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+using namespace pluvenor;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr double kUntouched = -12345.25;
+
+struct Row {
+    QString name, type, diameters, inner, prefix;
+    double n;
+};
+
+// The table `pipe` of the fixture database, in stored order.
+const Row kTableRows[] = {
+    {u"PVC-U排水管"_s, u"塑料管"_s, u"50|75|110|160"_s, u"46|70.4|103.6|152"_s, u"dn"_s, 0.009},
+    {u"铸铁管"_s, u"铸铁管"_s, u"100|150|200"_s, u"100|150|200"_s, u"DN"_s, 0.013},
+    {u"HDPE"_s, u"塑料管"_s, u"200|300"_s, u"195|294"_s, u"DN"_s, 0.010},
+    {u"焊接钢管"_s, u"钢管"_s, u"100|150"_s, u"100|150"_s, u"DN"_s, 0.012},
+};
+
+// A formula database with the shipped schema and the rows above, and a user pipe file
+// next to it.
+class PipeCatalogueTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        QStringList rows;
+        for (const Row &r : kTableRows)
+            rows << u"INSERT INTO pipe (PipeName, PipeType, Diamter, InnerDiamter, Prefix, CrudeRadio) "
+                    "VALUES ('%1', '%2', '%3', '%4', '%5', %6)"_s
+                        .arg(r.name, r.type, r.diameters, r.inner, r.prefix)
+                        .arg(r.n);
+        m_db.open(test::makeFixtureDatabase(m_dir, rows));
+    }
+
+    QString userFile() const { return m_dir.filePath(UserPipeFileName()); }
+
+    // Writes sections of the user pipe file, as the catalogue editor does.
+    void writeUserSection(const QString &name, const QList<QPair<QString, QString>> &keys)
+    {
+        IniFile ini = IniFile::read(userFile());
+        for (const auto &[key, value] : keys)
+            ini.writeString(name, key, value);
+        ini.save();
+    }
+
+    QTemporaryDir m_dir;
+    FormulaDatabase m_db;
+};
+
+double fullPipeFlow(double D, double slope, double n)
+{
+    double A, P, R, v = 0, Q = 0;
+    EXPECT_TRUE(PipeFlowAtFill(D, 1.0, slope, n, A, P, R, v, Q));
+    return Q;
+}
+
+struct Sized {
+    bool ok;
+    double nominal = kUntouched, used = kUntouched, v = kUntouched, Q = kUntouched;
+    QString prefix = u"?"_s;
+};
+
+Sized minDiameter(const PipeCatalogue &c, const QString &name, bool byInner, double target,
+                  double fill = 1.0, double slope = 10)
+{
+    Sized s{};
+    s.ok = c.FindMinPipeDiameter(name, byInner, target, fill, slope, s.nominal, s.used, s.prefix, s.v, s.Q);
+    return s;
+}
+
+Sized capacityOf(const PipeCatalogue &c, const QString &name, bool byInner, double nominal,
+                 double fill = 1.0, double slope = 10)
+{
+    Sized s{};
+    s.ok = c.PipeCapacityOfDiameter(name, byInner, nominal, fill, slope, s.used, s.prefix, s.v, s.Q);
+    return s;
+}
+
+struct Sloped {
+    bool ok;
+    double slope = kUntouched, used = kUntouched, v = kUntouched, Q = kUntouched;
+    QString prefix = u"?"_s;
+};
+
+Sloped minSlope(const PipeCatalogue &c, const QString &name, bool byInner, double nominal, double target)
+{
+    Sloped s{};
+    s.ok = c.FindMinPipeSlope(name, byInner, nominal, target, 1.0, s.slope, s.used, s.prefix, s.v, s.Q);
+    return s;
+}
+
+} // namespace
+
+TEST_F(PipeCatalogueTest, TableMaterialsWithoutUserFile)
+{
+    const PipeCatalogue catalogue(m_db, userFile());
+    EXPECT_EQ(catalogue.ListPipeMaterials(),
+              (QStringList{u"PVC-U排水管"_s, u"铸铁管"_s, u"HDPE"_s, u"焊接钢管"_s}));
+
+    const TPipeMaterial pvc = catalogue.LoadPipeMaterial(u"PVC-U排水管"_s);
+    EXPECT_EQ(pvc.name, u"PVC-U排水管"_s);
+    EXPECT_EQ(pvc.diameters, (QStringList{u"50"_s, u"75"_s, u"110"_s, u"160"_s}));
+    EXPECT_EQ(pvc.innerDiameters, (QStringList{u"46"_s, u"70.4"_s, u"103.6"_s, u"152"_s}));
+    EXPECT_EQ(pvc.prefix, u"dn"_s);
+    EXPECT_EQ(pvc.roughness, 0.009);
+    EXPECT_EQ(pvc.pipeType, u"塑料管"_s);
+
+    // Neither a section nor a row: everything empty, and the searches fail.
+    const TPipeMaterial none = catalogue.LoadPipeMaterial(u"不存在"_s);
+    EXPECT_TRUE(none.diameters.isEmpty());
+    EXPECT_TRUE(none.innerDiameters.isEmpty());
+    EXPECT_TRUE(none.prefix.isEmpty());
+    EXPECT_EQ(none.roughness, 0);
+    EXPECT_FALSE(minDiameter(catalogue, u"不存在"_s, false, 0.001).ok);
+    EXPECT_FALSE(minSlope(catalogue, u"不存在"_s, false, 100, 0.001).ok);
+}
+
+TEST_F(PipeCatalogueTest, UserSectionsOverrideAndFollowInReverseOrder)
+{
+    writeUserSection(u"铸铁管"_s, {{u"Diamter"_s, u"300|400"_s}, {u"InnerDiamter"_s, u"300|400"_s},
+                                  {u"Prefix"_s, u"D"_s}, {u"CrudeRadio"_s, u"0.014"_s},
+                                  {u"PipeType"_s, u"钢管"_s}});
+    writeUserSection(u"甲管"_s, {{u"Diamter"_s, u"50"_s}, {u"InnerDiamter"_s, u"48"_s}, {u"CrudeRadio"_s, u"0.01"_s}});
+    writeUserSection(u"hdpe"_s, {{u"Diamter"_s, u"90"_s}, {u"InnerDiamter"_s, u"85"_s}, {u"CrudeRadio"_s, u"0.011"_s}});
+    writeUserSection(u"乙管"_s, {{u"Diamter"_s, u"63"_s}, {u"InnerDiamter"_s, u"59"_s}, {u"CrudeRadio"_s, u"0.01"_s}});
+    const PipeCatalogue catalogue(m_db, userFile());
+
+    // No second entry for the overriding section or the one differing only in case; the
+    // user's own materials follow the table, last section first.
+    EXPECT_EQ(catalogue.ListPipeMaterials(),
+              (QStringList{u"PVC-U排水管"_s, u"铸铁管"_s, u"HDPE"_s, u"焊接钢管"_s, u"乙管"_s, u"甲管"_s}));
+
+    // The section named exactly like the table material replaces all of it.
+    const TPipeMaterial iron = catalogue.LoadPipeMaterial(u"铸铁管"_s);
+    EXPECT_EQ(iron.diameters, (QStringList{u"300"_s, u"400"_s}));
+    EXPECT_EQ(iron.prefix, u"D"_s);
+    EXPECT_EQ(iron.roughness, 0.014);
+    EXPECT_EQ(iron.pipeType, u"钢管"_s);
+    // ... in every sizing: the table's 100 mm is no longer there.
+    const Sized sized = minDiameter(catalogue, u"铸铁管"_s, false, 0.001);
+    EXPECT_TRUE(sized.ok);
+    EXPECT_EQ(sized.nominal, 300);
+    EXPECT_EQ(sized.prefix, u"D"_s);
+    EXPECT_EQ(sized.Q, fullPipeFlow(300, 10, 0.014));
+    EXPECT_FALSE(capacityOf(catalogue, u"铸铁管"_s, false, 100).ok);
+    EXPECT_EQ(minSlope(catalogue, u"铸铁管"_s, false, 400, 0.001).used, 400);
+
+    // A section differing only in case is used only under its own spelling.
+    EXPECT_EQ(catalogue.LoadPipeMaterial(u"HDPE"_s).diameters, (QStringList{u"200"_s, u"300"_s}));
+    EXPECT_EQ(catalogue.LoadPipeMaterial(u"hdpe"_s).diameters, QStringList{u"90"_s});
+    EXPECT_EQ(minDiameter(catalogue, u"hdpe"_s, false, 0.001).nominal, 90);
+    EXPECT_EQ(minDiameter(catalogue, u"HDPE"_s, false, 0.001).nominal, 200);
+}
+
+TEST_F(PipeCatalogueTest, InnerDiameterOption)
+{
+    writeUserSection(u"PE"_s, {{u"Diamter"_s, u"110|160"_s}, {u"InnerDiamter"_s, u"103.6|147.6"_s},
+                              {u"Prefix"_s, u"dn"_s}, {u"CrudeRadio"_s, u"0.009"_s},
+                              {u"PipeType"_s, u"塑料管"_s}});
+    const PipeCatalogue catalogue(m_db, userFile());
+    // A flow that 110 mm carries and its inner 103.6 mm does not.
+    const double target = (fullPipeFlow(103.6, 10, 0.009) + fullPipeFlow(110, 10, 0.009)) / 2;
+
+    const Sized inner = minDiameter(catalogue, u"PE"_s, true, target);
+    EXPECT_TRUE(inner.ok);
+    EXPECT_EQ(inner.nominal, 160); // reported as dn160 …
+    EXPECT_EQ(inner.used, 147.6);  // … calculated with 147.6 mm
+    EXPECT_EQ(inner.prefix, u"dn"_s);
+    EXPECT_EQ(inner.Q, fullPipeFlow(147.6, 10, 0.009));
+
+    const Sized nominal = minDiameter(catalogue, u"PE"_s, false, target);
+    EXPECT_TRUE(nominal.ok);
+    EXPECT_EQ(nominal.used, 110); // 110 mm already carries it
+    EXPECT_EQ(nominal.Q, fullPipeFlow(110, 10, 0.009));
+
+    const Sized cap = capacityOf(catalogue, u"PE"_s, true, 160, 0.8, 5);
+    EXPECT_TRUE(cap.ok);
+    EXPECT_EQ(cap.used, 147.6);
+    double A, P, R, v = 0, Q = 0;
+    ASSERT_TRUE(PipeFlowAtFill(147.6, 0.8, 5, 0.009, A, P, R, v, Q));
+    EXPECT_EQ(cap.v, v);
+    EXPECT_EQ(cap.Q, Q);
+    EXPECT_FALSE(capacityOf(catalogue, u"PE"_s, true, 125).ok); // not in the list
+}
+
+TEST_F(PipeCatalogueTest, LargestPipeTooSmall)
+{
+    const PipeCatalogue catalogue(m_db, userFile());
+    const Sized s = minDiameter(catalogue, u"PVC-U排水管"_s, false, 10.0);
+    EXPECT_FALSE(s.ok);
+    EXPECT_EQ(s.nominal, 160);
+    EXPECT_EQ(s.used, 160);
+    EXPECT_EQ(s.Q, fullPipeFlow(160, 10, 0.009));
+    EXPECT_GT(s.v, 0);
+}
+
+TEST_F(PipeCatalogueTest, BrokenUserMaterialsFailWithoutThrowing)
+{
+    writeUserSection(u"无粗糙系数"_s, {{u"Diamter"_s, u"110|160"_s}, {u"InnerDiamter"_s, u"103.6|147.6"_s}});
+    writeUserSection(u"坏管径"_s, {{u"Diamter"_s, u"110|abc"_s}, {u"InnerDiamter"_s, u"103.6|147.6"_s},
+                                 {u"CrudeRadio"_s, u"0.009"_s}});
+    writeUserSection(u"缺内径"_s, {{u"Diamter"_s, u"110|160"_s}, {u"InnerDiamter"_s, u"103.6"_s},
+                                 {u"CrudeRadio"_s, u"0.009"_s}});
+    writeUserSection(u"粗糙系数不是数"_s, {{u"Diamter"_s, u"110"_s}, {u"InnerDiamter"_s, u"103.6"_s},
+                                        {u"CrudeRadio"_s, u"n=0.009"_s}});
+    const PipeCatalogue catalogue(m_db, userFile());
+    EXPECT_EQ(catalogue.LoadPipeMaterial(u"无粗糙系数"_s).roughness, 0);
+    EXPECT_EQ(catalogue.LoadPipeMaterial(u"粗糙系数不是数"_s).roughness, 0);
+
+    for (const QString &name : {u"无粗糙系数"_s, u"粗糙系数不是数"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        // Even a target of 0, which any computed capacity would reach: no capacity at all.
+        for (bool byInner : {false, true}) {
+            const Sized d = minDiameter(catalogue, name, byInner, 0.0);
+            EXPECT_FALSE(d.ok);
+            EXPECT_EQ(d.v, kUntouched);
+            EXPECT_EQ(d.Q, kUntouched);
+            const Sized c = capacityOf(catalogue, name, byInner, 110);
+            EXPECT_FALSE(c.ok);
+            EXPECT_EQ(c.Q, kUntouched);
+            EXPECT_FALSE(minSlope(catalogue, name, byInner, 110, 0.0).ok);
+        }
+    }
+
+    // A large capacity left in the caller's variable from an earlier sizing is not taken
+    // for the capacity of the failing entry.
+    double nominal = 0, used = 0, v = 1, Q = 100;
+    QString prefix;
+    EXPECT_FALSE(catalogue.FindMinPipeDiameter(u"无粗糙系数"_s, false, 0.001, 1.0, 10, nominal, used, prefix, v, Q));
+    EXPECT_EQ(Q, 100);
+
+    // Entries that are no numbers fail the search that reaches them.
+    EXPECT_TRUE(minDiameter(catalogue, u"坏管径"_s, false, 0.001).ok); // 110 suffices first
+    EXPECT_FALSE(minDiameter(catalogue, u"坏管径"_s, false, 1.0).ok);
+    EXPECT_FALSE(capacityOf(catalogue, u"坏管径"_s, false, 160).ok);
+    EXPECT_FALSE(minSlope(catalogue, u"坏管径"_s, false, 160, 0.001).ok);
+    // The second entry has no inner diameter, whatever the option.
+    EXPECT_FALSE(minDiameter(catalogue, u"缺内径"_s, false, 1.0).ok);
+    EXPECT_TRUE(capacityOf(catalogue, u"缺内径"_s, false, 160).ok);
+    EXPECT_FALSE(capacityOf(catalogue, u"缺内径"_s, true, 160).ok);
+}
+
+TEST_F(PipeCatalogueTest, DatabaseAndFileErrorsAreFalseResults)
+{
+    // The user pipe file cannot be read: a folder stands in its place.
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(UserPipeFileName()));
+    const PipeCatalogue unreadable(m_db, userFile());
+    EXPECT_THROW(unreadable.LoadPipeMaterial(u"铸铁管"_s), Error);
+    EXPECT_THROW(unreadable.ListPipeMaterials(), Error);
+    EXPECT_FALSE(minDiameter(unreadable, u"铸铁管"_s, false, 0.001).ok);
+    ASSERT_TRUE(QDir(m_dir.path()).rmdir(UserPipeFileName()));
+
+    const PipeCatalogue catalogue(m_db, userFile());
+    ASSERT_TRUE(minDiameter(catalogue, u"铸铁管"_s, false, 0.001).ok);
+    m_db.close();
+    EXPECT_THROW(catalogue.LoadPipeMaterial(u"铸铁管"_s), Error);
+    EXPECT_THROW(catalogue.ListPipeMaterials(), Error);
+    EXPECT_FALSE(minDiameter(catalogue, u"铸铁管"_s, false, 0.001).ok);
+    EXPECT_FALSE(capacityOf(catalogue, u"铸铁管"_s, false, 100).ok);
+    EXPECT_FALSE(minSlope(catalogue, u"铸铁管"_s, false, 100, 0.001).ok);
+}
+
+// 100 mm running full at n = 0.013: v = 6.58·√(I/1000) m/s, so 5 m/s is passed at about
+// 577 ‰ (Q ≈ 39 L/s) and 10 m/s at about 2309 ‰ (Q ≈ 79 L/s).
+TEST_F(PipeCatalogueTest, SlopeSearchVelocityLimits)
+{
+    for (const char *type : {"塑料管", "铸铁管", "钢管"})
+        writeUserSection(QString::fromUtf8(type) + u"100"_s,
+                         {{u"Diamter"_s, u"100|150"_s}, {u"InnerDiamter"_s, u"100|150"_s},
+                          {u"CrudeRadio"_s, u"0.013"_s}, {u"PipeType"_s, QString::fromUtf8(type)}});
+    const PipeCatalogue catalogue(m_db, userFile());
+
+    struct Case {
+        const char *material;
+        double targetM3s;
+        bool ok;
+        double vLimit;
+    };
+    const Case cases[] = {
+        {"塑料管100", 0.030, true, 5},
+        {"塑料管100", 0.045, false, 5}, // capacity would suffice at about 760 ‰, at 5.7 m/s
+        {"铸铁管100", 0.045, true, 10},
+        {"钢管100", 0.045, true, 10},
+        {"钢管100", 0.075, true, 10},
+        {"钢管100", 0.090, false, 10},
+        {"铸铁管100", 0.090, false, 10},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.material << " " << c.targetM3s);
+        const Sloped s = minSlope(catalogue, QString::fromUtf8(c.material), false, 100, c.targetM3s);
+        EXPECT_EQ(s.ok, c.ok);
+        EXPECT_EQ(s.used, 100);
+        EXPECT_EQ(s.slope, std::trunc(s.slope)); // whole ‰ from 2 up
+        EXPECT_GE(s.slope, 2);
+        if (c.ok) {
+            // The first slope that carries it, within the velocity limit.
+            EXPECT_GE(s.Q, c.targetM3s);
+            EXPECT_LE(s.v, c.vLimit);
+            EXPECT_LT(fullPipeFlow(100, s.slope - 1, 0.013), c.targetM3s);
+            EXPECT_EQ(s.Q, fullPipeFlow(100, s.slope, 0.013));
+        } else {
+            // Stopped at the first slope whose velocity passes the limit.
+            EXPECT_GT(s.v, c.vLimit);
+            double A, P, R, v = 0, Q = 0;
+            ASSERT_TRUE(PipeFlowAtFill(100, 1.0, s.slope - 1, 0.013, A, P, R, v, Q));
+            EXPECT_LE(v, c.vLimit);
+            EXPECT_LT(Q, c.targetM3s);
+        }
+    }
+
+    // A nominal diameter not in the list takes the last entry.
+    EXPECT_EQ(minSlope(catalogue, u"钢管100"_s, false, 125, 0.001).used, 150);
+    // The table material: by inner diameter.
+    EXPECT_EQ(minSlope(catalogue, u"PVC-U排水管"_s, true, 110, 0.001).used, 103.6);
+}
+
+// Only an unrealistic roughness lets 10 000 steps pass without reaching the flow or the
+// velocity limit: the search then ends true at 10 002 ‰ with the last capacity.
+TEST_F(PipeCatalogueTest, SlopeSearchGivesUpAfterTenThousandSteps)
+{
+    writeUserSection(u"粗"_s, {{u"Diamter"_s, u"100"_s}, {u"InnerDiamter"_s, u"100"_s},
+                             {u"CrudeRadio"_s, u"1000"_s}, {u"PipeType"_s, u"钢管"_s}});
+    const PipeCatalogue catalogue(m_db, userFile());
+    const Sloped s = minSlope(catalogue, u"粗"_s, false, 100, 1.0);
+    EXPECT_TRUE(s.ok);
+    EXPECT_EQ(s.slope, 10002);
+    EXPECT_EQ(s.Q, fullPipeFlow(100, 10001, 1000));
+    EXPECT_LT(s.Q, 1.0);
+}
