@@ -31,9 +31,12 @@ inline QString makeFixtureDatabase(const QTemporaryDir &dir, const QStringList &
                 all << line;
         all << statements;
         QSqlQuery q(db);
+        q.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+        db.transaction();
         for (const QString &s : all)
             if (!q.exec(s))
-                throw std::runtime_error((s + QStringLiteral(": ") + q.lastError().text()).toStdString());
+                throw std::runtime_error(QString(s + QStringLiteral(": ") + q.lastError().text()).toStdString());
+        db.commit();
         q.finish();
         db.close();
     }

@@ -1,0 +1,439 @@
+// The main window's decisions, driven without a window: lists, formula choice,
+// intensity, inputs, modes and the report.
+#include "calc/StormCalcModel.h"
+#include "common/ProgramPaths.h"
+#include "support/FixtureDatabase.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QTextCodec>
+#include <cmath>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace pluvenor;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class Recorder : public UserInterface {
+public:
+    void showMessage(MessageKind kind, const QString &caption, const QString &text) override
+    {
+        messages << (caption + u'|' + text);
+        if (kind == MessageKind::Error)
+            errors << text;
+    }
+    void showBalloon(Box box, const QString &text) override
+    {
+        balloonBox = box;
+        balloon = text;
+    }
+    void hideBalloon() override { balloon.clear(); }
+    QStringList messages, errors;
+    QString balloon;
+    Box balloonBox = Box::RepeatYear;
+};
+
+QString storm(int id, const QString &province, const QString &city, int type, const QString &a1, const QString &c,
+              const QString &a1c, const QString &b, const QString &n, const QString &title, const QString &condition,
+              int prior, const QString &hide = QString())
+{
+    return u"INSERT INTO storm VALUES (%1,'%2','%3',%4,'%5','%6','%7','%8','%9','某地区','某文件','%10','%11',%12,%13);"_s
+        .arg(QString::number(id), province, city, QString::number(type), a1, c, a1c, b, n)
+        .arg(title, condition, hide.isNull() ? u"NULL"_s : u"'"_s + hide + u"'"_s, QString::number(prior));
+}
+
+const QStringList fixtureRows = {
+    storm(1, u"天津"_s, u"天津"_s, 4369, u"2011"_s, u"0.811"_s, u""_s, u"8"_s, u"0.711"_s, u"总公式"_s, u""_s, 1),
+    storm(2, u"天津"_s, u"天津"_s, 4625, u"1000"_s, u""_s, u"500"_s, u"-2"_s, u"0.7"_s, u"旧公式"_s, u""_s, 2),
+    storm(3, u"天津"_s, u"天津"_s, 4369, u"1"_s, u"0"_s, u""_s, u"1"_s, u"1"_s, u"隐藏"_s, u""_s, 3, u"1"_s),
+    storm(10, u"广东"_s, u"甲市"_s, 4369, u"1200"_s, u"0"_s, u""_s, u"8"_s, u"0.7"_s, u"P=2"_s, u"P=2"_s, 1),
+    storm(11, u"广东"_s, u"甲市"_s, 4369, u"1500"_s, u"0"_s, u""_s, u"10"_s, u"0.75"_s, u"P=5"_s, u"P=5"_s, 2),
+    storm(12, u"广东"_s, u"甲市"_s, 4369, u"1800"_s, u"0"_s, u""_s, u"12"_s, u"0.8"_s, u"P=10"_s, u"P=10"_s, 3),
+    storm(20, u"广东"_s, u"乙市"_s, 4369, u"2000"_s, u"0.8"_s, u""_s, u"10"_s, u"0.7"_s, u"短历时"_s, u"P≥2|T≤120"_s, 1),
+    storm(21, u"广东"_s, u"乙市"_s, 4369, u"3000"_s, u"0.8"_s, u""_s, u"20"_s, u"0.8"_s, u"总公式 长历时"_s, u"P≥2|T>120"_s, 2),
+    storm(22, u"广东"_s, u"丙市"_s, 4369, u"2000"_s, u"0.5+0.1LGP"_s, u""_s, u"10"_s, u"0.7"_s, u"区间"_s, u""_s, 1),
+    storm(23, u"广东"_s, u"丁市"_s, 4369, u"@"_s, u"100*T"_s, u"1"_s, u""_s, u""_s, u"自由"_s, u""_s, 1),
+    storm(30, u"广东"_s, u"戊市"_s, 4369, u"2000"_s, u"0.8"_s, u""_s, u"10"_s, u"0.7"_s, u"总公式"_s, u""_s, 1),
+    storm(40, u"广东"_s, u"己市"_s, 4369, u"1200"_s, u"0"_s, u""_s, u"8"_s, u"0.7"_s, u"P=2"_s, u"P=2"_s, 1),
+    storm(41, u"广东"_s, u"己市"_s, 4369, u"1500"_s, u"0"_s, u""_s, u"10"_s, u"0.75"_s, u"P=0.5"_s, u"P=0.5"_s, 2),
+    storm(50, u"广东"_s, u"庚市"_s, 4369, u"2000"_s, u"0.8"_s, u""_s, u"10"_s, u"0.7"_s, u"总公式"_s, u""_s, 1),
+    storm(51, u"广东"_s, u"辛市"_s, 4369, u"1200"_s, u"0"_s, u""_s, u"8"_s, u"0.7"_s, u"P=2"_s, u"P=2"_s, 1),
+    storm(60, u"四川"_s, u"成都"_s, 4369, u"2000"_s, u"0.8"_s, u""_s, u"10"_s, u"0.7"_s, u"总公式"_s, u""_s, 1),
+    storm(70, u"重庆"_s, u"渝中区"_s, 4369, u"1132"_s, u"0.958"_s, u""_s, u"5.408"_s, u"0.595"_s, u"总公式"_s, u""_s, 1),
+    u"INSERT INTO autocity VALUES (1,'广东','甲市',1,NULL);"_s,
+    u"INSERT INTO autocity VALUES (2,'广东','乙市',2,NULL);"_s,
+    u"INSERT INTO autocity VALUES (3,'广东','丙市',2,'');"_s,
+    u"INSERT INTO autocity VALUES (4,'广东','丁市',2,NULL);"_s,
+    u"INSERT INTO autocity VALUES (5,'广东','戊市',3,NULL);"_s,
+    u"INSERT INTO autocity VALUES (6,'广东','己市',4,NULL);"_s,
+    u"INSERT INTO autocity VALUES (7,'广东','庚市',7,NULL);"_s,
+    u"INSERT INTO autocity VALUES (8,'广东','辛市',1,NULL);"_s,
+    u"INSERT INTO autocity VALUES (9,'天津','天津',2,'1');"_s, // deleted: not automatic
+    u"INSERT INTO substorm VALUES (5,5,10,32,1.2);"_s,
+    u"INSERT INTO pipe VALUES ('铸铁管','铸铁管','75|100|150','75|100|150','DN',0.013,NULL);"_s,
+    u"INSERT INTO pipe VALUES ('钢管','钢管','75|100|150','75|100|150','DN',0.012,NULL);"_s,
+    u"INSERT INTO pipe VALUES ('PE管','塑料管','110|160','100|150','dn',0.009,NULL);"_s,
+    u"INSERT INTO pipe VALUES ('塑料管','塑料管','75|110|160|200','70.4|103.6|152|190.2','dn',0.009,NULL);"_s,
+    u"INSERT INTO pipe VALUES ('P5','塑料管','110','103.6','dn',0.009,NULL);"_s,
+    u"INSERT INTO pipe VALUES ('P6','塑料管','110','103.6','dn',0.009,NULL);"_s,
+    u"INSERT INTO pipe VALUES ('P7','塑料管','110','103.6','dn',0.009,NULL);"_s,
+    u"INSERT INTO pipe VALUES ('双壁波纹管','塑料管','200|300|400|500|600','195|294|392|490|588','DN',0.010,NULL);"_s,
+    u"INSERT INTO Table_G VALUES ('塑料管',4.5,'75','dn',NULL);"_s,
+    u"INSERT INTO Table_G VALUES ('塑料管',12.8,'110','dn',NULL);"_s,
+    u"INSERT INTO Table_G VALUES ('塑料管',35.5,'160','dn',NULL);"_s,
+    u"INSERT INTO options VALUES ('2.17');"_s,
+    u"INSERT INTO options VALUES ('2026-01-01');"_s,
+};
+
+class ModelTest : public ::testing::Test {
+protected:
+    void SetUp() override { start(fixtureRows); }
+
+    void start(const QStringList &rows, const QByteArray &userFormulas = {})
+    {
+        model.reset();
+        ui = Recorder();
+        paths = MakeProgramPaths(dir.path(), dir.filePath(u"appdata"_s));
+        paths.DatabaseTempFile = test::makeFixtureDatabase(dir, rows);
+        QFile::remove(paths.UserFormulaFile);
+        if (!userFormulas.isEmpty()) {
+            QFile f(paths.UserFormulaFile);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(userFormulas);
+        }
+        model = std::make_unique<StormCalcModel>(paths, ui);
+        model->textWidth = [](const QString &s) { return int(s.size()) * 10; };
+        ASSERT_EQ(model->OpenFormulaDatabase(), StormCalcModel::OpenResult::Ok);
+        model->ListPipeMaterials();
+        model->RadioButton1Click(ModeRoofSingle);
+        model->edit(Box::FlowArea) = u"100"_s; // F has no mode default
+        model->SuppressCalc = false;
+    }
+
+    void select(const QString &province, const QString &city)
+    {
+        ASSERT_TRUE(model->selectProvince(province));
+        ASSERT_TRUE(model->selectCity(city));
+    }
+
+    void calc(const QString &P, const QString &t)
+    {
+        model->edit(Box::RepeatYear) = P;
+        model->edit(Box::StormTime) = t;
+        model->MyCalcFuncMain();
+    }
+
+    QStringList itemTexts() const
+    {
+        QStringList r;
+        for (const auto &i : model->formulaItems)
+            r << i.text;
+        return r;
+    }
+
+    QTemporaryDir dir;
+    Recorder ui;
+    ProgramPaths paths;
+    std::unique_ptr<StormCalcModel> model;
+};
+
+} // namespace
+
+TEST_F(ModelTest, ProvincesCitiesAndFormulaList)
+{
+    EXPECT_EQ(model->provinceBox.items, (QStringList{u"重庆"_s, u"广东"_s, u"四川"_s, u"天津"_s}));
+    // Start-up selects the first province, its first city and that city's first formula.
+    EXPECT_EQ(model->provinceBox.selectedText(), u"重庆"_s);
+    EXPECT_EQ(model->cityBox.selectedText(), u"渝中区"_s);
+    EXPECT_EQ(model->formulaIndex, 0);
+    select(u"天津"_s, u"天津"_s);
+    EXPECT_EQ(itemTexts(), (QStringList{u"公式一 总公式"_s, u"公式二 旧公式"_s})); // the hidden row is gone
+    EXPECT_EQ(model->notice, u"[天津-天津] 共包括2个公式"_s);
+    EXPECT_TRUE(model->formulaListEnabled);
+    EXPECT_TRUE(model->editingEnabled);
+}
+
+TEST_F(ModelTest, TypingPinyinInitialsNarrowsTheProvinceList)
+{
+    model->provinceTextEdited(u"cq"_s);
+    EXPECT_EQ(model->provinceBox.items, (QStringList{u"重庆"_s}));
+    EXPECT_TRUE(model->provinceBox.listOpen);
+    EXPECT_TRUE(model->SelectedProvince.isEmpty());
+    model->provinceTextEdited(u"s"_s);
+    EXPECT_EQ(model->provinceBox.items, (QStringList{u"四川"_s}));
+    model->provinceTextEdited(u""_s);
+    EXPECT_EQ(model->provinceBox.items.size(), 4);
+    // Typing in the city box after the province was typed in clears the formula area.
+    model->cityTextEdited(u"x"_s);
+    EXPECT_TRUE(model->formulaItems.isEmpty());
+    EXPECT_FALSE(model->panel.visible);
+    model->provinceBox.select(0);
+    model->cbb_ProvinceChange();
+    EXPECT_EQ(model->SelectedProvince, u"重庆"_s);
+    EXPECT_FALSE(model->formulaItems.isEmpty());
+}
+
+TEST_F(ModelTest, WorkedExampleOfIntensityAndFlow)
+{
+    select(u"天津"_s, u"天津"_s);
+    model->edit(Box::FlowArea) = u"500"_s;
+    model->edit(Box::RunoffCoefficient) = u"0.65"_s;
+    calc(u"5"_s, u"5"_s);
+    ASSERT_TRUE(ui.errors.isEmpty()) << ui.errors.join(u'\n').toStdString();
+    const TAllData &d = model->AllData;
+    EXPECT_NEAR(d.A_暴雨强度_LSha, 508.6626, 1e-4);
+    EXPECT_NEAR(d.A_暴雨强度_MmMin, 3.05198, 1e-5);
+    EXPECT_NEAR(d.A_暴雨强度_MmH, 183.1185, 1e-4);
+    EXPECT_NEAR(d.A_单位雨水流量_ls, 330.6307, 1e-4);
+    EXPECT_NEAR(d.A_总雨水流量_ls, 16.53154, 1e-5);
+    EXPECT_NEAR(d.A_总雨水流量_m3s, 0.01653154, 1e-8);
+    EXPECT_NEAR(d.A_总雨水流量_m3h, 59.51353, 1e-5);
+    EXPECT_DOUBLE_EQ(d.A_雨水流量_ls, d.A_总雨水流量_ls);
+    EXPECT_TRUE(model->memo.startsWith(u"计算过程：\r\n暴雨强度公式：\r\n      q=2011(1+0.811lgP)/(t+8)^0.711 (L/s.ha)\r\n"
+                                       "      公式出处：某文件\r\n      适用地区：某地区\r\n其中：\r\n"_s))
+        << model->memo.toStdString();
+    EXPECT_EQ(model->panel.texts.top, u"2011(1+0.811lgP)"_s);
+}
+
+TEST_F(ModelTest, InterpolationBetweenPerPFormulas)
+{
+    select(u"广东"_s, u"甲市"_s);
+    EXPECT_FALSE(model->formulaListEnabled);
+    EXPECT_FALSE(model->editingEnabled);
+    EXPECT_EQ(itemTexts().last(), u"临时"_s);
+    EXPECT_EQ(model->notice, u"[广东-甲市] 共包括3个公式 [按P-t自动选择]"_s);
+
+    calc(u"5"_s, u"10"_s); // a published P: the formula itself
+    EXPECT_FALSE(model->memo.contains(u"插值法"_s));
+    EXPECT_EQ(model->formulaIndex, 1);
+
+    const struct {
+        QString P;
+        QString a1, b, n;
+    } cases[] = {
+        {u"3"_s, u"1300"_s, u"8.66667"_s, u"0.71667"_s},  // between P=2 and P=5
+        {u"1"_s, u"1100"_s, u"7.33333"_s, u"0.68333"_s},  // below the first: extrapolated
+        {u"20"_s, u"2400"_s, u"16"_s, u"0.9"_s},          // above the last: from the last two
+    };
+    for (const auto &c : cases) {
+        calc(c.P, u"10"_s);
+        ASSERT_TRUE(ui.errors.isEmpty()) << ui.errors.join(u'\n').toStdString();
+        EXPECT_TRUE(model->memo.contains(u"公式重现期没有符合要求的，用插值法确定公式\r\n"_s));
+        EXPECT_EQ(model->WorkFormula.a1, c.a1) << c.P.toStdString();
+        EXPECT_EQ(model->WorkFormula.b, c.b) << c.P.toStdString();
+        EXPECT_EQ(model->WorkFormula.n, c.n) << c.P.toStdString();
+        EXPECT_EQ(itemTexts().last(), u"插值法公式 P="_s + c.P);
+        EXPECT_EQ(model->formulaIndex, model->formulaItems.size() - 1);
+    }
+    // P=3: 1300/(10+8.66667)^0.71667
+    calc(u"3"_s, u"10"_s);
+    EXPECT_NEAR(model->AllData.A_暴雨强度_LSha, 1300 / std::pow(10 + 8.66667, 0.71667), 1e-9);
+
+    select(u"广东"_s, u"辛市"_s); // one formula only
+    ui.errors.clear();
+    calc(u"3"_s, u"10"_s);
+    ASSERT_EQ(ui.errors.size(), 1);
+    EXPECT_TRUE(ui.errors.first().startsWith(u"出错："_s));
+    EXPECT_TRUE(model->memo.contains(u"用插值法确定公式"_s)); // the report as far as it was built
+}
+
+TEST_F(ModelTest, ChoiceByConditionAndIntervalVariables)
+{
+    select(u"广东"_s, u"乙市"_s);
+    calc(u"2"_s, u"120"_s);
+    EXPECT_EQ(model->formulaIndex, 0);
+    calc(u"2"_s, u"121"_s);
+    EXPECT_EQ(model->formulaIndex, 1);
+    calc(u"1"_s, u"10"_s); // no formula applies
+    EXPECT_EQ(itemTexts().last(), u"没有对应的公式"_s);
+    EXPECT_FALSE(model->panel.fractionVisible);
+    EXPECT_EQ(model->panel.caption, u"没有对应的公式"_s);
+    EXPECT_TRUE(model->memo.isEmpty());
+    EXPECT_TRUE(ui.errors.isEmpty());
+
+    select(u"广东"_s, u"丙市"_s);
+    calc(u"10"_s, u"10"_s);
+    EXPECT_TRUE(model->memo.contains(u"区间变量计算：\r\n      167A = 2000 = 2000\r\n      c = 0.5+0.1LGP = 0.6\r\n"_s)) << model->memo.toStdString() << ui.errors.join(u' ').toStdString();
+    EXPECT_EQ(model->CityFormulas[0]->c, u"0.5+0.1LGP"_s); // the list entry keeps its expression
+    EXPECT_NEAR(model->AllData.A_暴雨强度_LSha, 2000 * 1.6 / std::pow(20, 0.7), 1e-9);
+
+    select(u"广东"_s, u"丁市"_s); // free-form on the automatic path
+    ui.errors.clear();
+    calc(u"10"_s, u"10"_s);
+    ASSERT_EQ(ui.errors.size(), 1);
+    EXPECT_EQ(ui.errors.first(), u"出错：无法识别的数值!"_s);
+
+    ui.errors.clear();
+    select(u"广东"_s, u"庚市"_s); // unknown kind of choice: nothing is computed
+    calc(u"10"_s, u"10"_s);
+    EXPECT_EQ(model->memo, u"计算过程：\r\n"_s);
+}
+
+TEST_F(ModelTest, TabulatedIntensityAndReturnPeriodList)
+{
+    select(u"广东"_s, u"戊市"_s);
+    model->edit(Box::FlowArea) = u"100"_s;
+    calc(u"5.9"_s, u"10.5"_s);
+    EXPECT_TRUE(model->memo.contains(u"依据重现期P=5.9年，降雨历时t=10.5分钟进行数据库查询……\r\n"
+                                     "在数据库中查询到广东-戊市暴雨强度：200 (L/s.ha)\r\n"_s))
+        << model->memo.toStdString();
+    EXPECT_EQ(itemTexts().last(), u"直接查表"_s);
+    EXPECT_EQ(model->panel.caption, u"q = 200 (L/s.ha)"_s);
+    EXPECT_TRUE(model->memo.contains(u"      =1*1*200*100/10000\r\n      =2(L/s)\r\n"_s));
+    calc(u"3"_s, u"10"_s); // no table row: by the formula
+    EXPECT_TRUE(model->memo.contains(u"没有在数据库中查询到广东-戊市对应暴雨强度,按公式计算\r\n"_s));
+    EXPECT_TRUE(model->memo.contains(u"暴雨强度公式："_s));
+
+    select(u"广东"_s, u"己市"_s);
+    EXPECT_TRUE(model->repeatYearListVisible);
+    EXPECT_EQ(model->repeatYearBox.items, (QStringList{u"2"_s, u"0.5"_s}));
+    EXPECT_EQ(model->edit(Box::RepeatYear), u"2"_s);
+    select(u"广东"_s, u"甲市"_s);
+    EXPECT_FALSE(model->repeatYearListVisible);
+}
+
+TEST_F(ModelTest, MainFormulaOnlyOption)
+{
+    model->showMainFormulaOnly = true;
+    select(u"广东"_s, u"乙市"_s); // calc_type 2: only the main formula stays, selectable
+    EXPECT_EQ(itemTexts(), (QStringList{u"公式二 总公式 长历时"_s}));
+    EXPECT_TRUE(model->formulaListEnabled);
+    calc(u"2"_s, u"10"_s); // the shown formula is used although its condition does not hold
+    EXPECT_NEAR(model->AllData.A_暴雨强度_LSha, 3000 * (1 + 0.8 * std::log10(2.0)) / std::pow(30, 0.8), 1e-9);
+
+    ui.messages.clear();
+    model->showMainFormulaOnly = true;
+    select(u"广东"_s, u"甲市"_s); // calc_type 1: the option is switched off with a warning
+    EXPECT_FALSE(model->showMainFormulaOnly);
+    EXPECT_TRUE(ui.messages.contains(u"注意|广东-甲市 不包含总公式!\r\n总公式优先选项已取消！"_s)) << ui.messages.join(u';').toStdString();
+    EXPECT_EQ(itemTexts().last(), u"临时"_s);
+}
+
+TEST_F(ModelTest, UserFormulaFileOverlay)
+{
+    const QString file = u"// 我的公式\r\n"
+                         "0|2|999\r\n"
+                         "1|天津|天津|4369|2000|0.8||8|0.7\r\n"
+                         "50001|西藏|拉萨|4369|1500|0.8||8|0.7\r\n"
+                         "0|1\r\n"_s;
+    bool ok = false;
+    start(fixtureRows, [&] { QTextCodec *c = QTextCodec::codecForName("GBK"); ok = true; return c->fromUnicode(file); }());
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(model->provinceBox.items.contains(u"西藏"_s));
+    EXPECT_EQ(model->provinceBox.items.indexOf(u"西藏"_s), 4); // in key order: CQ GD SC TJ XZ
+    select(u"天津"_s, u"天津"_s);
+    // id 1 corrected by the user: last, titled 自定义; id 2 hidden by the first hide line.
+    EXPECT_EQ(itemTexts(), (QStringList{u"公式一 自定义"_s}));
+    EXPECT_EQ(model->CityFormulas[0]->a1, u"2000"_s);
+    select(u"西藏"_s, u"拉萨"_s);
+    EXPECT_EQ(itemTexts(), (QStringList{u"公式一 自定义"_s}));
+}
+
+TEST_F(ModelTest, InputChecks)
+{
+    select(u"天津"_s, u"天津"_s);
+    for (Box box : {Box::FlowArea, Box::RepeatYear, Box::RunoffCoefficient, Box::PipeNum, Box::FlowK}) {
+        const QString old = model->edit(box);
+        for (const QString &bad : {u"0"_s, u""_s, u"."_s}) {
+            model->edit(box) = bad;
+            model->MyCalcFuncMain();
+            EXPECT_TRUE(ui.balloon.startsWith(u"出错：["_s)) << bad.toStdString();
+            EXPECT_TRUE(ui.balloon.endsWith(u"]数值有误，请检查！"_s));
+            EXPECT_EQ(ui.balloonBox, box);
+            EXPECT_TRUE(model->memo.isEmpty());
+        }
+        model->edit(box) = old;
+    }
+    model->edit(Box::FlowArea) = u"0"_s;
+    model->MyCalcFuncMain();
+    EXPECT_EQ(ui.balloon, u"出错：[汇水面积F]数值有误，请检查！"_s);
+    EXPECT_EQ(model->AllData.A_汇水面积, 0); // the parsed value stays in the field
+    model->edit(Box::FlowArea) = u"100"_s;
+    model->edit(Box::StormTime) = u"0"_s;
+    model->MyCalcFuncMain();
+    EXPECT_EQ(ui.balloon, u"出错：[降雨历时t(分钟)]数值有误，请检查！"_s);
+    model->edit(Box::StormTime) = u"5"_s;
+
+    calc(u"0.5"_s, u"5"_s);
+    EXPECT_TRUE(ui.balloon.isEmpty());
+    select(u"四川"_s, u"成都"_s);
+    calc(u"0.5"_s, u"5"_s);
+    EXPECT_EQ(ui.balloon, u"出错：[重现期P]数值有误，请检查！"_s);
+    calc(u"1"_s, u"5"_s);
+    EXPECT_TRUE(ui.balloon.isEmpty());
+}
+
+TEST_F(ModelTest, ModesAndMaterials)
+{
+    EXPECT_EQ(model->pipeBox.selectedText(), u"塑料管"_s); // the fourth material in the roof modes
+    model->RadioButton1Click(ModeEstimate);
+    EXPECT_EQ(model->pipeBox.selectedText(), u"双壁波纹管"_s); // the eighth outdoors
+    EXPECT_EQ(model->pipeBox.items.mid(8), (QStringList{u"矩形明沟"_s, u"梯形明沟"_s}));
+    EXPECT_EQ(model->edit(Box::RepeatYear), u"3"_s);
+    EXPECT_EQ(model->edit(Box::StormTime), u"20"_s);
+    model->RadioButton1Click(ModeNetwork);
+    EXPECT_EQ(model->pipeBox.items.size(), 10);
+    model->RadioButton1Click(ModeRoofMulti);
+    EXPECT_EQ(model->pipeBox.items.size(), 8);
+    EXPECT_TRUE(model->place(Control::EditXuanDiaoGuanPoDu).visible);
+    model->RadioButton1Click(ModeRoofSingle);
+    EXPECT_FALSE(model->place(Control::EditXuanDiaoGuanPoDu).visible);
+
+    model->RadioButton1Click(ModeEstimate);
+    model->pipeBox.select(9);
+    model->cbb_PipeChange();
+    EXPECT_TRUE(model->place(Control::EditBianPoXiShu).visible);
+    EXPECT_TRUE(model->pipeBoxNarrow);
+    EXPECT_EQ(model->place(Control::btn_HengGuanPoDu).caption, u"明沟坡度(‰)："_s);
+    EXPECT_EQ(model->place(Control::btn_CalcAreaNum).caption, u"明沟数量n："_s);
+    model->pipeBox.select(8);
+    model->edit(Box::BianPoXiShu) = u"0"_s; // still read although hidden
+    model->cbb_PipeChange();
+    EXPECT_FALSE(model->place(Control::EditBianPoXiShu).visible);
+    EXPECT_EQ(ui.balloon, u"出错：[边坡系数]数值有误，请检查！"_s);
+    model->edit(Box::BianPoXiShu) = u"1"_s;
+    model->edit(Box::FlowK) = u"3"_s; // k is 1 outdoors whatever the box says
+    model->MyCalcFuncMain();
+    EXPECT_EQ(model->AllData.A_流量校正系数, 1);
+    EXPECT_EQ(model->AllData.A_明沟边坡系数, 0);
+    EXPECT_TRUE(model->memo.contains(u"        粗糙系数 = 0.013\r\n"_s)) << model->memo.toStdString();
+}
+
+TEST_F(ModelTest, EvaluationErrorKeepsThePartialReport)
+{
+    select(u"天津"_s, u"天津"_s);
+    model->formulaIndex = 1; // style 2 with b = -2 writes (t+-2)
+    model->ComboBoxFormulaInCityChange();
+    ASSERT_EQ(ui.errors.size(), 1);
+    EXPECT_TRUE(ui.errors.first().startsWith(u"出错："_s));
+    EXPECT_EQ(model->memo, u"计算过程：\r\n"_s);
+}
+
+TEST_F(ModelTest, DatabaseChecksAtStart)
+{
+    QStringList rows = fixtureRows;
+    rows.replace(rows.indexOf(u"INSERT INTO options VALUES ('2.17');"_s), u"INSERT INTO options VALUES ('2.16');"_s);
+    paths.DatabaseTempFile = test::makeFixtureDatabase(dir, rows, u"old.db"_s);
+    {
+        Recorder r;
+        StormCalcModel m(paths, r);
+        EXPECT_EQ(m.OpenFormulaDatabase(), StormCalcModel::OpenResult::WrongVersion);
+        EXPECT_TRUE(r.messages.isEmpty()); // ends without a message
+    }
+    paths.DatabaseTempFile = dir.filePath(u"gone.db"_s);
+    Recorder r;
+    StormCalcModel m(paths, r);
+    EXPECT_EQ(m.OpenFormulaDatabase(), StormCalcModel::OpenResult::DatabaseMissing);
+    EXPECT_EQ(r.messages, (QStringList{u"信息|程序文件损坏，请重新下载新程序文件！"_s}));
+    EXPECT_FALSE(QFile::exists(paths.DatabaseTempFile)); // and no empty database was created
+}
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
