@@ -1,10 +1,21 @@
+#include "UnitStormCalc.h"
+
 #include <QApplication>
-#include <QLabel>
+#include <QScreen>
+#include <QTimer>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QLabel label(QStringLiteral("Pluvenor"));
-    label.show();
+    QApplication::setApplicationName(QStringLiteral("Pluvenor"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Pluvenor 暴雨强度计算"));
+    pluvenor::TFormStormCalc window;
+    window.adjustSize();
+    window.setFixedSize(window.size());
+    if (const QScreen *screen = window.screen())
+        window.move(screen->availableGeometry().center() - window.rect().center());
+    window.show();
+    // The database is opened and the lists filled once the window is on screen.
+    QTimer::singleShot(0, &window, &pluvenor::TFormStormCalc::StartupOnIdle);
     return app.exec();
 }

@@ -1,0 +1,285 @@
+// The main window driven through its real widgets, offscreen.
+#include "BalloonHint.h"
+#include "UnitStormCalc.h"
+#include "common/ProgramPaths.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QtTest>
+
+using namespace pluvenor;
+using namespace Qt::Literals::StringLiterals;
+
+class StormCalcWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    struct Message {
+        MessageKind kind;
+        QString caption, text;
+    };
+
+    std::unique_ptr<TFormStormCalc> open(const QByteArray &userFormulas = {})
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        if (!userFormulas.isEmpty()) {
+            QFile f(m_dir->filePath(u"自定义暴雨强度公式.txt"_s));
+            f.open(QIODevice::WriteOnly);
+            f.write(userFormulas);
+        }
+        auto w = std::make_unique<TFormStormCalc>(MakeProgramPaths(m_dir->path(), m_dir->filePath(u"appdata"_s)));
+        m_messages.clear();
+        w->messageSink = [this](MessageKind kind, const QString &caption, const QString &text) {
+            m_messages.append({kind, caption, text});
+        };
+        w->show();
+        w->StartupOnIdle();
+        return w;
+    }
+
+    static QStringList items(const QComboBox *box)
+    {
+        QStringList r;
+        for (int i = 0; i < box->count(); ++i)
+            r << box->itemText(i);
+        return r;
+    }
+
+    static void choose(QComboBox *box, const QString &text)
+    {
+        const int i = box->findText(text);
+        QVERIFY2(i >= 0, qPrintable(text));
+        box->setCurrentIndex(i);
+        emit box->activated(i);
+        emit box->textActivated(text);
+    }
+
+    static void typeInto(QLineEdit *edit, const QString &text)
+    {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+    }
+
+    static QString memo(TFormStormCalc &w) { return w.Memo_Result->toPlainText(); }
+
+    static QString cli(const QStringList &args, int *exitCode = nullptr)
+    {
+        QProcess p;
+        p.start(QStringLiteral(PLUVENOR_CLI), args);
+        p.waitForFinished(30000);
+        if (exitCode)
+            *exitCode = p.exitCode();
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QList<Message> m_messages;
+
+private slots:
+    void startsWithTheFirstPlaceAndTheModeOneReport()
+    {
+        auto w = open();
+        QCOMPARE(w->cbb_Province->currentIndex(), 0);
+        QCOMPARE(w->cbb_City->currentIndex(), 0);
+        QCOMPARE(w->ComboBoxFormulaInCity->currentIndex(), 0);
+        QVERIFY(w->RadioButton1->isChecked());
+        QVERIFY(memo(*w).startsWith(u"计算过程：\n暴雨强度公式：\n"_s));
+        QVERIFY(memo(*w).contains(u"[排出管计算(充满度1.0)]"_s));
+        QVERIFY(w->windowTitle().contains(u"2.17"_s));
+        QVERIFY(m_messages.isEmpty());
+    }
+
+    void typingPinyinInitialsFindsTheProvince()
+    {
+        auto w = open();
+        w->cbb_Province->lineEdit()->setFocus();
+        w->cbb_Province->lineEdit()->clear();
+        QTest::keyClicks(w->cbb_Province->lineEdit(), u"cq"_s);
+        QCOMPARE(items(w->cbb_Province).value(0), u"重庆"_s);
+        QCOMPARE(w->cbb_Province->lineEdit()->text(), u"cq"_s);
+        QCOMPARE(w->cbb_Province->completer()->model()->index(0, 0).data().toString(), u"重庆"_s);
+        // Picking it lists its cities and the first city's formulas.
+        choose(w->cbb_Province, u"重庆"_s);
+        QVERIFY(w->cbb_City->count() > 1);
+        QVERIFY(w->Label_Notice->text().startsWith(u"[重庆-"_s));
+    }
+
+    void choosingACityRebuildsTheFormulaList()
+    {
+        auto w = open();
+        choose(w->cbb_Province, u"广东"_s);
+        choose(w->cbb_City, u"广州中心城区"_s);
+        QCOMPARE(items(w->ComboBoxFormulaInCity).last(), u"临时"_s);
+        QVERIFY(!w->ComboBoxFormulaInCity->isEnabled());
+        QVERIFY(w->Label_Notice->text().startsWith(u"[广东-广州中心城区] 共包括8个公式 [按P-t自动选择]"_s));
+        choose(w->cbb_Province, u"天津"_s);
+        QCOMPARE(w->Label_Notice->text(), u"[天津-天津] 共包括4个公式"_s);
+        QVERIFY(w->ComboBoxFormulaInCity->isEnabled());
+        QCOMPARE(items(w->ComboBoxFormulaInCity).first(), u"公式一 I区"_s);
+    }
+
+    void everyKeystrokeRecalculates()
+    {
+        auto w = open();
+        QLineEdit *area = w->edit(Box::FlowArea);
+        typeInto(area, u"500"_s);
+        const QString with500 = memo(*w);
+        QVERIFY(with500.contains(u"汇水面积 F = 500m2"_s));
+        QTest::keyClick(area, Qt::Key_0);
+        QVERIFY(memo(*w).contains(u"汇水面积 F = 5000m2"_s));
+        // A sign or a letter cannot be typed.
+        QTest::keyClicks(area, u"-e"_s);
+        QCOMPARE(area->text(), u"5000"_s);
+    }
+
+    void aZeroShowsTheBalloonAndLeavesTheReportEmpty()
+    {
+        auto w = open();
+        const struct {
+            Box box;
+            QString label;
+        } cases[] = {{Box::FlowArea, u"[汇水面积F]"_s}, {Box::RepeatYear, u"[重现期P]"_s},
+                     {Box::StormTime, u"[降雨历时t(分钟)]"_s}, {Box::HengGuanPoDu, u"[排出管坡度(‰)]"_s},
+                     {Box::PipeNum, u"[管道数量]"_s}, {Box::FlowK, u"[流量校正系数k]"_s},
+                     {Box::RunoffCoefficient, u"[综合径流系数ψ]"_s}};
+        for (const auto &c : cases) {
+            QLineEdit *e = w->edit(c.box);
+            const QString old = e->text();
+            typeInto(e, u"0"_s);
+            QCOMPARE(w->BalloonHint1->text(), u"出错："_s + c.label + u"数值有误，请检查！"_s);
+            QVERIFY(memo(*w).isEmpty());
+            QCOMPARE(w->focusWidget(), e);
+            typeInto(e, old);
+            QVERIFY(w->BalloonHint1->text().isEmpty());
+        }
+    }
+
+    void modesChangeTheMaterialListAndInputs()
+    {
+        auto w = open();
+        const int roofCount = w->cbb_Pipe->count();
+        QCOMPARE(w->cbb_Pipe->currentIndex(), 3);
+        w->RadioButton3->click();
+        QCOMPARE(w->cbb_Pipe->count(), roofCount + 2);
+        QCOMPARE(items(w->cbb_Pipe).mid(roofCount), (QStringList{u"矩形明沟"_s, u"梯形明沟"_s}));
+        QCOMPARE(w->cbb_Pipe->currentIndex(), 7);
+        QCOMPARE(w->edit(Box::StormTime)->text(), u"20"_s);
+        QVERIFY(memo(*w).contains(u"[管道计算(充满度1.0)]"_s));
+        w->RadioButton4->click();
+        QCOMPARE(w->cbb_Pipe->count(), roofCount + 2);
+        QVERIFY(w->Panel_CalcDetail->isVisible());
+        QVERIFY(!w->Memo_Result->isVisible());
+        w->RadioButton3->click();
+        QCOMPARE(w->cbb_Pipe->count(), roofCount + 2);
+        w->RadioButton1->click();
+        QCOMPARE(w->cbb_Pipe->count(), roofCount);
+        QVERIFY(!w->edit(Box::XuanDiaoGuanPoDu)->isVisible());
+        w->RadioButton2->click();
+        QVERIFY(w->edit(Box::XuanDiaoGuanPoDu)->isVisible());
+        QVERIFY(memo(*w).contains(u"[悬吊管计算(充满度0.8)]"_s));
+
+        w->RadioButton3->click();
+        choose(w->cbb_Pipe, u"梯形明沟"_s);
+        QVERIFY(w->edit(Box::BianPoXiShu)->isVisible());
+        QVERIFY(w->edit(Box::GouKuan)->isVisible());
+        QVERIFY(!w->chk_CalcByInner->isVisible());
+        QCOMPARE(w->labelButton(Control::btn_HengGuanPoDu)->text(), u"明沟坡度(‰)："_s);
+        QVERIFY(w->BalloonHint1->text().contains(u"[边坡系数]"_s)); // empty side slope
+        typeInto(w->edit(Box::BianPoXiShu), u"1.5"_s);
+        QVERIFY(memo(*w).contains(u"边坡系数 = 1.5"_s));
+        QVERIFY(memo(*w).contains(u"[明沟计算]"_s));
+        choose(w->cbb_Pipe, u"矩形明沟"_s);
+        QVERIFY(!w->edit(Box::BianPoXiShu)->isVisible());
+    }
+
+    void anEvaluationErrorKeepsThePartialReport()
+    {
+        // A user correction of a Tianjin formula whose b is written so that the
+        // calculation text reads (t+-2), which the evaluator rejects.
+        auto w = open(QTextCodec::codecForName("GBK")->fromUnicode(u"50001|天津|天津|4625|1000||500|-2|0.7\r\n"_s));
+        choose(w->cbb_Province, u"天津"_s);
+        m_messages.clear();
+        choose(w->ComboBoxFormulaInCity, w->ComboBoxFormulaInCity->itemText(w->ComboBoxFormulaInCity->count() - 1));
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages[0].caption, u"错误"_s);
+        QVERIFY(m_messages[0].text.startsWith(u"出错："_s));
+        QCOMPARE(memo(*w), u"计算过程：\n"_s);
+    }
+
+    void windowAndCommandLineWriteTheSameReport()
+    {
+        auto w = open();
+        choose(w->cbb_Province, u"天津"_s);
+        const struct {
+            QRadioButton *QObject::*unused;
+            int mode;
+            QString material;
+        } runs[] = {{nullptr, 1, QString()}, {nullptr, 2, QString()}, {nullptr, 3, QString()}, {nullptr, 3, u"梯形明沟"_s}};
+        for (const auto &r : runs) {
+            (r.mode == 1 ? w->RadioButton1 : r.mode == 2 ? w->RadioButton2 : w->RadioButton3)->click();
+            QStringList args = {u"--program-dir"_s, m_dir->path(), u"report"_s, u"--mode"_s, QString::number(r.mode),
+                                u"--province"_s, u"天津"_s, u"--city"_s, u"天津"_s, u"--F"_s, u"800"_s};
+            typeInto(w->edit(Box::FlowArea), u"800"_s);
+            if (!r.material.isEmpty()) {
+                choose(w->cbb_Pipe, r.material);
+                typeInto(w->edit(Box::BianPoXiShu), u"1.5"_s);
+                args << u"--material"_s << r.material << u"--side-slope"_s << u"1.5"_s;
+            }
+            int rc = -1;
+            const QString printed = cli(args, &rc);
+            QCOMPARE(rc, 0);
+            QVERIFY(!memo(*w).isEmpty());
+            QCOMPARE(printed, memo(*w));
+        }
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "screenshots") {
+        // Screenshots for a person to look at (tools/screenshot-main-window.sh).
+        const QString dir = qEnvironmentVariable("PLUVENOR_SCREENSHOT_DIR", u"/tmp"_s);
+        QTemporaryDir tmp;
+        TFormStormCalc w(MakeProgramPaths(tmp.path(), tmp.filePath(u"appdata"_s)));
+        w.show();
+        w.StartupOnIdle();
+        auto shot = [&](const QString &name) {
+            QApplication::processEvents();
+            QTest::qWait(200);
+            w.grab().save(dir + u'/' + name + u".png"_s);
+        };
+        shot(u"mode1"_s);
+        w.RadioButton2->click();
+        shot(u"mode2"_s);
+        w.RadioButton3->click();
+        shot(u"mode3"_s);
+        const int i = w.cbb_Pipe->findText(u"梯形明沟"_s);
+        w.cbb_Pipe->setCurrentIndex(i);
+        emit w.cbb_Pipe->activated(i);
+        w.edit(Box::BianPoXiShu)->setText(u"1.5"_s);
+        QTest::keyClick(w.edit(Box::BianPoXiShu), Qt::Key_5);
+        shot(u"mode3-ditch"_s);
+        w.RadioButton4->click();
+        shot(u"mode4"_s);
+        return 0;
+    }
+    StormCalcWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "stormcalc_window_test.moc"

@@ -1,0 +1,747 @@
+#include "UnitStormCalc.h"
+
+#include "BalloonHint.h"
+#include "UnitMyHint.h"
+#include "calc/RoofEstimateReport.h"
+#include "common/Error.h"
+#include "common/ProgramPaths.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCompleter>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStringListModel>
+#include <QTimer>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace pluvenor {
+
+namespace {
+
+const QString ProductName = u"Pluvenor 暴雨强度计算"_s;
+const QString ProgramVersion = u"2.17"_s;
+
+// Geometry of the window at 96 dpi: client area 459 × 623, inner margin 4.
+constexpr int ClientWidth = 459;
+constexpr int ClientHeight = 623;
+constexpr int Margin = 4;
+constexpr int GroupBox1Height = 141;
+constexpr int ButtonHeight = 24;
+constexpr int RowPitch = ButtonHeight + 6;
+constexpr int GridTop = 50;
+constexpr int LeftLabelX = 4, LeftLabelWidth = 110;
+constexpr int LeftEditX = 116, EditWidth = 96, EditHeight = 22;
+constexpr int RightLabelX = 220, RightLabelWidth = 124;
+constexpr int RightEditX = 346;
+
+// A drop-down name box that asks the model for its full list before it opens.
+class NameComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> beforePopup;
+    void showPopup() override
+    {
+        if (beforePopup)
+            beforePopup();
+        QComboBox::showPopup();
+    }
+};
+
+QLabel *makeLabel(const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    return l;
+}
+
+} // namespace
+
+TFormStormCalc::TFormStormCalc(ProgramPaths paths, QWidget *parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                              | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , m_paths(std::move(paths))
+{
+    setWindowTitle(ProductName);
+    QFont font = MainWindowFont();
+    setFont(font);
+    messageSink = [this](MessageKind kind, const QString &caption, const QString &text) {
+        switch (kind) {
+        case MessageKind::Error:
+            QMessageBox::critical(this, caption, text);
+            break;
+        case MessageKind::Warning:
+            QMessageBox::warning(this, caption, text);
+            break;
+        case MessageKind::Information:
+            QMessageBox::information(this, caption, text);
+            break;
+        case MessageKind::Plain:
+            QMessageBox::about(this, caption.isEmpty() ? ProductName : caption, text);
+            break;
+        }
+    };
+    FormCreate();
+}
+
+TFormStormCalc::~TFormStormCalc()
+{
+    FormDestroy();
+}
+
+void TFormStormCalc::FormCreate()
+{
+    if (m_paths.ExeDir.isEmpty())
+        m_paths = MakeProgramPaths(QCoreApplication::applicationDirPath());
+    HandOverPictureFolder(m_paths.ExeDir);
+    try {
+        if (m_paths.DatabaseTempFile.isEmpty())
+            m_paths.DatabaseTempFile = WriteDatabaseTempFile();
+        m_created = true;
+    } catch (const Error &e) {
+        m_created = false;
+        QTimer::singleShot(0, this, [this, message = e.message()] {
+            messageSink(MessageKind::Error, u"错误"_s, u"出错："_s + message);
+        });
+    }
+    m_model = std::make_unique<StormCalcModel>(m_paths, static_cast<UserInterface &>(*this));
+
+    auto *central = new QWidget(this);
+    central->setFixedSize(ClientWidth, ClientHeight);
+    setCentralWidget(central);
+    GroupBox1 = new QGroupBox(u"地区及公式"_s, central);
+    GroupBox1->setGeometry(Margin, Margin, ClientWidth - 2 * Margin, GroupBox1Height);
+    GroupBox2 = new QGroupBox(u"计算"_s, central);
+    GroupBox2->setGeometry(Margin, Margin + GroupBox1Height + 4, ClientWidth - 2 * Margin,
+                           ClientHeight - GroupBox1Height - 3 * Margin - 4);
+    BalloonHint1 = new BalloonHint(this);
+    buildMenus();
+    buildPlaceAndFormula();
+    buildInputs();
+    render();
+}
+
+void TFormStormCalc::FormDestroy()
+{
+    if (!m_model)
+        return;
+    m_model->db.close();
+    // The saved settings are written here once they exist.
+    RemoveDatabaseTempFile(m_model->paths.DatabaseTempFile);
+    m_model.reset();
+}
+
+void TFormStormCalc::closeEvent(QCloseEvent *event)
+{
+    BalloonHint1->hide();
+    QMainWindow::closeEvent(event);
+}
+
+void TFormStormCalc::buildMenus()
+{
+    auto later = [](QAction *a) { a->setEnabled(false); a->setToolTip(u"该功能尚未提供"_s); };
+    QMenu *file = menuBar()->addMenu(u"文件(&F)"_s);
+    QAction *area = file->addAction(u"显示适用范围图示"_s);
+    area->setObjectName(u"menu_ShowAreaDefine"_s);
+    area->setCheckable(true);
+    area->setChecked(true);
+    later(area);
+    file->addSeparator();
+    QAction *pipeInfo = file->addAction(u"编辑管道参数"_s);
+    pipeInfo->setObjectName(u"menu_PipeInfo"_s);
+    later(pipeInfo);
+    file->addSeparator();
+    QAction *exit = file->addAction(u"退出"_s);
+    exit->setObjectName(u"Menu_Exit"_s);
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu *editMenu = menuBar()->addMenu(u"编辑(&E)"_s);
+    for (const auto &[name, text] : {std::pair{u"BMP2"_s, u"保存公式图片(BMP格式)"_s},
+                                     {u"mniJPG2"_s, u"保存公式图片(JPG格式)"_s},
+                                     {u"mniPNG2"_s, u"保存公式图片(PNG格式)"_s}}) {
+        QAction *a = editMenu->addAction(text);
+        a->setObjectName(name);
+        later(a);
+    }
+    editMenu->addSeparator();
+    QAction *addNew = editMenu->addAction(u"添加新公式"_s);
+    addNew->setObjectName(u"Menu_AddNew"_s);
+    later(addNew);
+    menu_modify = editMenu->addAction(u"修改公式"_s);
+    menu_modify->setObjectName(u"menu_modify"_s);
+    editMenu->addSeparator();
+    menu_Del = editMenu->addAction(u"删除公式"_s);
+    menu_Del->setObjectName(u"menu_Del"_s);
+
+    QMenu *tools = menuBar()->addMenu(u"工具(&T)"_s);
+    QAction *n12 = tools->addAction(u"雨水管优化计算"_s);
+    n12->setObjectName(u"N12"_s);
+    later(n12);
+    QAction *n13 = tools->addAction(u"矩形(梯形)明沟计算"_s);
+    n13->setObjectName(u"N13"_s);
+    later(n13);
+
+    QMenu *help = menuBar()->addMenu(u"帮助(&H)"_s);
+    for (const auto &[name, text] : {std::pair{u"Menu_help1"_s, u"帮助"_s}, {u"Menu_Update"_s, u"检查更新..."_s}}) {
+        QAction *a = help->addAction(text);
+        a->setObjectName(name);
+        later(a);
+    }
+    help->addSeparator();
+    QAction *qq = help->addAction(u"加QQ讨论群"_s);
+    qq->setObjectName(u"Menu_AddQQ"_s);
+    later(qq);
+    help->addSeparator();
+    QAction *about = help->addAction(u"关于"_s);
+    about->setObjectName(u"Menu_About"_s);
+    later(about);
+}
+
+void TFormStormCalc::buildPlaceAndFormula()
+{
+    QWidget *g = GroupBox1;
+    makeLabel(u"省/直辖市"_s, g)->setGeometry(10, 22, 62, ButtonHeight);
+    auto setUpNameBox = [this](NameComboBox *box, bool province) {
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        box->setMaxVisibleItems(20);
+        box->lineEdit()->setPlaceholderText(u"输入首字母搜索"_s);
+        box->setToolTip(u"输入首字母搜索"_s);
+        // Pinyin initials arrive as Latin letters only with the input method off.
+        box->lineEdit()->setAttribute(Qt::WA_InputMethodEnabled, false);
+        box->setAttribute(Qt::WA_InputMethodEnabled, false);
+        auto *completer = new QCompleter(new QStringListModel(box), box);
+        completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+        completer->setCaseSensitivity(Qt::CaseInsensitive);
+        completer->setMaxVisibleItems(20);
+        box->setCompleter(completer);
+        connect(box->lineEdit(), &QLineEdit::textEdited, this, [this, province](const QString &text) {
+            run([&] { province ? m_model->provinceTextEdited(text) : m_model->cityTextEdited(text); });
+        });
+        auto pick = [this, box, province](const QString &text) {
+            const int i = int((province ? m_model->provinceBox : m_model->cityBox).items.indexOf(text));
+            if (i < 0)
+                return;
+            run([&] {
+                ComboState &state = province ? m_model->provinceBox : m_model->cityBox;
+                state.select(i);
+                province ? m_model->cbb_ProvinceChange() : m_model->cbb_CityChange();
+            });
+            box->lineEdit()->selectAll();
+        };
+        connect(completer, qOverload<const QString &>(&QCompleter::activated), this, pick);
+        connect(box, &QComboBox::textActivated, this, pick);
+        box->beforePopup = [this, province] {
+            province ? m_model->cbb_ProvinceDropDown() : m_model->cbb_CityDropDown();
+            render();
+        };
+    };
+    auto *province = new NameComboBox(g);
+    province->setObjectName(u"cbb_Province"_s);
+    province->setGeometry(72, 22, 120, ButtonHeight);
+    setUpNameBox(province, true);
+    cbb_Province = province;
+    makeLabel(u"市/地"_s, g)->setGeometry(204, 22, 36, ButtonHeight);
+    auto *city = new NameComboBox(g);
+    city->setObjectName(u"cbb_City"_s);
+    city->setGeometry(240, 22, 203, ButtonHeight);
+    setUpNameBox(city, false);
+    cbb_City = city;
+
+    makeLabel(u"公式"_s, g)->setGeometry(10, 51, 30, ButtonHeight);
+    ComboBoxFormulaInCity = new QComboBox(g);
+    ComboBoxFormulaInCity->setObjectName(u"ComboBoxFormulaInCity"_s);
+    ComboBoxFormulaInCity->setGeometry(42, 51, 230, ButtonHeight);
+    connect(ComboBoxFormulaInCity, qOverload<int>(&QComboBox::activated), this, [this](int i) {
+        run([&] {
+            m_model->formulaIndex = i;
+            m_model->ComboBoxFormulaInCityChange();
+        });
+    });
+    chk_ShowMainFOnly = new QCheckBox(u"总公式优先，取消自动选择"_s, g);
+    chk_ShowMainFOnly->setObjectName(u"chk_ShowMainFOnly"_s);
+    chk_ShowMainFOnly->setGeometry(280, 51, 165, ButtonHeight);
+    connect(chk_ShowMainFOnly, &QCheckBox::clicked, this, [this](bool checked) {
+        run([&] {
+            m_model->showMainFormulaOnly = checked;
+            m_model->chk_ShowMainFOnlyClick();
+        });
+    });
+    chk_ShowMainFOnly->installEventFilter(this);
+
+    PanelFormula = new QFrame(g);
+    PanelFormula->setObjectName(u"PanelFormula"_s);
+    PanelFormula->setFrameShape(QFrame::StyledPanel);
+    PanelFormula->setGeometry(10, 80, 330, 40);
+    QFont formulaFont = MainWindowFont();
+    formulaFont.setPixelSize(14);
+    QFont exponentFont = formulaFont;
+    exponentFont.setPixelSize(11);
+    LabelFormulaLeft = new QLabel(PanelFormula);
+    LabelFormulaRight = new QLabel(PanelFormula);
+    PanelMid = new QFrame(PanelFormula);
+    LabelFormulaTop = new QLabel(PanelMid);
+    LabelFormulaTop->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    Bevel1 = new QFrame(PanelMid);
+    Bevel1->setFrameShape(QFrame::HLine);
+    Bevel1->setFrameShadow(QFrame::Plain);
+    Bevel1->setLineWidth(1);
+    PanelBottom = new QFrame(PanelMid);
+    LabelFormulaBottom1 = new QLabel(PanelBottom);
+    LabelFormulaBottom1->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    LabelFormulaBottom2 = new QLabel(PanelBottom);
+    LabelFormulaBottom2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    PanelCaption = new QLabel(PanelFormula);
+    PanelCaption->setAlignment(Qt::AlignCenter);
+    for (QLabel *l : {LabelFormulaLeft, LabelFormulaRight, LabelFormulaTop, LabelFormulaBottom1, PanelCaption})
+        l->setFont(formulaFont);
+    LabelFormulaBottom2->setFont(exponentFont);
+    LabelFormulaLeft->setObjectName(u"LabelFormulaLeft"_s);
+    LabelFormulaRight->setObjectName(u"LabelFormulaRight"_s);
+    LabelFormulaTop->setObjectName(u"LabelFormulaTop"_s);
+    LabelFormulaBottom1->setObjectName(u"LabelFormulaBottom1"_s);
+    LabelFormulaBottom2->setObjectName(u"LabelFormulaBottom2"_s);
+    PanelMid->setObjectName(u"PanelMid"_s);
+
+    buttonAdd = new QPushButton(u"添加"_s, g);
+    buttonAdd->setObjectName(u"buttonAdd"_s);
+    buttonAdd->setGeometry(348, 80, 46, ButtonHeight);
+    buttonAdd->setEnabled(false);
+    buttonAdd->setToolTip(u"该功能尚未提供"_s);
+    ButtonModify = new QPushButton(u"修改"_s, g);
+    ButtonModify->setObjectName(u"ButtonModify"_s);
+    ButtonModify->setGeometry(398, 80, 46, ButtonHeight);
+    LabelGoShare = new QLabel(u"<a href=\"#\"> 我有新公式 </a>"_s, g);
+    LabelGoShare->setObjectName(u"LabelGoShare"_s);
+    LabelGoShare->setGeometry(356, 106, 86, 18);
+    LabelGoShare->setEnabled(false);
+    LabelGoShare->setToolTip(u"该功能尚未提供"_s);
+
+    Label_Notice = new QLabel(g);
+    Label_Notice->setObjectName(u"Label_Notice"_s);
+    Label_Notice->setGeometry(10, 121, 430, 17);
+    Label_Notice->setStyleSheet(u"color: #1f4e9a;"_s);
+
+    ComboBoxRepeatYear = new QComboBox(GroupBox2);
+    ComboBoxRepeatYear->setObjectName(u"ComboBoxRepeatYear"_s);
+    ComboBoxRepeatYear->setMaxVisibleItems(10);
+    ComboBoxRepeatYear->hide();
+    connect(ComboBoxRepeatYear, qOverload<int>(&QComboBox::activated), this, [this](int i) {
+        run([&] {
+            m_model->repeatYearBox.select(i);
+            m_model->ComboBoxRepeatYearChange();
+        });
+    });
+}
+
+QPushButton *TFormStormCalc::labelButton(Control c) const
+{
+    const auto it = m_controls.find(c);
+    return it == m_controls.end() ? nullptr : qobject_cast<QPushButton *>(it->second);
+}
+
+void TFormStormCalc::buildInputs()
+{
+    QWidget *g = GroupBox2;
+    const struct {
+        QRadioButton **button;
+        QString text;
+        int mode;
+    } radios[] = {{&RadioButton1, u"屋面单斗重力流"_s, ModeRoofSingle},
+                  {&RadioButton2, u"屋面多斗重力流"_s, ModeRoofMulti},
+                  {&RadioButton3, u"室外估算"_s, ModeEstimate},
+                  {&RadioButton4, u"室外详算"_s, ModeNetwork}};
+    int x = 10;
+    for (const auto &r : radios) {
+        *r.button = new QRadioButton(r.text, g);
+        (*r.button)->setObjectName(u"RadioButton%1"_s.arg(r.mode));
+        (*r.button)->setProperty("Tag", r.mode);
+        (*r.button)->setGeometry(x, 22, r.mode <= 2 ? 118 : 90, ButtonHeight);
+        x += r.mode <= 2 ? 122 : 96;
+        const int mode = r.mode;
+        connect(*r.button, &QRadioButton::clicked, this, [this, mode] { run([&] { m_model->RadioButton1Click(mode); }); });
+    }
+
+    const struct {
+        Control control;
+        const char *name;
+        int tag;
+    } buttons[] = {
+        {Control::btn_RepeatYear, "btn_RepeatYear", 1},       {Control::btn_StormTime, "btn_StormTime", 2},
+        {Control::btn_FlowK, "btn_FlowK", 3},                 {Control::btn_FlowArea, "btn_FlowArea", 4},
+        {Control::btn_RunoffCoefficient, "btn_RunoffCoefficient", 5}, {Control::btn_CalcAreaNum, "btn_CalcAreaNum", 6},
+        {Control::btn_HengGuanPoDu, "btn_HengGuanPoDu", 7},   {Control::btn_XuanDiaoGuanPoDu, "btn_XuanDiaoGuanPoDu", 7},
+        {Control::btn_Pipe, "btn_Pipe", 8},                   {Control::btn_BianPoXiShu, "btn_BianPoXiShu", 9},
+        {Control::btn_GouKuan, "btn_GouKuan", 9},             {Control::btn_GouCuCaoXiShu, "btn_GouCuCaoXiShu", 9},
+    };
+    for (const auto &b : buttons) {
+        auto *button = new QPushButton(g);
+        button->setObjectName(QString::fromLatin1(b.name));
+        button->setProperty("Tag", b.tag);
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet(u"QPushButton { text-align: right; padding: 0 2px; border: none; color: #1a1a1a; }"
+                              "QPushButton:hover { color: #1f4e9a; text-decoration: underline; }"_s);
+        button->setToolTip(u"点击查看说明"_s);
+        const Control c = b.control;
+        const int tag = b.tag;
+        // 明沟底宽 and 明沟粗糙系数 share Tag 9 but open no picture.
+        if (c != Control::btn_GouKuan && c != Control::btn_GouCuCaoXiShu)
+            connect(button, &QPushButton::clicked, this, [this, c, tag] {
+                btn_RepeatYearClick(tag, m_model->place(c).caption);
+            });
+        m_controls[c] = button;
+    }
+
+    const struct {
+        Box box;
+        Control control;
+        const char *name;
+    } edits[] = {
+        {Box::RepeatYear, Control::EditRepeatYear, "EditRepeatYear"},
+        {Box::StormTime, Control::EditStormTime, "EditStormTime"},
+        {Box::FlowK, Control::EditFlowK, "EditFlowK"},
+        {Box::FlowArea, Control::EditFlowArea, "EditFlowArea"},
+        {Box::RunoffCoefficient, Control::EditRunoffCoefficient, "EditRunoffCoefficient"},
+        {Box::PipeNum, Control::EditPipeNum, "EditPipeNum"},
+        {Box::HengGuanPoDu, Control::EditHengGuanPoDu, "EditHengGuanPoDu"},
+        {Box::XuanDiaoGuanPoDu, Control::EditXuanDiaoGuanPoDu, "EditXuanDiaoGuanPoDu"},
+        {Box::GouKuan, Control::EditGouKuan, "EditGouKuan"},
+        {Box::GouCuCaoXiShu, Control::EditGouCuCaoXiShu, "EditGouCuCaoXiShu"},
+        {Box::BianPoXiShu, Control::EditBianPoXiShu, "EditBianPoXiShu"},
+    };
+    for (const auto &e : edits) {
+        auto *edit = new QLineEdit(g);
+        edit->setObjectName(QString::fromLatin1(e.name));
+        edit->installEventFilter(this);
+        m_edits[size_t(e.box)] = edit;
+        m_controls[e.control] = edit;
+    }
+
+    cbb_Pipe = new QComboBox(g);
+    cbb_Pipe->setObjectName(u"cbb_Pipe"_s);
+    cbb_Pipe->setMaxVisibleItems(16);
+    m_controls[Control::cbb_Pipe] = cbb_Pipe;
+    connect(cbb_Pipe, qOverload<int>(&QComboBox::activated), this, [this](int i) {
+        run([&] {
+            m_model->pipeBox.select(i);
+            m_model->cbb_PipeChange();
+        });
+    });
+    chk_CalcByInner = new QCheckBox(g);
+    chk_CalcByInner->setObjectName(u"chk_CalcByInner"_s);
+    m_controls[Control::chk_CalcByInner] = chk_CalcByInner;
+    connect(chk_CalcByInner, &QCheckBox::clicked, this, [this](bool checked) {
+        run([&] {
+            m_model->calcByInner = checked;
+            m_model->cbb_PipeChange();
+        });
+    });
+
+    Memo_Result = new QPlainTextEdit(g);
+    Memo_Result->setObjectName(u"Memo_Result"_s);
+    Memo_Result->setReadOnly(true);
+    Memo_Result->setFont(MainWindowFont());
+    Memo_Result->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_controls[Control::Memo_Result] = Memo_Result;
+
+    Panel_CalcDetail = new QFrame(g);
+    Panel_CalcDetail->setObjectName(u"Panel_CalcDetail"_s);
+    Panel_CalcDetail->setFrameShape(QFrame::StyledPanel);
+    m_controls[Control::Panel_CalcDetail] = Panel_CalcDetail;
+    const QStringList toolbar = {u"添加"_s, u"插入"_s, u"修改"_s, u"初算"_s, u"复算"_s};
+    for (int i = 0; i < toolbar.size(); ++i) {
+        auto *b = new QPushButton(toolbar[i], Panel_CalcDetail);
+        b->setObjectName(u"btn_XiangSuan%1"_s.arg(i + 1));
+        b->setEnabled(false);
+        b->setToolTip(u"该功能尚未提供"_s);
+    }
+    auto *note = new QLabel(u"管段表（室外详算）将在后续版本中提供。"_s, Panel_CalcDetail);
+    note->setObjectName(u"CalcDetailNote"_s);
+    note->setAlignment(Qt::AlignCenter);
+    note->setStyleSheet(u"color: #666;"_s);
+}
+
+// ---------------------------------------------------------------------------------
+// Events
+
+bool TFormStormCalc::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *edit = qobject_cast<QLineEdit *>(watched);
+    const bool numericBox = edit && std::find(m_edits.begin(), m_edits.end(), edit) != m_edits.end();
+    if (numericBox) {
+        if (event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            const QString text = key->text();
+            // Digits, the point and Backspace; other characters are dropped (no sign can be
+            // typed). Keys without a character (arrows, Tab) pass.
+            if (!text.isEmpty() && key->key() != Qt::Key_Backspace && key->key() != Qt::Key_Delete
+                && !key->matches(QKeySequence::Paste) && !key->matches(QKeySequence::Copy)
+                && !key->matches(QKeySequence::Cut) && !key->matches(QKeySequence::SelectAll)) {
+                const QChar c = text.at(0);
+                if (!(c >= u'0' && c <= u'9') && c != u'.')
+                    return true;
+            }
+        } else if (event->type() == QEvent::KeyRelease) {
+            run([&] { m_model->MyCalcFuncMain(); });
+        } else if (event->type() == QEvent::MouseButtonPress) {
+            hideBalloon();
+        }
+    } else if (watched == chk_ShowMainFOnly && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Space && key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
+            run([&] { m_model->chk_ShowMainFOnlyClick(); });
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TFormStormCalc::run(const std::function<void()> &handler)
+{
+    if (m_rendering || !m_model)
+        return;
+    // The boxes' texts are the inputs of every handler.
+    for (int i = 0; i < BoxCount; ++i)
+        m_model->edits[size_t(i)] = m_edits[size_t(i)]->text();
+    try {
+        handler();
+    } catch (const Error &e) {
+        messageSink(MessageKind::Error, u"错误"_s, u"出错："_s + e.message());
+    }
+    render();
+}
+
+void TFormStormCalc::StartupOnIdle()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    if (!m_created) {
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(1); });
+        return;
+    }
+    m_rendering = false;
+    const bool keepRunning = m_model->StartupOnIdle();
+    setWindowTitle(ProductName + u" v"_s + ProgramVersion);
+    render();
+    if (!keepRunning)
+        QTimer::singleShot(0, this, &QWidget::close);
+}
+
+// UserInterface
+
+void TFormStormCalc::showMessage(MessageKind kind, const QString &caption, const QString &text)
+{
+    render(); // the memo keeps the report as far as it was built
+    messageSink(kind, caption, text);
+}
+
+void TFormStormCalc::showBalloon(Box box, const QString &text)
+{
+    QLineEdit *e = edit(box);
+    if (e->isVisible())
+        e->setFocus();
+    BalloonHint1->showAt(e->isVisible() ? static_cast<QWidget *>(e) : cbb_Pipe, text);
+}
+
+void TFormStormCalc::hideBalloon()
+{
+    BalloonHint1->hide();
+}
+
+void TFormStormCalc::btn_RepeatYearClick(int tag, const QString &caption)
+{
+    if (!m_hint)
+        m_hint = new TFormMyHint(this);
+    m_hint->ShowPicture(tag, caption.left(caption.size() - 1), this);
+}
+
+// ---------------------------------------------------------------------------------
+// Rendering the model
+
+void TFormStormCalc::renderCombo(QComboBox *box, const ComboState &state)
+{
+    QStringList current;
+    for (int i = 0; i < box->count(); ++i)
+        current << box->itemText(i);
+    const bool editable = box->isEditable();
+    const int cursor = editable ? box->lineEdit()->cursorPosition() : 0;
+    if (current != state.items) {
+        box->clear();
+        box->addItems(state.items);
+    }
+    if (box->currentIndex() != state.currentIndex)
+        box->setCurrentIndex(state.currentIndex);
+    if (editable) {
+        if (box->currentText() != state.text)
+            box->setEditText(state.text);
+        if (state.currentIndex < 0)
+            box->lineEdit()->setCursorPosition(std::min(cursor, int(state.text.size())));
+        if (auto *model = qobject_cast<QStringListModel *>(box->completer()->model()))
+            if (model->stringList() != state.items)
+                model->setStringList(state.items);
+    }
+    box->setEnabled(state.enabled);
+}
+
+void TFormStormCalc::render()
+{
+    if (!m_model)
+        return;
+    m_rendering = true;
+    const StormCalcModel &m = *m_model;
+    {
+        const QSignalBlocker b1(cbb_Province), b2(cbb_City), b3(ComboBoxFormulaInCity), b4(cbb_Pipe),
+            b5(ComboBoxRepeatYear), b6(chk_ShowMainFOnly), b7(chk_CalcByInner);
+        renderCombo(cbb_Province, m.provinceBox);
+        renderCombo(cbb_City, m.cityBox);
+        renderCombo(cbb_Pipe, m.pipeBox);
+        renderCombo(ComboBoxRepeatYear, m.repeatYearBox);
+        for (int i = 0; i < ComboBoxRepeatYear->count(); ++i)
+            ComboBoxRepeatYear->setItemData(i, int(Qt::AlignCenter), Qt::TextAlignmentRole);
+
+        QStringList items;
+        for (const FormulaItem &item : m.formulaItems)
+            items << item.text;
+        QStringList current;
+        for (int i = 0; i < ComboBoxFormulaInCity->count(); ++i)
+            current << ComboBoxFormulaInCity->itemText(i);
+        if (items != current) {
+            ComboBoxFormulaInCity->clear();
+            ComboBoxFormulaInCity->addItems(items);
+        }
+        ComboBoxFormulaInCity->setCurrentIndex(m.formulaIndex);
+        ComboBoxFormulaInCity->setEnabled(m.formulaListEnabled);
+        ComboBoxFormulaInCity->setToolTip(m.formulaListHint);
+        chk_ShowMainFOnly->setChecked(m.showMainFormulaOnly);
+        chk_CalcByInner->setChecked(m.calcByInner);
+    }
+    ButtonModify->setEnabled(false); // editing formulas comes with the user formula dialog
+    ButtonModify->setToolTip(u"该功能尚未提供"_s);
+    menu_modify->setEnabled(false);
+    menu_Del->setEnabled(false);
+    Label_Notice->setText(m.notice);
+    renderFormulaPanel();
+    if (Memo_Result->toPlainText() != QString(m.memo).replace(u"\r\n"_s, u"\n"_s))
+        Memo_Result->setPlainText(QString(m.memo).replace(u"\r\n"_s, u"\n"_s));
+    for (int i = 0; i < BoxCount; ++i)
+        if (m_edits[size_t(i)]->text() != m.edits[size_t(i)])
+            m_edits[size_t(i)]->setText(m.edits[size_t(i)]);
+    for (QRadioButton *r : {RadioButton1, RadioButton2, RadioButton3, RadioButton4})
+        r->setChecked(r->property("Tag").toInt() == m.mode);
+    renderLayout();
+    m_rendering = false;
+
+    if (m.provinceBox.listOpen && cbb_Province->hasFocus())
+        cbb_Province->completer()->complete();
+    if (m.cityBox.listOpen && cbb_City->hasFocus())
+        cbb_City->completer()->complete();
+}
+
+void TFormStormCalc::renderLayout()
+{
+    const StormCalcModel &m = *m_model;
+    int lastRow = 0;
+    for (const auto &[control, widget] : m_controls) {
+        const ControlPlace &p = m.place(control);
+        if (control == Control::Memo_Result || control == Control::Panel_CalcDetail)
+            continue;
+        const bool left = p.column == 0;
+        const int y = GridTop + p.row * RowPitch;
+        if (auto *button = qobject_cast<QPushButton *>(widget)) {
+            button->setText(p.caption);
+            button->setGeometry(left ? LeftLabelX : RightLabelX, y, left ? LeftLabelWidth : RightLabelWidth, ButtonHeight);
+        } else if (widget == cbb_Pipe) {
+            // As wide as the edit column plus the right label column, or as an edit box.
+            const int width = m.pipeBoxNarrow ? EditWidth : RightLabelX + RightLabelWidth - LeftEditX;
+            widget->setGeometry(LeftEditX, y, width, ButtonHeight);
+        } else if (widget == chk_CalcByInner) {
+            chk_CalcByInner->setText(p.caption);
+            widget->setGeometry(left ? LeftEditX : RightEditX, y, 100, ButtonHeight);
+        } else {
+            widget->setGeometry(left ? LeftEditX : RightEditX, y + (ButtonHeight - EditHeight) / 2, EditWidth, EditHeight);
+        }
+        widget->setVisible(p.visible);
+        if (p.visible)
+            lastRow = std::max(lastRow, p.row);
+    }
+    // The return-period drop-down lies exactly over EditRepeatYear.
+    QLineEdit *p = edit(Box::RepeatYear);
+    ComboBoxRepeatYear->setGeometry(p->geometry());
+    ComboBoxRepeatYear->setVisible(m.repeatYearListVisible);
+    p->setVisible(!m.repeatYearListVisible);
+
+    const int below = GridTop + lastRow * RowPitch + ButtonHeight;
+    const int bottom = GroupBox2->height() - 8;
+    Memo_Result->setGeometry(6, below + 10, GroupBox2->width() - 12, bottom - below - 10);
+    Memo_Result->setVisible(m.place(Control::Memo_Result).visible);
+    Panel_CalcDetail->setGeometry(6, below + 8, GroupBox2->width() - 12, bottom - below - 8);
+    Panel_CalcDetail->setVisible(m.place(Control::Panel_CalcDetail).visible);
+    const int buttonWidth = (Panel_CalcDetail->width() - 20) / 6;
+    for (int i = 1; i <= 5; ++i)
+        if (auto *b = Panel_CalcDetail->findChild<QPushButton *>(u"btn_XiangSuan%1"_s.arg(i)))
+            b->setGeometry(6 + (i - 1) * (buttonWidth + 2), 4, buttonWidth, ButtonHeight);
+    if (auto *note = Panel_CalcDetail->findChild<QLabel *>(u"CalcDetailNote"_s))
+        note->setGeometry(6, 34, Panel_CalcDetail->width() - 12, Panel_CalcDetail->height() - 40);
+}
+
+void TFormStormCalc::renderFormulaPanel()
+{
+    const FormulaPanelState &p = m_model->panel;
+    PanelFormula->setVisible(p.visible);
+    LabelFormulaLeft->setVisible(p.fractionVisible);
+    LabelFormulaRight->setVisible(p.fractionVisible);
+    PanelMid->setVisible(p.fractionVisible);
+    PanelCaption->setVisible(!p.fractionVisible);
+    PanelCaption->setText(p.caption);
+    PanelCaption->setGeometry(0, 0, PanelFormula->width(), PanelFormula->height());
+    LabelFormulaLeft->setText(p.texts.left);
+    LabelFormulaTop->setText(p.texts.top);
+    LabelFormulaBottom1->setText(p.texts.bottom);
+    LabelFormulaBottom2->setText(p.texts.exponent);
+    LabelFormulaRight->setText(p.texts.right);
+    PanelFormulaResize();
+}
+
+void TFormStormCalc::PanelFormulaResize()
+{
+    const int h = PanelFormula->height();
+    const QFontMetrics fm(LabelFormulaTop->font());
+    const QFontMetrics fe(LabelFormulaBottom2->font());
+    const int leftWidth = fm.horizontalAdvance(LabelFormulaLeft->text()) + 2;
+    const int rightWidth = fm.horizontalAdvance(LabelFormulaRight->text()) + 2;
+    const int topWidth = fm.horizontalAdvance(LabelFormulaTop->text()) + 6;
+    const int bottomWidth = fm.horizontalAdvance(LabelFormulaBottom1->text());
+    const int exponentWidth = fe.horizontalAdvance(LabelFormulaBottom2->text());
+    const int midWidth = std::max(topWidth, bottomWidth + exponentWidth + 6);
+    const int total = leftWidth + midWidth + rightWidth + 8;
+    int x = std::max(4, (PanelFormula->width() - total) / 2);
+    LabelFormulaLeft->setGeometry(x, 0, leftWidth, h);
+    x += leftWidth + 2;
+    PanelMid->setGeometry(x, 0, midWidth, h);
+    x += midWidth + 2;
+    LabelFormulaRight->setGeometry(x, 0, rightWidth, h);
+    // Numerator over the bar; denominator and exponent together centred under it.
+    LabelFormulaTop->setGeometry(0, 0, midWidth, h / 2 - 1);
+    Bevel1->setGeometry(2, h / 2 - 1, midWidth - 4, 1);
+    PanelBottom->setGeometry(0, h / 2, midWidth, h - h / 2);
+    const int bottom1Width = (midWidth - bottomWidth - exponentWidth) / 2 + bottomWidth;
+    LabelFormulaBottom1->setGeometry(0, 0, bottom1Width, PanelBottom->height());
+    LabelFormulaBottom2->setGeometry(bottom1Width, -2, exponentWidth + 2, fe.height());
+    for (QLabel *l : {LabelFormulaLeft, LabelFormulaRight})
+        l->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+}
+
+} // namespace pluvenor
