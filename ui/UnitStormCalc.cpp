@@ -89,9 +89,11 @@ TFormStormCalc::TFormStormCalc(ProgramPaths paths, QWidget *parent)
         case MessageKind::Information:
             QMessageBox::information(this, caption, text);
             break;
-        case MessageKind::Plain:
-            QMessageBox::about(this, caption.isEmpty() ? ProductName : caption, text);
+        case MessageKind::Plain: {
+            QMessageBox box(QMessageBox::NoIcon, caption.isEmpty() ? ProductName : caption, text, QMessageBox::Ok, this);
+            box.exec();
             break;
+        }
         }
     };
     FormCreate();
