@@ -199,6 +199,11 @@ int calculate(Session &s)
             err(e);
         return 1;
     }
+    if (!m.panel.fractionVisible && m.panel.caption == u"没有对应的公式"_s) {
+        // The window shows this in its formula panel with an empty report.
+        err(u"出错：没有对应的公式"_s);
+        return 1;
+    }
     return 0;
 }
 

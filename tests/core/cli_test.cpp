@@ -148,6 +148,14 @@ TEST(Cli, Reports)
     EXPECT_EQ(cli(base + QStringList{u"--mode"_s, u"1"_s, u"--material"_s, u"梯形明沟"_s}).code, 2); // roof modes have no ditch
 }
 
+TEST(Cli, NoMatchingFormulaIsAnError)
+{
+    // 长沙 splits its formulas at P = 10 for P from 2 to 100: P = 1 has none.
+    const CliRun r = cli({u"intensity"_s, u"湖南"_s, u"长沙"_s, u"--P"_s, u"1"_s, u"--t"_s, u"10"_s});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err.trimmed(), u"出错：没有对应的公式"_s);
+}
+
 TEST(Cli, CalculationErrorPrintsThePartialReport)
 {
     QTemporaryDir dir;
