@@ -534,7 +534,6 @@ void TFormStormCalc::StartupOnIdle()
         QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(1); });
         return;
     }
-    m_rendering = false;
     const bool keepRunning = m_model->StartupOnIdle();
     setWindowTitle(ProductName + u" v"_s + ProgramVersion);
     render();

@@ -121,19 +121,16 @@ void StormCalcModel::ListPipeMaterials()
 
 bool StormCalcModel::StartupOnIdle()
 {
-    bool ok = true;
     try {
-        const OpenResult r = OpenFormulaDatabase();
-        if (r != OpenResult::Ok)
-            return false; // the program ends
+        if (OpenFormulaDatabase() != OpenResult::Ok)
+            return false; // the program ends, no later step runs
         ListPipeMaterials();
-        SuppressCalc = true;
         RadioButton1Click(ModeRoofSingle);
         SuppressCalc = false;
         MyCalcFuncMain();
     } catch (const Error &e) {
+        // The start-up goes on without the lists.
         m_ui.showMessage(MessageKind::Error, u"错误"_s, u"出错："_s + e.message());
-        ok = true;
     }
     SuppressCalc = true;
     provinceBox.enabled = true;
@@ -143,8 +140,9 @@ bool StormCalcModel::StartupOnIdle()
     try {
         MyCalcFuncMain();
     } catch (...) {
+        // Nothing that escapes the second calculation is reported.
     }
-    return ok;
+    return true;
 }
 
 void StormCalcModel::clearCityFormulas()
@@ -154,15 +152,6 @@ void StormCalcModel::clearCityFormulas()
     formulaIndex = -1;
     CurrentFormula = nullptr;
     CityFormulas.clear();
-}
-
-QStringList StormCalcModel::provinceSearch(const QString &typed) const
-{
-    QString upper = typed.trimmed();
-    for (QChar &c : upper)
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - 32);
-    return ProvinceKeys.namesWithKeyPrefix(FirstLetterKey(upper));
 }
 
 namespace {
@@ -364,18 +353,18 @@ void StormCalcModel::cityChangeFromStep2()
         return;
     }
     panel.visible = true;
-    try {
-        refillCityFormulas();
-    } catch (...) {
-        // The list stays as far as it was built.
+    const auto listFormulas = [this] {
         int pos = 0;
         for (const auto &f : CityFormulas)
             formulaItems.append({u"公式%1 %2"_s.arg(ChineseNumeral(++pos), f->A_title), f.get()});
+    };
+    try {
+        refillCityFormulas();
+    } catch (...) {
+        listFormulas(); // the list stays as far as it was built
         throw;
     }
-    int pos = 0;
-    for (const auto &f : CityFormulas)
-        formulaItems.append({u"公式%1 %2"_s.arg(ChineseNumeral(++pos), f->A_title), f.get()});
+    listFormulas();
 
     repeatYearListVisible = false;
     formulaListEnabled = true;

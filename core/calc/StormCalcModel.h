@@ -126,7 +126,8 @@ public:
     void ListPipeMaterials();
     PipeCatalogue &catalogue();
 
-    // Start-up of the window after it is shown; errors are shown with "出错：".
+    // Start-up of the window after it is shown; errors are shown with "出错：". False when
+    // the program has to end (database missing, unreadable or of another version).
     bool StartupOnIdle();
 
     void cbb_ProvinceChange();
@@ -143,7 +144,6 @@ public:
     // Picks an item of a name box by its text; false when the box has no such item.
     bool selectProvince(const QString &name);
     bool selectCity(const QString &name);
-    QStringList provinceSearch(const QString &typed) const; // names whose key starts with the typed key
 
     void RadioButton1Click(int newMode);
     void cbb_PipeChange();
