@@ -401,6 +401,22 @@ TEST_F(ModelTest, ModesAndMaterials)
     EXPECT_TRUE(model->memo.contains(u"        粗糙系数 = 0.013\r\n"_s)) << model->memo.toStdString();
 }
 
+TEST_F(ModelTest, RiserThresholdIsTheFlowWithTwoDecimals)
+{
+    select(u"天津"_s, u"天津"_s);
+    model->edit(Box::FlowArea) = u"88.48"_s; // Q = 4.50065 L/s, written 4.50
+    calc(u"5"_s, u"5"_s);
+    ASSERT_NEAR(model->AllData.A_雨水流量_ls, 4.50065, 1e-5);
+    EXPECT_EQ(model->AllData.A_立管管径, u"dn75"_s);
+    EXPECT_DOUBLE_EQ(model->AllData.A_立管排水能力_ls, 4.5);
+    EXPECT_TRUE(model->memo.contains(u"        按内径计算 = 是\r\n"_s));
+    model->calcByInner = false;
+    model->edit(Box::FlowArea) = u"89"_s; // 4.527 L/s: the next row
+    model->cbb_PipeChange();
+    EXPECT_EQ(model->AllData.A_立管管径, u"dn110"_s);
+    EXPECT_TRUE(model->memo.contains(u"        按内径计算 = 否\r\n"_s));
+}
+
 TEST_F(ModelTest, EvaluationErrorKeepsThePartialReport)
 {
     select(u"天津"_s, u"天津"_s);
