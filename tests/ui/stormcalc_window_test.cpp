@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScreen>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -276,6 +277,15 @@ int main(int argc, char **argv)
         shot(u"mode3-ditch"_s);
         w.RadioButton4->click();
         shot(u"mode4"_s);
+        // Type-to-search: the list stays open under the typed initials (a whole-screen shot,
+        // the list is a window of its own).
+        w.RadioButton1->click();
+        w.activateWindow();
+        w.cbb_Province->lineEdit()->setFocus();
+        w.cbb_Province->lineEdit()->clear();
+        QTest::keyClicks(w.cbb_Province->lineEdit(), u"h"_s);
+        QTest::qWait(300);
+        w.screen()->grabWindow(0).save(dir + u"/typing.png"_s);
         return 0;
     }
     StormCalcWindowTest test;
