@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QTextCodec>
 #include <cmath>
+#include <random>
+#include "common/Error.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -415,6 +417,37 @@ TEST_F(ModelTest, RiserThresholdIsTheFlowWithTwoDecimals)
     model->cbb_PipeChange();
     EXPECT_EQ(model->AllData.A_立管管径, u"dn110"_s);
     EXPECT_TRUE(model->memo.contains(u"        按内径计算 = 否\r\n"_s));
+}
+
+TEST_F(ModelTest, MalformedUserFormulasNeverCrashOrReportNonNumbers)
+{
+    // Field texts a user could write into the formula file, good and bad.
+    const QStringList pool = {u""_s,    u"@"_s,    u"P"_s,        u"T"_s,     u"lgP"_s,   u"lg(P-1)"_s, u"0"_s,
+                              u"-2"_s,  u"+-3"_s,  u"1e308"_s,    u"1E400"_s, u"(("_s,    u"2)"_s,      u"\"1|2\""_s,
+                              u"0.5"_s, u"2011"_s, u"0.811lgP"_s, u"∏"_s,     u"e"_s,     u"1,5"_s,     u"x"_s};
+    const QStringList types = {u"4369"_s, u"4386"_s, u"8721"_s, u"50"_s, u"0"_s, u"abc"_s, u"-1"_s, u"4402"_s};
+    std::mt19937 random(20261216);
+    auto pick = [&](const QStringList &from) { return from[int(random() % from.size())]; };
+    QStringList lines;
+    for (int i = 0; i < 40; ++i)
+        lines << u"%1|天津|天津|%2|%3|%4|%5|%6|%7"_s.arg(QString::number(50001 + i), pick(types), pick(pool), pick(pool),
+                                                       pick(pool), pick(pool), pick(pool));
+    start(fixtureRows, QTextCodec::codecForName("GBK")->fromUnicode(lines.join(u"\r\n"_s)));
+    try {
+        select(u"天津"_s, u"天津"_s);
+    } catch (const Error &) {
+        // A type field that is no integer stops the list with a message; nothing else.
+    }
+    for (int item = 0; item < model->formulaItems.size(); ++item) {
+        for (const auto &[P, t] : {std::pair{u"5"_s, u"5"_s}, {u"0.5"_s, u"120"_s}, {u"100"_s, u"1440"_s}}) {
+            model->formulaIndex = item;
+            model->edit(Box::RepeatYear) = P;
+            model->edit(Box::StormTime) = t;
+            ASSERT_NO_THROW(model->MyCalcFuncMain());
+            for (const QString &bad : {u"inf"_s, u"nan"_s, u"INF"_s, u"NAN"_s})
+                EXPECT_FALSE(model->memo.contains(bad)) << model->memo.toStdString();
+        }
+    }
 }
 
 TEST_F(ModelTest, EvaluationErrorKeepsThePartialReport)
