@@ -226,12 +226,13 @@ private slots:
         auto w = open();
         choose(w->cbb_Province, u"天津"_s);
         const struct {
-            QRadioButton *QObject::*unused;
+            QRadioButton *button;
             int mode;
             QString material;
-        } runs[] = {{nullptr, 1, QString()}, {nullptr, 2, QString()}, {nullptr, 3, QString()}, {nullptr, 3, u"梯形明沟"_s}};
+        } runs[] = {{w->RadioButton1, 1, QString()}, {w->RadioButton2, 2, QString()},
+                    {w->RadioButton3, 3, QString()}, {w->RadioButton3, 3, u"梯形明沟"_s}};
         for (const auto &r : runs) {
-            (r.mode == 1 ? w->RadioButton1 : r.mode == 2 ? w->RadioButton2 : w->RadioButton3)->click();
+            r.button->click();
             QStringList args = {u"--program-dir"_s, m_dir->path(), u"report"_s, u"--mode"_s, QString::number(r.mode),
                                 u"--province"_s, u"天津"_s, u"--city"_s, u"天津"_s, u"--F"_s, u"800"_s};
             typeInto(w->edit(Box::FlowArea), u"800"_s);
