@@ -5,6 +5,7 @@
 #include "calc/RoofEstimateReport.h"
 #include "common/Error.h"
 #include "common/ProgramPaths.h"
+#include "common/Version.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,7 +35,6 @@ namespace pluvenor {
 namespace {
 
 const QString ProductName = u"Pluvenor 暴雨强度计算"_s;
-const QString ProgramVersion = u"2.17"_s;
 
 // Geometry of the window at 96 dpi: client area 459 × 623, inner margin 4.
 constexpr int ClientWidth = 459;

@@ -57,7 +57,7 @@ QString PadToWidth(const QString &text, int width, QChar fill, const TextWidthFu
 void WriteRoofEstimateReport(TAllData &d, QString &report, int mode, FormulaDatabase &db,
                              const PipeCatalogue &catalogue, const TextWidthFunction &textWidth)
 {
-    const bool ditch = d.A_管道材质 == u"矩形明沟"_s || d.A_管道材质 == u"梯形明沟"_s;
+    const bool ditch = IsDitch(d.A_管道材质);
     const bool roof = mode == 1 || mode == 2;
 
     // Riser, from the tabulated capacities of the material's class. The class comes from the
@@ -111,7 +111,7 @@ void WriteRoofEstimateReport(TAllData &d, QString &report, int mode, FormulaData
         report += u"其中：\r\n        重现期 P = %1年                  降雨历时 t = %2分钟\r\n        汇水面积 F = %3m2          综合径流系数ψ = %4 \r\n        明沟坡度 = %5‰                明沟数量 n = %6\r\n        管道材质 = %7          明沟宽度 = %8m\r\n"_s
                       .arg(g(d.A_重现期), g(d.A_降雨历时), g(d.A_汇水面积), g(d.A_综合径流系数), g(d.A_横管坡度),
                            g(d.A_管道数量), d.A_管道材质, g(d.A_明沟宽_m));
-        if (d.A_管道材质 == u"矩形明沟"_s)
+        if (d.A_管道材质 == RectDitch)
             report += u"        粗糙系数 = %1"_s.arg(g(d.A_明沟粗糙系数));
         else
             report += u"        粗糙系数 = %1              边坡系数 = %2"_s.arg(g(d.A_明沟粗糙系数), g(d.A_明沟边坡系数));

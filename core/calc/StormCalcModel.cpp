@@ -3,6 +3,7 @@
 #include "calc/RoofEstimateReport.h"
 #include "common/Error.h"
 #include "common/NumberText.h"
+#include "common/Version.h"
 #include "database/PinyinKeys.h"
 #include "formula/FormulaChoice.h"
 #include "formula/TFormula.h"
@@ -30,13 +31,6 @@ QString g(double x)
     return GeneralNumberText(x);
 }
 
-double plainNumber(const QString &text)
-{
-    const auto v = ParseDecimal(text);
-    if (!v)
-        throw Error(u"“%1”不是有效的数值"_s.arg(text));
-    return *v;
-}
 } // namespace
 
 void ComboState::select(int index)
@@ -83,7 +77,7 @@ StormCalcModel::OpenResult StormCalcModel::OpenFormulaDatabase()
         return OpenResult::ConnectFailed;
     }
     const QStringList options = db.options();
-    if (options.isEmpty() || options.first() != u"2.17"_s)
+    if (options.isEmpty() || options.first() != ProgramVersion)
         return OpenResult::WrongVersion;
     DatabaseDate = options.size() > 1 ? options[1] : QString();
     FormulaCount = db.formulaCount();
@@ -453,8 +447,7 @@ int StormCalcModel::calcTypeOf(const QString &province, const QString &city)
 
 bool StormCalcModel::isDitch() const
 {
-    const QString m = pipeBox.selectedText();
-    return m == RectDitch || m == TrapezoidDitch;
+    return IsDitch(pipeBox.selectedText());
 }
 
 void StormCalcModel::applyModeLayout()
@@ -700,7 +693,7 @@ void StormCalcModel::MyCalcFuncMain()
                 && !ReadInputValue(Box::FlowK, d.A_流量校正系数, labelOf(Box::FlowK)))
                 return;
             d.A_管道材质 = pipeBox.selectedText();
-            if (d.A_管道材质 == TrapezoidDitch || d.A_管道材质 == RectDitch) {
+            if (IsDitch(d.A_管道材质)) {
                 if (!ReadInputValue(Box::GouKuan, d.A_明沟宽_m, labelOf(Box::GouKuan))
                     || !ReadInputValue(Box::GouCuCaoXiShu, d.A_明沟粗糙系数, labelOf(Box::GouCuCaoXiShu))
                     || !ReadInputValue(Box::BianPoXiShu, d.A_明沟边坡系数, labelOf(Box::BianPoXiShu)))
@@ -935,9 +928,9 @@ void StormCalcModel::InterpolateFormula(const TFormulaObject &lower, const TForm
     CurrentFormula = &WorkFormula;
     const double P1 = ConditionNumber(lower.A_condition);
     const double P2 = ConditionNumber(upper.A_condition);
-    WorkFormula.a1 = LinearInterpolate(P1, P2, P, plainNumber(lower.a1), plainNumber(upper.a1));
-    WorkFormula.b = LinearInterpolate(P1, P2, P, plainNumber(lower.b), plainNumber(upper.b));
-    WorkFormula.n = LinearInterpolate(P1, P2, P, plainNumber(lower.n), plainNumber(upper.n));
+    WorkFormula.a1 = LinearInterpolate(P1, P2, P, RequireDecimal(lower.a1), RequireDecimal(upper.a1));
+    WorkFormula.b = LinearInterpolate(P1, P2, P, RequireDecimal(lower.b), RequireDecimal(upper.b));
+    WorkFormula.n = LinearInterpolate(P1, P2, P, RequireDecimal(lower.n), RequireDecimal(upper.n));
 }
 
 void StormCalcModel::ComputeIntensity()

@@ -66,9 +66,6 @@ constexpr int ModeRoofMulti = 2;   // 屋面多斗重力流
 constexpr int ModeEstimate = 3;    // 室外估算
 constexpr int ModeNetwork = 4;     // 室外详算
 
-extern const QString RectDitch;      // "矩形明沟"
-extern const QString TrapezoidDitch; // "梯形明沟"
-
 // The main window's state and decisions, without a window: the presentation model of
 // TFormStormCalc. The window copies widget changes in, calls the handler of the event
 // and renders the state back; pluvenor-cli and the tests drive the same object.

@@ -3,6 +3,12 @@
 
 namespace pluvenor {
 
+// The two open-ditch entries of the material list (values of A_管道材质 beside the pipe
+// materials of the catalogue).
+extern const QString RectDitch;      // "矩形明沟"
+extern const QString TrapezoidDitch; // "梯形明沟"
+inline bool IsDitch(const QString &material) { return material == RectDitch || material == TrapezoidDitch; }
+
 // The calculation record: every input of the main window and every result of the last
 // calculation. Each calculation overwrites what it computes and leaves the rest as the
 // previous one left it. Units follow the suffixes: _ls L/s, _m3s m³/s, _m3h m³/h,

@@ -14,19 +14,6 @@ namespace pluvenor {
 
 namespace {
 
-QString notANumber(const QString &text)
-{
-    return u"“%1”不是有效的数值"_s.arg(text);
-}
-
-double readNumber(const QString &text)
-{
-    const auto value = ParseDecimal(text);
-    if (!value)
-        throw Error(notANumber(text));
-    return *value;
-}
-
 bool compare(QChar op, double value, double number)
 {
     switch (op.unicode()) {
@@ -52,9 +39,17 @@ bool isOperator(QChar c)
 
 } // namespace
 
+double RequireDecimal(const QString &text)
+{
+    const auto value = ParseDecimal(text);
+    if (!value)
+        throw Error(u"“%1”不是有效的数值"_s.arg(text));
+    return *value;
+}
+
 double ConditionNumber(const QString &condition)
 {
-    return readNumber(condition.mid(2));
+    return RequireDecimal(condition.mid(2));
 }
 
 bool ConditionHolds(const QString &condition, double P, double t)
@@ -68,10 +63,10 @@ bool ConditionHolds(const QString &condition, double P, double t)
         if (part.size() < 2 || !isOperator(part[1]))
             continue;
         if (part[0] == u'P') {
-            if (compare(part[1], P, readNumber(part.mid(2))))
+            if (compare(part[1], P, RequireDecimal(part.mid(2))))
                 ++holding;
         } else if (part[0] == u'T') {
-            if (compare(part[1], t, readNumber(part.mid(2))))
+            if (compare(part[1], t, RequireDecimal(part.mid(2))))
                 ++holding;
         }
     }

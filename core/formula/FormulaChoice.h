@@ -27,6 +27,10 @@ QString SubstitutePT(const QString &text, double P, double t);
 // "###0.#####". Evaluation errors are thrown.
 QString EvaluateCoefficient(const QString &expression, double P, double t);
 
+// A plain decimal number of a formula's data (a coefficient, a condition's number);
+// throws Error with the program's message when the text is none.
+double RequireDecimal(const QString &text);
+
 // V1 + (V2 − V1)/(P2 − P1)·(P − P1) in the pattern "###0.#####".
 QString LinearInterpolate(double P1, double P2, double P, double V1, double V2);
 
