@@ -77,6 +77,7 @@ public:
     }
     void showBalloon(Box, const QString &text) override { balloon = text; }
     void hideBalloon() override { balloon.clear(); }
+    void showStatus(const QString &text) override { err(text); }
 
     QStringList errors, notes;
     QString balloon;

@@ -5,6 +5,7 @@
 #include "calc/RoofEstimateReport.h"
 #include "common/Error.h"
 #include "common/ProgramPaths.h"
+#include "common/BuildSettings.h"
 #include "common/Version.h"
 
 #include <QAction>
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QStringListModel>
 #include <QTimer>
 
@@ -34,7 +36,6 @@ namespace pluvenor {
 
 namespace {
 
-const QString ProductName = u"Pluvenor 暴雨强度计算"_s;
 
 // Geometry of the window at 96 dpi: client area 459 × 623, inner margin 4.
 constexpr int ClientWidth = 459;
@@ -75,7 +76,7 @@ TFormStormCalc::TFormStormCalc(ProgramPaths paths, QWidget *parent)
                               | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
     , m_paths(std::move(paths))
 {
-    setWindowTitle(ProductName);
+    setWindowTitle(BuildSettings::ProductName());
     QFont font = MainWindowFont();
     setFont(font);
     messageSink = [this](MessageKind kind, const QString &caption, const QString &text) {
@@ -90,7 +91,7 @@ TFormStormCalc::TFormStormCalc(ProgramPaths paths, QWidget *parent)
             QMessageBox::information(this, caption, text);
             break;
         case MessageKind::Plain: {
-            QMessageBox box(QMessageBox::NoIcon, caption.isEmpty() ? ProductName : caption, text, QMessageBox::Ok, this);
+            QMessageBox box(QMessageBox::NoIcon, caption.isEmpty() ? BuildSettings::ProductName() : caption, text, QMessageBox::Ok, this);
             box.exec();
             break;
         }
@@ -130,6 +131,8 @@ void TFormStormCalc::FormCreate()
     GroupBox2->setGeometry(Margin, Margin + GroupBox1Height + 4, ClientWidth - 2 * Margin,
                            ClientHeight - GroupBox1Height - 3 * Margin - 4);
     BalloonHint1 = new BalloonHint(this);
+    // Notes that do not stop the work (a user file left out) appear here.
+    statusBar()->setSizeGripEnabled(false);
     buildMenus();
     buildPlaceAndFormula();
     buildInputs();
@@ -535,7 +538,7 @@ void TFormStormCalc::StartupOnIdle()
         return;
     }
     const bool keepRunning = m_model->StartupOnIdle();
-    setWindowTitle(ProductName + u" v"_s + ProgramVersion);
+    setWindowTitle(BuildSettings::ProductName() + u" v"_s + ProgramVersion);
     render();
     if (!keepRunning)
         QTimer::singleShot(0, this, &QWidget::close);
@@ -560,6 +563,11 @@ void TFormStormCalc::showBalloon(Box box, const QString &text)
 void TFormStormCalc::hideBalloon()
 {
     BalloonHint1->hide();
+}
+
+void TFormStormCalc::showStatus(const QString &text)
+{
+    statusBar()->showMessage(text);
 }
 
 void TFormStormCalc::btn_RepeatYearClick(int tag, const QString &caption)

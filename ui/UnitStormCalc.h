@@ -70,6 +70,7 @@ private:
     void showMessage(MessageKind kind, const QString &caption, const QString &text) override;
     void showBalloon(Box box, const QString &text) override;
     void hideBalloon() override;
+    void showStatus(const QString &text) override;
 
     void FormCreate();
     void FormDestroy();

@@ -30,6 +30,9 @@ public:
     // An invalid input: the hint at the box, which also gets the focus.
     virtual void showBalloon(Box box, const QString &text) = 0;
     virtual void hideBalloon() = 0;
+    // A note that does not stop the work (a user file that could not be read and was left
+    // out): the window's status bar, the command line's standard error.
+    virtual void showStatus(const QString &text) { (void)text; }
 };
 
 } // namespace pluvenor
