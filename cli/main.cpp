@@ -1,5 +1,6 @@
 // pluvenor-cli: the program's calculations without a window, for scripts, batch work and
 // checks. Every command runs the same core as the main window.
+#include "CommandTools.h"
 #include "calc/StormCalcModel.h"
 #include "common/Error.h"
 #include "common/NumberText.h"
@@ -94,7 +95,9 @@ std::optional<Arguments> parse(const QStringList &args, QString &error)
     static const QStringList valueOptions = {
         u"--program-dir"_s, u"--P"_s, u"--t"_s, u"--formula"_s, u"--mode"_s, u"--province"_s, u"--city"_s,
         u"--F"_s, u"--psi"_s, u"--k"_s, u"--n"_s, u"--slope"_s, u"--suspended-slope"_s, u"--material"_s,
-        u"--ditch-width"_s, u"--roughness"_s, u"--side-slope"_s};
+        u"--ditch-width"_s, u"--roughness"_s, u"--side-slope"_s,
+        // pipe-tool, ditch-tool
+        u"--flow"_s, u"--flow-unit"_s, u"--diameter"_s, u"--shape"_s, u"--width"_s, u"--gradient"_s, u"--depth"_s};
     static const QStringList flagOptions = {u"--by-inner"_s, u"--no-by-inner"_s, u"--help"_s, u"-h"_s};
     Arguments a;
     for (int i = 0; i < args.size(); ++i) {
@@ -295,7 +298,10 @@ int main(int argc, char **argv)
     }
     const Arguments &a = *parsed;
     if (a.flags.contains(u"--help"_s) || a.flags.contains(u"-h"_s) || a.positional.isEmpty()) {
-        std::fputs(usageText, a.positional.isEmpty() && !a.flags.contains(u"--help"_s) ? stderr : stdout);
+        std::FILE *stream = a.positional.isEmpty() && !a.flags.contains(u"--help"_s) ? stderr : stdout;
+        std::fputs(usageText, stream);
+        std::fputs("\nTool commands:\n", stream);
+        std::fputs(ToolCommandsUsage, stream);
         return a.flags.contains(u"--help"_s) || a.flags.contains(u"-h"_s) ? 0 : 2;
     }
     const QString command = a.positional.first();
@@ -319,6 +325,8 @@ int main(int argc, char **argv)
                 return 1;
             }
         }
+        if (command == u"ditch-tool"_s && a.positional.size() == 1)
+            return runDitchToolCommand(a.options, a.flags);
         Session session(programDir);
         if (!session.open())
             return 1;
@@ -352,6 +360,8 @@ int main(int argc, char **argv)
             return commandIntensity(session, a);
         if (command == u"report"_s)
             return commandReport(session, a);
+        if (command == u"pipe-tool"_s && a.positional.size() == 1)
+            return runPipeToolCommand(m, a.options, a.flags);
     } catch (const Error &e) {
         err(u"出错："_s + e.message());
         return 1;
