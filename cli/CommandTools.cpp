@@ -1,25 +1,17 @@
-// pluvenor-cli pipe-tool and ditch-tool: the two tool windows without a window. Each prints
-// the result line as the window's result label shows it.
-#include "CommandTools.h"
+// The two tool windows without a window: pipe-tool (雨水管优化计算) and ditch-tool
+// (矩形(梯形)明沟计算). Each prints the result line as the window's result label shows it.
+#include "CliCommand.h"
+#include "CliSession.h"
 
-#include "calc/StormCalcModel.h"
 #include "hydraulics/PipeCatalogue.h"
 #include "tools/DitchTool.h"
 #include "tools/PipeTool.h"
 
-#include <cstdio>
-
 using namespace Qt::Literals::StringLiterals;
 
-namespace pluvenor {
+namespace pluvenor::cli {
 
 namespace {
-
-void printLine(std::FILE *stream, const QString &text)
-{
-    const QByteArray bytes = (text + u'\n').toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-}
 
 // What the windows would show: message boxes and the balloon hint.
 class ToolRecorder : public ToolUserInterface {
@@ -32,22 +24,16 @@ public:
     QString balloon;
 };
 
-int usage(const QString &text)
-{
-    printLine(stderr, u"用法："_s + text);
-    return 2;
-}
-
 int notFound(const QString &what, const QString &value, const QStringList &choices)
 {
-    printLine(stderr, u"出错：没有找到%1“%2”，可选：%3"_s.arg(what, value, choices.join(u"、"_s)));
+    err(u"出错：没有找到%1“%2”，可选：%3"_s.arg(what, value, choices.join(u"、"_s)));
     return 2;
 }
 
 // The flow unit's index in the unit box; -1 for a unit the box does not have.
-int flowUnitIndex(const QMap<QString, QString> &options)
+int flowUnitIndex(const CommandLine &cl)
 {
-    return int(FlowUnitItems().indexOf(options.value(u"--flow-unit"_s, FlowUnitItems().first())));
+    return int(FlowUnitItems().indexOf(cl.isSet(u"flow-unit"_s) ? cl.value(u"flow-unit"_s) : FlowUnitItems().first()));
 }
 
 // The outcome of a tool calculation as exit code: a refused input gives the balloon's
@@ -55,65 +41,70 @@ int flowUnitIndex(const QMap<QString, QString> &options)
 int finish(const ToolRecorder &ui, bool done, const QString &resultLine, const QString &failure)
 {
     if (!ui.balloon.isEmpty()) {
-        printLine(stderr, ui.balloon);
+        err(ui.balloon);
         return 2;
     }
     if (!done) {
-        printLine(stderr, failure);
+        err(failure);
         return 1;
     }
-    printLine(stdout, resultLine);
+    out(resultLine + u'\n');
     return 0;
 }
 
-} // namespace
+const QString FlowUnitValues = u"L/s|m3/s|m3/h"_s;
 
-const char *const ToolCommandsUsage =
-    R"(  pipe-tool --material NAME --flow X [--flow-unit L/s|m3/s|m3/h]
-            (--slope S | --diameter TEXT) [--by-inner | --no-by-inner]
-                                雨水管优化计算: the smallest diameter for slope S (‰), or the
-                                smallest slope for the diameter TEXT as the diameter list
-                                shows it (e.g. dn300); prints the result line of the window
-  ditch-tool [--shape 矩形明沟|梯形明沟] [--width B] [--roughness N] [--gradient I]
-            [--side-slope M] (--depth H | --flow Q [--flow-unit L/s|m3/s|m3/h])
-                                矩形(梯形)明沟计算: the flow at depth H (m) or the depth for
-                                flow Q; left-out options take the window's defaults (0.40,
-                                0.013, 0.005, 2.00; depth 0.20)
-)";
-
-int runPipeToolCommand(StormCalcModel &model, const QMap<QString, QString> &options,
-                       const QStringList &flags)
+void declarePipeTool(CommandLine &cl)
 {
-    const QString usageText = u"pluvenor-cli pipe-tool --material NAME --flow X [--flow-unit L/s|m3/s|m3/h] "
-                              "(--slope S | --diameter TEXT) [--by-inner | --no-by-inner]"_s;
-    const bool slopeGiven = options.contains(u"--slope"_s);
-    const bool diameterGiven = options.contains(u"--diameter"_s);
-    if (!options.contains(u"--material"_s) || !options.contains(u"--flow"_s) || slopeGiven == diameterGiven
-        || (flags.contains(u"--by-inner"_s) && flags.contains(u"--no-by-inner"_s)))
-        return usage(usageText);
-    const int unit = flowUnitIndex(options);
+    cl.addOption({u"material"_s}, u"the pipe material, as in the material list (required)"_s, u"NAME"_s);
+    cl.addOption({u"flow"_s}, u"the flow to carry (required)"_s, u"X"_s);
+    cl.addOption({u"flow-unit"_s}, u"the unit of --flow (default L/s)"_s, FlowUnitValues);
+    cl.addOption({u"slope"_s}, u"slope known (‰): find the smallest diameter"_s, u"S"_s);
+    cl.addOption({u"diameter"_s}, u"diameter known, as the diameter list shows it (e.g. dn300): find the smallest slope"_s,
+                 u"TEXT"_s);
+    cl.addOption({u"by-inner"_s}, u"calculate with the inner diameters (the default)"_s);
+    cl.addOption({u"no-by-inner"_s}, u"calculate with the nominal diameters"_s);
+    cl.setNotes(u"Exactly one of --slope and --diameter. The pipe runs full. Prints the result line of the window;\n"
+                "a failed search prints the window's message and ends with exit code 1."_s);
+}
+
+int runPipeTool(CommandLine &cl)
+{
+    if (cl.bothSet(u"by-inner"_s, u"no-by-inner"_s) || cl.bothSet(u"slope"_s, u"diameter"_s))
+        return 2;
+    const bool slopeGiven = cl.isSet(u"slope"_s);
+    if (!cl.isSet(u"material"_s) || !cl.isSet(u"flow"_s) || (!slopeGiven && !cl.isSet(u"diameter"_s))) {
+        err(u"用法：pluvenor-cli pipe-tool --material NAME --flow X [--flow-unit L/s|m3/s|m3/h] "
+            "(--slope S | --diameter TEXT) [--by-inner | --no-by-inner]"_s);
+        return 2;
+    }
+    const int unit = flowUnitIndex(cl);
     if (unit < 0)
-        return notFound(u"流量单位"_s, options[u"--flow-unit"_s], FlowUnitItems());
+        return notFound(u"流量单位"_s, cl.value(u"flow-unit"_s), FlowUnitItems());
+    Session *s = cl.session();
+    if (!s)
+        return 1;
 
     ToolRecorder ui;
-    PipeToolModel tool(model.catalogue(), ui);
-    tool.pipeBox = MaterialItemsForTool(model.pipeBox);
-    const QString material = options[u"--material"_s];
+    PipeToolModel tool(s->model().catalogue(), ui);
+    tool.pipeBox = MaterialItemsForTool(s->model().pipeBox);
+    const QString material = cl.value(u"material"_s);
     const int materialIndex = int(tool.pipeBox.items.indexOf(material));
     if (materialIndex < 0)
         return notFound(u"管道材质"_s, material, tool.pipeBox.items);
     tool.pipeBox.select(materialIndex);
-    tool.flow = options[u"--flow"_s];
+    tool.flow = cl.value(u"flow"_s);
     tool.flowUnit = unit;
-    tool.calcByInner = !flags.contains(u"--no-by-inner"_s);
+    tool.calcByInner = !cl.isSet(u"no-by-inner"_s);
     tool.byPoDu = slopeGiven;
-    tool.poDu = options.value(u"--slope"_s, u"10"_s);
+    if (slopeGiven)
+        tool.poDu = cl.value(u"slope"_s);
     tool.rb_ByPoDuClick();
     // Choosing the material fills the diameter list (and calculates, unseen).
     tool.cbb_PipeChange();
     ui.messages.clear();
-    if (diameterGiven) {
-        const QString diameter = options[u"--diameter"_s];
+    if (!slopeGiven) {
+        const QString diameter = cl.value(u"diameter"_s);
         const int i = int(tool.diameterBox.items.indexOf(diameter));
         if (i < 0)
             return notFound(u"管径"_s, diameter, tool.diameterBox.items);
@@ -124,35 +115,58 @@ int runPipeToolCommand(StormCalcModel &model, const QMap<QString, QString> &opti
     return finish(ui, done, tool.realFlow, ui.messages.value(0));
 }
 
-int runDitchToolCommand(const QMap<QString, QString> &options, const QStringList &)
+// Options that fill a box of the ditch tool.
+struct DitchOption {
+    const char16_t *name;
+    QString DitchToolModel::*field;
+    const char16_t *description;
+};
+
+const DitchOption ditchOptions[] = {
+    {u"width", &DitchToolModel::gouKuan, u"bottom width B (m), default 0.40"},
+    {u"roughness", &DitchToolModel::cuCaoXiShu, u"roughness n, default 0.013"},
+    {u"gradient", &DitchToolModel::shuiLiPoJiang, u"hydraulic gradient I as a ratio (not ‰), default 0.005"},
+    {u"side-slope", &DitchToolModel::bianPoXiShu, u"side slope M of 梯形明沟, default 2.00"},
+    {u"depth", &DitchToolModel::shuiShen, u"depth known (m): find the flow; default 0.20"},
+    {u"flow", &DitchToolModel::liuLiang, u"flow known: find the depth"},
+};
+
+void declareDitchTool(CommandLine &cl)
 {
-    const QString usageText = u"pluvenor-cli ditch-tool [--shape 矩形明沟|梯形明沟] [--width B] [--roughness N] "
-                              "[--gradient I] [--side-slope M] (--depth H | --flow Q [--flow-unit L/s|m3/s|m3/h])"_s;
-    const bool flowGiven = options.contains(u"--flow"_s);
-    if (flowGiven && options.contains(u"--depth"_s))
-        return usage(usageText);
-    if (!flowGiven && options.contains(u"--flow-unit"_s))
-        return usage(usageText);
-    const int unit = flowUnitIndex(options);
+    cl.addOption({u"shape"_s}, u"矩形明沟 (default) or 梯形明沟"_s, u"SHAPE"_s);
+    for (const DitchOption &o : ditchOptions)
+        cl.addOption({QString::fromUtf16(o.name)}, QString::fromUtf16(o.description), u"X"_s);
+    cl.addOption({u"flow-unit"_s}, u"the unit of --flow (default L/s)"_s, FlowUnitValues);
+    cl.setNotes(u"Left-out options take the window's defaults; without --flow the depth is known. Prints the\n"
+                "result line of the window; a depth search past 1000 m prints its line on standard error and\n"
+                "ends with exit code 1."_s);
+}
+
+int runDitchTool(CommandLine &cl)
+{
+    if (cl.bothSet(u"depth"_s, u"flow"_s))
+        return 2;
+    const bool flowGiven = cl.isSet(u"flow"_s);
+    if (!flowGiven && cl.isSet(u"flow-unit"_s)) {
+        err(u"出错：选项 --flow-unit 只用于 --flow"_s);
+        return 2;
+    }
+    const int unit = flowUnitIndex(cl);
     if (unit < 0)
-        return notFound(u"流量单位"_s, options[u"--flow-unit"_s], FlowUnitItems());
+        return notFound(u"流量单位"_s, cl.value(u"flow-unit"_s), FlowUnitItems());
 
     ToolRecorder ui;
     DitchToolModel tool(ui);
-    if (options.contains(u"--shape"_s)) {
-        const int shape = int(tool.shapeBox.items.indexOf(options[u"--shape"_s]));
+    if (cl.isSet(u"shape"_s)) {
+        const int shape = int(tool.shapeBox.items.indexOf(cl.value(u"shape"_s)));
         if (shape < 0)
-            return notFound(u"明沟样式"_s, options[u"--shape"_s], tool.shapeBox.items);
+            return notFound(u"明沟样式"_s, cl.value(u"shape"_s), tool.shapeBox.items);
         tool.shapeBox.select(shape);
     }
     tool.cbb_MingGouStyleChange();
-    const std::pair<const char16_t *, QString *> texts[] = {
-        {u"--width", &tool.gouKuan},        {u"--roughness", &tool.cuCaoXiShu},
-        {u"--gradient", &tool.shuiLiPoJiang}, {u"--side-slope", &tool.bianPoXiShu},
-        {u"--depth", &tool.shuiShen},       {u"--flow", &tool.liuLiang}};
-    for (const auto &[option, field] : texts)
-        if (options.contains(QString::fromUtf16(option)))
-            *field = options[QString::fromUtf16(option)];
+    for (const DitchOption &o : ditchOptions)
+        if (cl.isSet(QString::fromUtf16(o.name)))
+            tool.*o.field = cl.value(QString::fromUtf16(o.name));
     tool.byShuiShen = !flowGiven;
     tool.liuLiangUnit = unit;
     tool.rb_ByShuiShenClick();
@@ -161,4 +175,20 @@ int runDitchToolCommand(const QMap<QString, QString> &options, const QStringList
     return finish(ui, outcome == DitchToolModel::Outcome::Done, tool.result, failure);
 }
 
-} // namespace pluvenor
+} // namespace
+
+QList<CliCommand> toolCommands()
+{
+    return {
+        {u"pipe-tool"_s,
+         u"pipe-tool --material NAME --flow X [--flow-unit U] (--slope S | --diameter TEXT) [--no-by-inner]"_s,
+         u"雨水管优化计算: the smallest diameter for a slope, or the smallest slope for a diameter"_s,
+         declarePipeTool, runPipeTool, false},
+        {u"ditch-tool"_s,
+         u"ditch-tool [--shape S] [--width B] [--roughness N] [--gradient I] [--side-slope M] (--depth H | --flow Q [--flow-unit U])"_s,
+         u"矩形(梯形)明沟计算: the flow of an open ditch at a depth, or the depth for a flow"_s,
+         declareDitchTool, runDitchTool, false},
+    };
+}
+
+} // namespace pluvenor::cli
