@@ -1,10 +1,12 @@
 // The two tool windows without a window: pipe-tool (雨水管优化计算) and ditch-tool
-// (矩形(梯形)明沟计算). Each prints the result line as the window's result label shows it.
+// (矩形(梯形)明沟计算), each printing the result line as the window's result label shows it;
+// and the pipe catalogue editor (编辑管道参数) as pipe-material.
 #include "CliCommand.h"
 #include "CliSession.h"
 
 #include "hydraulics/PipeCatalogue.h"
 #include "tools/DitchTool.h"
+#include "tools/PipeInfoEditor.h"
 #include "tools/PipeTool.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -16,11 +18,16 @@ namespace {
 // What the windows would show: message boxes and the balloon hint.
 class ToolRecorder : public ToolUserInterface {
 public:
-    void showMessage(MessageKind, const QString &, const QString &text) override { messages << text; }
+    void showMessage(MessageKind kind, const QString &, const QString &text) override
+    {
+        messages << text;
+        kinds << kind;
+    }
     void showBalloon(ToolBox, const QString &text) override { balloon = text; }
     void hideBalloon() override { balloon.clear(); }
 
     QStringList messages;
+    QList<MessageKind> kinds;
     QString balloon;
 };
 
@@ -175,6 +182,75 @@ int runDitchTool(CommandLine &cl)
     return finish(ui, outcome == DitchToolModel::Outcome::Done, tool.result, failure);
 }
 
+void declarePipeMaterial(CommandLine &cl)
+{
+    cl.addArgument(u"NAME"_s, u"the material: a name of the material list, or a new one"_s);
+    cl.addOption({u"diameters"_s}, u"nominal diameters (mm), joined by |, e.g. 110|160"_s, u"LIST"_s);
+    cl.addOption({u"inner-diameters"_s}, u"calculation inner diameters (mm), as many, joined by |"_s, u"LIST"_s);
+    cl.addOption({u"prefix"_s}, u"the text before a diameter, e.g. dn"_s, u"P"_s);
+    cl.addOption({u"roughness"_s}, u"the Manning roughness n, above 0 and below 1"_s, u"N"_s);
+    cl.addOption({u"type"_s}, u"塑料管, 铸铁管 or 钢管"_s, u"TYPE"_s);
+    cl.setNotes(u"Without options: prints the material as the editor shows it. With options: starts from the\n"
+                "material as the editor loads it (an empty form for a new name), changes what is given and\n"
+                "saves it into 自定义管道.ini as the editor's 保存 does; a form the editor refuses is not saved\n"
+                "(its message, exit code 2)."_s);
+}
+
+int runPipeMaterial(CommandLine &cl)
+{
+    Session *s = cl.session();
+    if (!s)
+        return 1;
+    ToolRecorder ui;
+    PipeInfoModel editor(s->model().db, s->model().catalogue(), ui);
+    editor.pipeBox = MaterialItemsForTool(s->model().pipeBox);
+    editor.pipeTextEdited(cl.arguments().value(0));
+    if (!ui.messages.isEmpty()) {
+        err(ui.messages.first());
+        return 1;
+    }
+    const QStringList changes = {u"diameters"_s, u"inner-diameters"_s, u"prefix"_s, u"roughness"_s, u"type"_s};
+    if (std::none_of(changes.begin(), changes.end(), [&](const QString &o) { return cl.isSet(o); })) {
+        QString text = u"管道材质：%1\n管径符号：%2\n管道类别：%3\n%4%5\n"_s.arg(
+            editor.pipeBox.text, editor.prefix, PipeInfoModel::PipeTypeItems().value(editor.pipeTypeIndex),
+            PipeInfoModel::RoughnessCaption, editor.roughness);
+        text += PipeInfoModel::ColumnHeaders().join(u'\t') + u'\n';
+        for (const PipeInfoRow &row : std::as_const(editor.rows))
+            text += row.diameter + u'\t' + row.innerDiameter + u'\n';
+        out(text);
+        return 0;
+    }
+    if (cl.isSet(u"type"_s)) {
+        const int type = int(PipeInfoModel::PipeTypeItems().indexOf(cl.value(u"type"_s)));
+        if (type < 0)
+            return notFound(u"管道类别"_s, cl.value(u"type"_s), PipeInfoModel::PipeTypeItems());
+        editor.pipeTypeIndex = type;
+    }
+    if (cl.isSet(u"prefix"_s))
+        editor.prefix = cl.value(u"prefix"_s);
+    if (cl.isSet(u"roughness"_s))
+        editor.roughness = cl.value(u"roughness"_s);
+    for (const auto &[option, inner] : {std::pair{u"diameters"_s, false}, {u"inner-diameters"_s, true}}) {
+        if (!cl.isSet(option))
+            continue;
+        const QString joined = cl.value(option);
+        const QStringList cells = joined.isEmpty() ? QStringList() : joined.split(u'|');
+        if (editor.rows.size() < cells.size())
+            editor.rows.resize(cells.size());
+        for (qsizetype i = 0; i < editor.rows.size(); ++i)
+            (inner ? editor.rows[i].innerDiameter : editor.rows[i].diameter) = cells.value(i);
+    }
+    // Rows left empty in both columns by shorter lists are no rows.
+    while (!editor.rows.isEmpty() && editor.rows.last() == PipeInfoRow{})
+        editor.rows.removeLast();
+    if (editor.save()) {
+        out(ui.messages.value(0) + u'\n');
+        return 0;
+    }
+    err(ui.messages.value(0));
+    return ui.kinds.value(0) == MessageKind::Warning ? 2 : 1;
+}
+
 } // namespace
 
 QList<CliCommand> toolCommands()
@@ -188,6 +264,10 @@ QList<CliCommand> toolCommands()
          u"ditch-tool [--shape S] [--width B] [--roughness N] [--gradient I] [--side-slope M] (--depth H | --flow Q [--flow-unit U])"_s,
          u"矩形(梯形)明沟计算: the flow of an open ditch at a depth, or the depth for a flow"_s,
          declareDitchTool, runDitchTool, false},
+        {u"pipe-material"_s,
+         u"pipe-material NAME [--diameters LIST] [--inner-diameters LIST] [--prefix P] [--roughness N] [--type TYPE]"_s,
+         u"编辑管道参数: shows a pipe material, or saves it into 自定义管道.ini"_s,
+         declarePipeMaterial, runPipeMaterial, false},
     };
 }
 

@@ -21,7 +21,7 @@ namespace pluvenor::cli {
 // declaration here and one line to `commandGroups` below.
 QList<CliCommand> formulaCommands(); // key, provinces, cities, eval, formulas, intensity
 QList<CliCommand> reportCommands();  // report
-QList<CliCommand> toolCommands();    // pipe-tool, ditch-tool
+QList<CliCommand> toolCommands();    // pipe-tool, ditch-tool, pipe-material
 } // namespace pluvenor::cli
 
 namespace {

@@ -112,3 +112,52 @@ TEST(PipeToolsCli, ResultLinesMessagesAndExitCodes)
         }
     }
 }
+
+// pipe-material: the editor's form on standard output, or a save through the editor's checks.
+TEST(PipeToolsCli, PipeMaterialShowsAndSavesLikeTheEditor)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(u"自定义管道.ini"_s);
+    const QStringList cmd = {u"--program-dir"_s, dir.path(), u"pipe-material"_s};
+
+    const CliRun shown = cli(cmd + QStringList{u"柔性接口铸铁排水管"_s});
+    EXPECT_EQ(shown.code, 0);
+    EXPECT_TRUE(shown.out.startsWith(u"管道材质：柔性接口铸铁排水管\n管径符号：DN\n管道类别：铸铁管\n粗糙系数n：0.013\n"
+                                     "管径\t计算内径(mm)\n50\t51\n75\t76\n"_s)) << qPrintable(shown.out);
+    EXPECT_FALSE(QFile::exists(file));
+
+    // Refused forms write nothing.
+    const struct {
+        QStringList args;
+        QString err;
+    } refused[] = {
+        {{u"PE管"_s, u"--diameters"_s, u"63|110"_s, u"--inner-diameters"_s, u"51.4"_s, u"--roughness"_s, u"0.009"_s},
+         u"第2行的“计算内径(mm)”应为大于0的数值，请检查！\n"_s},
+        {{u"PE管"_s, u"--diameters"_s, u"63"_s, u"--inner-diameters"_s, u"51.4"_s, u"--roughness"_s, u"130"_s},
+         u"粗糙系数n应为大于0且小于1的数值（曼宁公式的粗糙系数，如塑料管0.009，铸铁管0.013），请检查！\n"_s},
+        {{u"PE管"_s, u"--roughness"_s, u"0.009"_s}, u"请至少输入一行管径和计算内径\n"_s},
+    };
+    for (const auto &r : refused) {
+        const CliRun run = cli(cmd + r.args);
+        EXPECT_EQ(run.code, 2);
+        EXPECT_EQ(run.err, r.err);
+        EXPECT_FALSE(QFile::exists(file));
+    }
+
+    const CliRun saved = cli(cmd + QStringList{u"PE管"_s, u"--diameters"_s, u"63|110"_s, u"--inner-diameters"_s,
+                                               u"51.4|90"_s, u"--roughness"_s, u"0.009"_s, u"--prefix"_s, u"de"_s,
+                                               u"--type"_s, u"钢管"_s});
+    EXPECT_EQ(saved.code, 0);
+    EXPECT_EQ(saved.out, u"保存成功\n"_s);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QTextCodec::codecForName("GBK")->toUnicode(f.readAll()),
+              u"[PE管]\r\nDiamter=63|110\r\nInnerDiamter=51.4|90\r\nPrefix=de\r\nCrudeRadio=0.009\r\nPipeType=钢管\r\n"_s);
+    // The new material is sized at once, and a change of one value keeps the others.
+    const QStringList sizing = {u"--program-dir"_s, dir.path(), u"pipe-tool"_s, u"--material"_s, u"PE管"_s,
+                                u"--flow"_s, u"5"_s, u"--slope"_s, u"10"_s};
+    EXPECT_TRUE(cli(sizing).out.startsWith(u"管径：de110；"_s));
+    EXPECT_EQ(cli(cmd + QStringList{u"PE管"_s, u"--prefix"_s, u"dn"_s}).code, 0);
+    EXPECT_TRUE(cli(sizing).out.startsWith(u"管径：dn110；"_s));
+}
