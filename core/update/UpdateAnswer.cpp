@@ -29,6 +29,9 @@ UpdateAnswer ParseUpdateAnswer(const QByteArray &body)
     answer.versionNumber = *number;
     answer.packageAddress = fields.value(1).trimmed();
     answer.notes = fields.mid(2);
+    // A line end before the end mark leaves an empty last field, not a note.
+    while (!answer.notes.isEmpty() && answer.notes.last().trimmed().isEmpty())
+        answer.notes.removeLast();
     return answer;
 }
 

@@ -118,7 +118,7 @@ bool UpdateHttp::download(const QUrl &url, const QString &path,
     if (progress)
         QObject::connect(reply, &QNetworkReply::downloadProgress, reply, progress);
     wait(reply);
-    const QByteArray rest = reply->readAll();
+    const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray();
     if (!writeFailed && file.write(rest) != rest.size())
         writeFailed = true;
     const bool flushed = file.flush();

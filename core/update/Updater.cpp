@@ -111,3 +111,28 @@ void WriteUpdateBatch(const QString &programDir, const QString &leftoverPath)
 }
 
 } // namespace pluvenor
+
+namespace pluvenor {
+
+bool ProgramFolderIsWritable(const QString &programDir)
+{
+    const QFileInfo info(programDir);
+    return info.isDir() && info.isWritable();
+}
+
+QString SystemInstallUpdateMessage()
+{
+    return u"本程序安装在系统目录中，由系统的软件包管理器负责升级，请使用软件包管理器更新。"_s;
+}
+
+QString UpToDateMessage()
+{
+    return u"已经是最新版本了"_s;
+}
+
+QString ProtectionSoftwareNotice()
+{
+    return u"防护软件可能影响自动升级\r\n如不能正常升级，请关闭防护软件或直接到网站下载"_s;
+}
+
+} // namespace pluvenor

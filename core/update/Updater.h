@@ -49,3 +49,15 @@ QStringList RunningProgramNames(const QString &programDir, const QString &applic
 void WriteUpdateBatch(const QString &programDir, const QString &leftoverPath);
 
 } // namespace pluvenor
+
+namespace pluvenor {
+
+// Where the program folder cannot be written (a system install), the program is updated
+// by the system's package manager: the update item says so and does nothing else.
+bool ProgramFolderIsWritable(const QString &programDir);
+QString SystemInstallUpdateMessage();
+// The texts of the check.
+QString UpToDateMessage();          // "已经是最新版本了"
+QString ProtectionSoftwareNotice(); // shown before the upgrade starts
+
+} // namespace pluvenor

@@ -9,6 +9,7 @@
 #include "update/UpdatePackage.h"
 #include "update/Updater.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/ZipFixture.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -19,7 +20,6 @@
 #include <QTimer>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <zip.h>
 
 using namespace pluvenor;
 using namespace Qt::Literals::StringLiterals;
@@ -35,29 +35,7 @@ QCoreApplication &app()
     return instance;
 }
 
-struct ZipEntry {
-    QString name;
-    QByteArray data;
-    quint32 unixMode = 0100644;
-};
-
-QByteArray makeZip(const QList<ZipEntry> &entries)
-{
-    QTemporaryDir dir;
-    const QByteArray path = QFile::encodeName(dir.filePath(u"p.zip"_s));
-    int error = 0;
-    zip_t *z = zip_open(path.constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    for (const ZipEntry &e : entries) {
-        QByteArray *copy = new QByteArray(e.data); // libzip reads it at close
-        zip_source_t *src = zip_source_buffer(z, copy->constData(), zip_uint64_t(copy->size()), 0);
-        const zip_int64_t i = zip_file_add(z, e.name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
-        zip_file_set_external_attributes(z, zip_uint64_t(i), 0, ZIP_OPSYS_UNIX, e.unixMode << 16);
-    }
-    zip_close(z);
-    QFile f(QFile::decodeName(path));
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
+using ZipEntry = ZipFixtureEntry;
 
 QByteArray sha256(const QByteArray &data)
 {
@@ -185,7 +163,7 @@ TEST(UpdatePathTest, UnsafePathsAreRefused)
 
 TEST_F(UpdateTest, GoodPackageInstallsInPlace)
 {
-    const QByteArray package = makeZip(goodEntries());
+    const QByteArray package = MakeZip(goodEntries());
     qint64 maximum = 0, position = 0;
     QString newProgram;
     const UpdateAnswer answer = serve(package, u"#sha256="_s + QString::fromLatin1(sha256(package)));
@@ -240,7 +218,7 @@ TEST_F(UpdateTest, RefusedPackagesLeaveTheProgramFolderAsItWas)
     };
     const QStringList before = listing(tmp.path());
     for (const auto &c : cases) {
-        const QByteArray package = makeZip(c.entries);
+        const QByteArray package = MakeZip(c.entries);
         const QString fragment = c.digest == 0 ? QString()
             : u"#sha256="_s + QString::fromLatin1(c.digest == 1 ? sha256(package) : sha256("other"));
         try {
@@ -258,7 +236,7 @@ TEST_F(UpdateTest, FailedInstallRollsBack)
     // A folder stands where the new picture goes: the move fails after the old files left.
     QDir().mkpath(program + u"/res/广东-广州.jpg"_s);
     const QStringList before = listing(program);
-    const QByteArray package = makeZip(goodEntries());
+    const QByteArray package = MakeZip(goodEntries());
     try {
         install(serve(package, u"#sha256="_s + QString::fromLatin1(sha256(package))));
         ADD_FAILURE() << "installed over a folder";
@@ -283,7 +261,7 @@ TEST_F(UpdateTest, CheckErrorsAndCancel)
     }
 
     // Cancel during the download: false, nothing installed, no work folder left.
-    const QByteArray package = makeZip(goodEntries());
+    const QByteArray package = MakeZip(goodEntries());
     server.answer("/update.zip", {200, package, {}, 10});
     const QString address = server.base() + u"/update.zip#sha256="_s + QString::fromLatin1(sha256(package));
     server.answer(UpdateCheckPath().toUtf8(), {200, "2.18|" + address.toUtf8() + "@@@@"});
