@@ -111,6 +111,10 @@ private slots:
         QVERIFY(w.check());
         QCOMPARE(w.Memo_WhatNew->toPlainText(), u"修复了一处错误\n新增 功能"_s);
         w.show();
+        if (const QString dir = qEnvironmentVariable("PLUVENOR_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            w.grab().save(dir + u"/update-window.png"_s);
+        }
         QTest::mouseClick(w.Button_OK, Qt::LeftButton);
         QVERIFY(ended);
         QCOMPARE(messages.size(), 1); // only the notice about protection software
