@@ -118,8 +118,11 @@ void TFormUpdate::Button_OKClick()
     progress.setPosition = [this, clamp](qint64 position) { ProgressBar1->setValue(std::min(clamp(position), ProgressBar1->maximum())); };
     QString newProgram;
     try {
-        const UpgradeTarget target{m_programDir, RunningVersionFileList(),
-                                   RunningProgramNames(m_programDir, QCoreApplication::applicationFilePath())};
+        const QStringList oldList = RunningVersionFileList();
+        QStringList running = RunningProgramNames(m_programDir, QCoreApplication::applicationFilePath());
+        if (const QString program = ProgramFileOfList(oldList); !program.isEmpty())
+            running << program;
+        const UpgradeTarget target{m_programDir, oldList, running};
         if (!DownloadAndInstallUpdate(*m_http, m_answer, target, progress, &newProgram))
             return; // cancelled: the window is closing, nothing to say
         if (!newProgram.isEmpty())
