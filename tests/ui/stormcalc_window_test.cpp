@@ -199,7 +199,8 @@ private slots:
         QVERIFY(w->edit(Box::GouKuan)->isVisible());
         QVERIFY(!w->chk_CalcByInner->isVisible());
         QCOMPARE(w->labelButton(Control::btn_HengGuanPoDu)->text(), u"明沟坡度(‰)："_s);
-        QVERIFY(w->BalloonHint1->text().contains(u"[边坡系数]"_s)); // empty side slope
+        QCOMPARE(w->edit(Box::BianPoXiShu)->text(), u"2.00"_s); // computes out of the box
+        QVERIFY(memo(*w).contains(u"边坡系数 = 2\n"_s));
         typeInto(w->edit(Box::BianPoXiShu), u"1.5"_s);
         QVERIFY(memo(*w).contains(u"边坡系数 = 1.5"_s));
         QVERIFY(memo(*w).contains(u"[明沟计算]"_s));
