@@ -364,6 +364,10 @@ int main(int argc, char **argv)
         w.edit(Box::BianPoXiShu)->setText(u"1.5"_s);
         QTest::keyClick(w.edit(Box::BianPoXiShu), Qt::Key_5);
         shot(u"mode3-ditch"_s);
+        const int rect = w.cbb_Pipe->findText(u"矩形明沟"_s);
+        w.cbb_Pipe->setCurrentIndex(rect);
+        emit w.cbb_Pipe->activated(rect);
+        shot(u"mode3-rectangular-ditch"_s);
         w.RadioButton4->click();
         shot(u"mode4"_s);
         // Type-to-search: the list stays open under the typed initials (a whole-screen shot,
