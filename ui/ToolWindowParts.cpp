@@ -1,6 +1,6 @@
 #include "ToolWindowParts.h"
 
-#include "tools/ToolInterface.h"
+#include "calc/InputRules.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -13,11 +13,8 @@ bool NumericKeyFilter::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        const QString text = key->text();
-        if (!text.isEmpty() && key->key() != Qt::Key_Backspace && key->key() != Qt::Key_Delete
-            && !key->matches(QKeySequence::Paste) && !key->matches(QKeySequence::Copy)
-            && !key->matches(QKeySequence::Cut) && !key->matches(QKeySequence::SelectAll)
-            && !IsNumericKey(text.at(0)))
+        const bool command = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (NumberBoxDropsKey(key->text(), command))
             return true;
     }
     return QObject::eventFilter(watched, event);

@@ -10,9 +10,8 @@ class QWidget;
 
 namespace pluvenor {
 
-// Lets only digits and the point be typed into the line edits it watches (Backspace,
-// Delete, the clipboard keys and keys without a character pass), as the tools' and the
-// editor's numeric boxes want.
+// The key filter of the number boxes (NumberBoxDropsKey) for the line edits it watches:
+// the tools' boxes and the editor's roughness box take the digits and the point only.
 class NumericKeyFilter : public QObject {
 public:
     using QObject::QObject;

@@ -1,5 +1,6 @@
 #include "tools/DitchTool.h"
 
+#include "calc/InputRules.h"
 #include "calc/TAllData.h"
 #include "common/NumberText.h"
 #include "hydraulics/Hydraulics.h"
@@ -47,7 +48,10 @@ void DitchToolModel::rb_ByShuiShenClick()
 bool DitchToolModel::ReadPositiveValue(ToolBox box, const QString &text, double &target,
                                        const QString &label)
 {
-    if (const auto value = ParseDecimal(text); value && *value > 0) {
+    // A text the key filter would not have let through (pasted, or given on the command
+    // line) is refused like an unreadable one.
+    const auto value = IsNumberBoxText(text) ? ParseDecimal(text) : std::nullopt;
+    if (value && *value > 0) {
         target = *value;
         return true;
     }

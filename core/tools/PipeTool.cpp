@@ -1,5 +1,6 @@
 #include "tools/PipeTool.h"
 
+#include "calc/InputRules.h"
 #include "calc/TAllData.h"
 #include "common/Error.h"
 #include "common/NumberText.h"
@@ -115,7 +116,10 @@ void PipeToolModel::cbb_PipeChange()
 bool PipeToolModel::ReadPositiveValue(ToolBox box, const QString &text, double &target,
                                       const QString &label)
 {
-    if (const auto value = ParseDecimal(text); value && *value > 0) {
+    // A text the key filter would not have let through (pasted, or given on the command
+    // line) is refused like an unreadable one.
+    const auto value = IsNumberBoxText(text) ? ParseDecimal(text) : std::nullopt;
+    if (value && *value > 0) {
         target = *value;
         return true;
     }

@@ -44,8 +44,4 @@ inline QString InvalidInputText(const QString &label)
     return QStringLiteral("出错：") + label + QStringLiteral("数值有误，请检查！");
 }
 
-// Only these characters can be typed into a numeric box of the tools and the editor:
-// the digits and the point (Backspace and keys without a character pass as well).
-inline bool IsNumericKey(QChar c) { return (c >= u'0' && c <= u'9') || c == u'.'; }
-
 } // namespace pluvenor

@@ -226,6 +226,9 @@ TEST_F(PipeToolsTest, InvalidInputsShowTheirBalloonOnlyWhileShown)
         {[](DitchToolModel &d) { d.shuiLiPoJiang = u"0.000"_s; }, ToolBox::edt_ShuiLiPoJiang, u"出错：[水力坡降]数值有误，请检查！"_s},
         {[](DitchToolModel &d) { d.shapeBox.select(1); d.bianPoXiShu = u"0"_s; }, ToolBox::edt_BianPoXiShu, u"出错：[边坡系数]数值有误，请检查！"_s},
         {[](DitchToolModel &d) { d.shuiShen = u"0..2"_s; }, ToolBox::edt_ShuiShen, u"出错：[沟深]数值有误，请检查！"_s},
+        // Pasted text that could not have been typed: no exponent, no blank.
+        {[](DitchToolModel &d) { d.shuiShen = u"2e-1"_s; }, ToolBox::edt_ShuiShen, u"出错：[沟深]数值有误，请检查！"_s},
+        {[](DitchToolModel &d) { d.shuiShen = u" 0.2"_s; }, ToolBox::edt_ShuiShen, u"出错：[沟深]数值有误，请检查！"_s},
         {[](DitchToolModel &d) { d.byShuiShen = false; d.liuLiang = u"0"_s; }, ToolBox::edt_LiuLiang, u"出错：[流量]数值有误，请检查！"_s},
     };
     for (const DitchCase &c : ditchCases) {
