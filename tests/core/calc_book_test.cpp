@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -27,6 +28,8 @@
 #include <map>
 #include <optional>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace pluvenor;
 using namespace Qt::Literals::StringLiterals;
@@ -670,8 +673,13 @@ TEST(CalcBook, SecondBookReplacesTheFirstOnlyWhenComplete)
     EXPECT_EQ(ReadBook(ReadFile(path)).rows.size(), 15u);
     if (replaced == CalcBookReplaced::OldToTrash) {
         // The first book is kept in the trash, whole.
+        // The trash of the home folder (here the tests' own data folder) or, for a book on
+        // another file system, the trash at the top of that file system.
+        const QString top = QStorageInfo(g_clients->folder()).rootPath();
+        const QString uid = QString::number(getuid());
         bool found = false;
-        for (const QString &root : {g_clients->trashHome(), g_clients->folder()}) {
+        const QStringList roots = {g_clients->trashHome(), top + u"/.Trash-"_s + uid, top + u"/.Trash/"_s + uid};
+        for (const QString &root : roots) {
             QDirIterator it(root, {u"again*.xlsx"_s}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
             while (it.hasNext())
                 found |= it.next().contains(u"Trash"_s) && ReadFile(it.filePath()) == firstBytes;
