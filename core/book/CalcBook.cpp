@@ -381,7 +381,7 @@ QString CalcBookProposedName(const QString &province, const QString &city)
 
 QString CalcBookFileFilter()
 {
-    return u"EXCEL表格文件（*.xlsx）(*.xlsx);;所有文件（*.*）(*)"_s;
+    return u"EXCEL表格文件（*.xlsx）|*.xlsx|所有文件（*.*）|*.*"_s;
 }
 
 QString CalcBookTargetName(const QString &chosenName)

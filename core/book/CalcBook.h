@@ -55,7 +55,8 @@ CalcBookReplaced WriteCalcBook(const QString &target, const CalcBookData &data);
 QString ExportCalcBook(const CalcBookData &data, UserInterface &ui,
                        const std::function<QString(const QString &, const QString &)> &askFileName);
 
-// The filter of the save dialog, in the form of Qt's file dialogs.
+// The filter of the save dialog, in the "description|pattern|description|pattern" form of
+// the program's file dialogs.
 QString CalcBookFileFilter();
 
 // Opens the book with the desktop's default application for .xlsx files.
