@@ -74,6 +74,7 @@ private:
 
     void FormCreate();
     void FormDestroy();
+    QString m_startupError; // why FormCreate failed
     void buildMenus();
     void buildPlaceAndFormula();
     void buildInputs();

@@ -162,16 +162,34 @@ bool IniFile::hasKey(const QString &section, const QString &key) const
     return entryIndex(section, key) >= 0;
 }
 
+namespace {
+QString unquoted(const QString &v)
+{
+    if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
+        return v.mid(1, v.size() - 2);
+    return v;
+}
+} // namespace
+
+QList<IniFile::SectionEntries> IniFile::allSections() const
+{
+    QList<SectionEntries> result;
+    for (const Line &line : m_lines) {
+        if (line.kind == Line::Section)
+            result.append({line.name, {}});
+        else if (line.kind == Line::Entry && !result.isEmpty())
+            result.last().entries.append({line.name, unquoted(line.value)});
+    }
+    return result;
+}
+
 QString IniFile::readString(const QString &section, const QString &key,
                             const QString &defaultValue) const
 {
     const QString *raw = rawValue(section, key);
     if (!raw)
         return defaultValue;
-    const QString &v = *raw;
-    if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
-        return v.mid(1, v.size() - 2);
-    return v;
+    return unquoted(*raw);
 }
 
 double IniFile::readDouble(const QString &section, const QString &key, double defaultValue) const

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -42,6 +43,13 @@ public:
     // Section names in file order, as written (a repeated header is listed again).
     QStringList sections() const;
     bool hasSection(const QString &section) const;
+    // Every section header in file order with the entries under it (key as written, value
+    // as readString gives it), in one pass over the file.
+    struct SectionEntries {
+        QString name;
+        QList<QPair<QString, QString>> entries;
+    };
+    QList<SectionEntries> allSections() const;
     // Keys of the section in file order, as written.
     QStringList keys(const QString &section) const;
     bool hasKey(const QString &section, const QString &key) const;
