@@ -77,11 +77,14 @@ void KeyList::sort() const
         list.append({e.left(eq), e.mid(eq + 1), e});
     }
     const QCollator &collator = chineseCollator();
+    // Names that begin with an ASCII character keep their UTF-16 place before the others.
+    const auto ascii = [](const QString &name) { return !name.isEmpty() && name[0].unicode() < 0x80; };
     std::stable_sort(list.begin(), list.end(), [&](const Entry &a, const Entry &b) {
         if (const int k = CompareKeyEntries(a.key, b.key))
             return k < 0;
-        if (const int c = collator.compare(a.name, b.name))
-            return c < 0;
+        if (!ascii(a.name) && !ascii(b.name))
+            if (const int c = collator.compare(a.name, b.name))
+                return c < 0;
         return CompareKeyEntries(a.name, b.name) < 0;
     });
     m_entries.clear();
@@ -90,12 +93,12 @@ void KeyList::sort() const
         // Equal entries are next to each other now: the first added stays.
         bool duplicate = false;
         for (qsizetype j = i - 1; j >= 0 && CompareKeyEntries(list[j].key, list[i].key) == 0; --j) {
-            const int c = collator.compare(list[j].name, list[i].name);
             if (CompareKeyEntries(list[j].name, list[i].name) == 0) {
                 duplicate = true;
                 break;
             }
-            if (c != 0)
+            if (ascii(list[j].name) || ascii(list[i].name)
+                || collator.compare(list[j].name, list[i].name) != 0)
                 break;
         }
         if (!duplicate) {

@@ -8,6 +8,8 @@ namespace pluvenor {
 
 QStringList SplitUserFormulaFields(const QString &line)
 {
+    if (!line.contains(u'"'))
+        return line.split(u'|'); // no quoted field: the common line, split at once
     QStringList fields;
     QString field;
     int i = 0;
@@ -109,12 +111,12 @@ UserFormulaData ParseUserFormulaLines(QStringList lines)
     QSet<QString> provinceSeen;
     QSet<QString> citySeen;
     for (qsizetype i = 0; i < lines.size(); ++i) {
+        // The kinds of ClassifyUserFormulaLine, with the line split only once.
         const QString t = lines[i].trimmed();
-        const UserLineKind kind = ClassifyUserFormulaLine(t);
-        if (kind == UserLineKind::Comment || kind == UserLineKind::Blank)
+        if (t.isEmpty() || t.startsWith(u"//"_s))
             continue;
         QStringList fields = SplitUserFormulaFields(t);
-        if (kind == UserLineKind::Hide) {
+        if (fields.first().trimmed() == u"0"_s) {
             // Only the first hide line counts; its ids are kept as stored.
             if (!hideSeen)
                 for (qsizetype k = 1; k < fields.size(); ++k)
