@@ -2,6 +2,7 @@
 
 #include "common/Error.h"
 #include "common/NumberText.h"
+#include "common/UserFileRead.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,15 +41,13 @@ IniFile::IniFile(QString path, KeyCase keyCase) : m_path(std::move(path)), m_key
 
 IniFile IniFile::read(const QString &path, KeyCase keyCase)
 {
-    QFile file(path);
-    if (!file.exists())
+    // Regular files only, of a sane size: a FIFO or a device of that name is refused.
+    const UserFileRead read = ReadUserFile(path);
+    if (read.status == UserFileRead::Missing)
         return IniFile(path, keyCase);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(u"无法读取文件“%1”：%2"_s.arg(nativePath(path), file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Error(u"无法读取文件“%1”：%2"_s.arg(nativePath(path), file.errorString()));
-    IniFile ini = fromData(bytes, keyCase);
+    if (read.status == UserFileRead::Failed)
+        throw Error(u"无法读取文件“%1”：%2"_s.arg(nativePath(path), read.reason));
+    IniFile ini = fromData(read.bytes, keyCase);
     ini.m_path = path;
     return ini;
 }

@@ -30,8 +30,9 @@ public:
     // An empty file that will be saved at `path` (not read).
     explicit IniFile(QString path = QString(), KeyCase keyCase = KeyCase::Sensitive);
 
-    // Reads the file at `path`. A missing file gives an empty one; a file that exists but
-    // cannot be read throws pluvenor::Error.
+    // Reads the file at `path` (through ReadUserFile: regular files up to its cap). A
+    // missing file gives an empty one; a file that exists but cannot be read throws
+    // pluvenor::Error.
     static IniFile read(const QString &path, KeyCase keyCase = KeyCase::Sensitive);
     // Parses file contents (with or without a byte-order mark).
     static IniFile fromData(const QByteArray &bytes, KeyCase keyCase = KeyCase::Sensitive);

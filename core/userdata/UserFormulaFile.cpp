@@ -64,11 +64,20 @@ UserLineKind ClassifyUserFormulaLine(const QString &line)
 namespace {
 QStringList splitLines(const DecodedText &decoded)
 {
-    QString text = decoded.text;
-    text.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
-    QStringList lines = text.split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast(); // the line end of the last line
+    // CR, LF and CR LF each end a line; a line end after the last line adds no line.
+    const QString &text = decoded.text;
+    QStringList lines;
+    const qsizetype size = text.size();
+    qsizetype begin = 0;
+    while (begin < size) {
+        qsizetype end = begin;
+        while (end < size && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        lines << text.mid(begin, end - begin);
+        if (end < size && text[end] == u'\r' && end + 1 < size && text[end + 1] == u'\n')
+            ++end;
+        begin = end + 1;
+    }
     return lines;
 }
 } // namespace
@@ -107,6 +116,7 @@ QList<const UserFormulaRecord *> UserFormulaData::recordsOfCity(const QString &p
 UserFormulaData ParseUserFormulaLines(QStringList lines)
 {
     UserFormulaData d;
+    d.records.reserve(lines.size());
     bool hideSeen = false;
     QSet<QString> provinceSeen;
     QSet<QString> citySeen;
