@@ -29,11 +29,12 @@ QByteArray WriteNetworkFileBytes(const NetworkTable &table);
 struct NetworkFileContent {
     std::vector<NetworkTable::Row> rows; // every column the file names; others empty
     std::vector<bool> namedColumns;      // per column: the file has a line for it
-    QString error;                       // empty when the content can be applied
+    QString error; // empty when the content can be applied; else the text of the "错误" box
 };
 // Parses the whole file before anything is loaded: the title word, every column line of
-// the same field count, at least one data row. Columns the file does not name are left
-// out of namedColumns (they keep their texts when applied).
+// the same field count, at least one data row, a line for every column (the additional
+// flow of a version 1.00 file reads 0). A file cut short or with a line of another field
+// count is refused as a whole.
 NetworkFileContent ParseNetworkFileBytes(const QByteArray &bytes);
 
 // Puts parsed content into the table (row count of the file; unnamed columns keep their
