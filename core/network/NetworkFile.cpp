@@ -124,16 +124,35 @@ NetworkFileContent ParseNetworkFileBytes(const QByteArray &bytes)
 {
     NetworkFileContent content;
     const QString text = decodeText(bytes).text;
+    // Lines end at CR, LF or CR LF, except inside a quoted field, which keeps a line break
+    // a cell may hold.
     QStringList lines;
     {
         qsizetype from = 0;
         const qsizetype n = text.size();
+        bool fieldStart = true, quoted = false;
         for (qsizetype i = 0; i < n; ++i) {
-            if (text[i] == u'\r' || text[i] == u'\n') {
+            const QChar c = text[i];
+            if (quoted) {
+                if (c == u'"') {
+                    if (i + 1 < n && text[i + 1] == u'"')
+                        ++i;
+                    else
+                        quoted = false;
+                }
+                continue;
+            }
+            if (c == u'\r' || c == u'\n') {
                 lines << text.mid(from, i - from);
-                if (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+                if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
                     ++i;
                 from = i + 1;
+                fieldStart = true;
+            } else if (c == u'"' && fieldStart) {
+                quoted = true;
+                fieldStart = false;
+            } else {
+                fieldStart = c == u',' || isBlankOrControl(c);
             }
         }
         if (from < n)
