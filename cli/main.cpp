@@ -6,6 +6,7 @@
 #include "common/ProgramPaths.h"
 #include "database/PinyinKeys.h"
 #include "formula/TFormula.h"
+#include "NetworkCommands.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -49,6 +50,17 @@ Commands:
   report --mode 1|2|3 --province P --city C [options]
                                 the whole calculation of the main window for modes 1-3;
                                 prints the report as the window shows it
+  network calc FILE --province P --city C [--formula N] [--t1 X] [--default-slope X]
+               [--by-inner | --no-by-inner] [--repeat] [-o OUT]
+                                初算 (复算 with --repeat) of a network data file with the
+                                mode-4 boxes set to the given texts; writes the table as a
+                                version 1.10 file to OUT, or prints it tab-separated
+                                (headings, segments, the two totals); exit 1 when the
+                                calculation stopped (message on standard error)
+  network convert FILE -o OUT   a network data file (version 1.10 or 1.00) saved as 1.10
+  pipes [MATERIAL]              the pipe materials: name, class, prefix, roughness,
+                                nominal and inner diameters (tab-separated); or the
+                                diameters of MATERIAL: table text, nominal, inner
 
 Options of report (texts as typed into the boxes; a left-out option takes the text the
 mode puts into its box; F has no mode default and is "100" when left out):
@@ -287,6 +299,14 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    {
+        const QStringList all = app.arguments().mid(1);
+        const qsizetype at = all.size() > 2 && all[0] == u"--program-dir"_s ? 2 : 0;
+        if (all.size() > at && all[at] == u"network"_s)
+            return runNetworkCommand(all);
+        if (all.size() > at && all[at] == u"pipes"_s)
+            return runPipesCommand(all);
+    }
     QString error;
     const auto parsed = parse(app.arguments().mid(1), error);
     if (!parsed) {
