@@ -1,6 +1,7 @@
 // The sewer-line table's row operations and the row dialog's rules, without a window.
 #include "network/NetworkRowForm.h"
 #include "network/NetworkTable.h"
+#include "network/NetworkTableModel.h"
 #include "network/StormCalcModelNetworkDriver.h"
 #include "common/Error.h"
 #include "support/NetworkTestSupport.h"
@@ -341,6 +342,40 @@ TEST(NetworkRowForm, DefaultsComeFromTheMainWindow)
     ASSERT_FALSE(f.btn_AddClick(t, 0).error);
     EXPECT_EQ(t.cell(1, ColRepeatYear), u"5.0"_s);
     EXPECT_EQ(t.cell(1, ColSlope), u"3.0"_s);
+}
+
+} // namespace
+
+namespace {
+
+TEST(NetworkTableModel, FollowsTheTableAfterEveryOperation)
+{
+    NetworkTable t = tableOf(3);
+    NetworkTableModel model(t);
+    int resets = 0;
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.columnCount(), NetworkColumnCount);
+    EXPECT_EQ(model.headerData(ColSlope, Qt::Horizontal).toString(), u"坡度‰"_s);
+    EXPECT_EQ(model.data(model.index(1, ColLength)).toString(), u"r2c1"_s);
+    EXPECT_EQ(model.data(model.index(1, ColLength), Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+    ScriptedNetworkUi ui;
+    ASSERT_TRUE(t.DeleteSegment(1, ui));
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.data(model.index(0, ColLength)).toString(), u"r2c1"_s);
+    NetworkRowForm f(NetworkRowForm::Mode::Add, defaults(), testMaterial);
+    ASSERT_FALSE(f.btn_AddClick(t, 1).error);
+    EXPECT_EQ(resets, 2);
+    EXPECT_EQ(model.rowCount(), 3);
+
+    const auto widths = NetworkColumnWidths([](const QString &s) { return int(s.size()) * 12; });
+    EXPECT_EQ(widths[ColSegment], 4 * 12 + 10);
+    EXPECT_EQ(widths[ColMaterial], 120);
+    int sum = 0;
+    for (int w : widths)
+        sum += w + 4;
+    EXPECT_EQ(MaximisedNetworkWidth(widths), sum + 10);
 }
 
 } // namespace
