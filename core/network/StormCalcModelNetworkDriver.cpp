@@ -35,10 +35,16 @@ StormCalcModelNetworkDriver::RunResult StormCalcModelNetworkDriver::runDriver()
     d.A_总雨水流量_ls = unset;
     d.A_总雨水流量_m3s = unset;
 
-    const int savedMode = m_model.mode;
-    m_model.mode = ModeNetwork;
-    m_model.MyCalcFuncMain();
-    m_model.mode = savedMode;
+    struct ModeScope {
+        StormCalcModel &model;
+        const int saved = model.mode;
+        explicit ModeScope(StormCalcModel &m) : model(m) { model.mode = ModeNetwork; }
+        ~ModeScope() { model.mode = saved; }
+    };
+    {
+        const ModeScope networkMode(m_model);
+        m_model.MyCalcFuncMain();
+    }
 
     RunResult result;
     result.computed = std::isfinite(d.A_暴雨强度_LSha) && std::isfinite(d.A_总雨水流量_ls)
