@@ -1,20 +1,17 @@
-// pluvenor-cli network calc | convert: the sewer-line table of a data file, calculated
-// with 初算 or 复算 as the toolbar buttons do, or rewritten in the current version.
-#include "CommandSession.h"
-#include "NetworkCommands.h"
+// The sewer-line table of a data file: network calc (初算 or 复算 as the toolbar buttons do)
+// and network convert (a file of version 1.10 or 1.00 saved as 1.10).
+#include "CliCommand.h"
+#include "CliSession.h"
 
-#include "common/Error.h"
 #include "network/NetworkCalc.h"
 #include "network/NetworkFile.h"
 #include "network/StormCalcModelNetworkDriver.h"
 
-#include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QFileInfo>
 
 using namespace Qt::Literals::StringLiterals;
-using namespace pluvenor;
-using namespace pluvenor::cli;
+
+namespace pluvenor::cli {
 
 namespace {
 
@@ -22,7 +19,7 @@ const QString Usage = u"用法：pluvenor-cli network calc FILE --province P --c
                       "[--default-slope X] [--by-inner | --no-by-inner] [--repeat] [-o OUT]\n"
                       "      pluvenor-cli network convert FILE -o OUT"_s;
 
-// The calculation's boxes go to standard error; nothing is asked on the command line.
+// The calculation's message boxes go to standard error; nothing is asked on the command line.
 class CommandNetworkUi : public NetworkUserInterface {
 public:
     void showMessage(NetworkIcon, const QString &, const QString &text) override { messages << text; }
@@ -32,11 +29,29 @@ public:
     QStringList messages;
 };
 
+void declareNetwork(CommandLine &cl)
+{
+    cl.addArgument(u"calc|convert"_s, u"calculate the table of FILE, or save FILE in the current version"_s);
+    cl.addArgument(u"FILE"_s, u"a network data file (室外详细计算文件, version 1.10 or 1.00)"_s);
+    cl.addOption({u"province"_s}, u"the province, as in the province box (calc, required)"_s, u"P"_s);
+    cl.addOption({u"city"_s}, u"the city, as in the city box (calc, required)"_s, u"C"_s);
+    cl.addOption({u"formula"_s}, u"formula item N of the list, 1-based, where the city has no automatic choice"_s, u"N"_s);
+    cl.addOption({u"t1"_s}, u"ground collection time t1 (min), the box 地面集水t1; mode 4 puts 10 there"_s, u"X"_s);
+    cl.addOption({u"default-slope"_s}, u"default slope (‰) for rows without one; mode 4 puts 3.0 there"_s, u"X"_s);
+    cl.addOption({u"by-inner"_s}, u"size pipes by their inner diameter (the default)"_s);
+    cl.addOption({u"no-by-inner"_s}, u"size pipes by their nominal diameter"_s);
+    cl.addOption({u"repeat"_s}, u"复算: keep the diameters, depths and slopes of the table"_s);
+    cl.addOption({u"output"_s}, u"write the table as a version 1.10 file to OUT (also -o OUT)"_s, u"OUT"_s);
+    cl.setNotes(u"Without -o, calc prints the table tab-separated: the headings, the segments, then the two\n"
+                "totals. Exit codes: 0 done; 1 the calculation stopped (its message on standard error, the\n"
+                "table as the stop left it still written); 2 bad arguments or an unreadable file."_s);
+}
+
 int usageError(const QString &message = QString())
 {
     if (!message.isEmpty())
-        writeErr(message);
-    writeErr(Usage);
+        err(message);
+    err(Usage);
     return 2;
 }
 
@@ -62,137 +77,116 @@ QString tableText(const NetworkTable &t)
 bool loadTable(const QString &path, NetworkTable &table)
 {
     if (!QFileInfo(path).isFile()) {
-        writeErr(u"出错：文件不存在：%1"_s.arg(path));
+        err(u"出错：文件不存在：%1"_s.arg(path));
         return false;
     }
     const NetworkFileContent content = ReadNetworkFile(path);
     if (!content.error.isEmpty()) {
-        writeErr(content.error);
+        err(content.error);
         return false;
     }
     ApplyNetworkFileContent(table, content);
     return true;
 }
 
-int calc(const QCommandLineParser &p, const QString &file, const QString &programDir)
+int writeTable(const NetworkTable &table, const QString &path)
 {
-    if (!p.isSet(u"province"_s) || !p.isSet(u"city"_s))
+    const QString error = WriteNetworkFile(table, path);
+    if (error.isEmpty())
+        return 0;
+    err(u"出错："_s + error);
+    return 2;
+}
+
+int calc(CommandLine &cl, const QString &file, const QString &output)
+{
+    if (!cl.isSet(u"province"_s) || !cl.isSet(u"city"_s))
         return usageError(u"出错：需要 --province 和 --city"_s);
-    if (p.isSet(u"by-inner"_s) && p.isSet(u"no-by-inner"_s))
-        return usageError(u"出错：--by-inner 与 --no-by-inner 只能选一个"_s);
+    if (cl.bothSet(u"by-inner"_s, u"no-by-inner"_s))
+        return 2;
     NetworkTable table;
     if (!loadTable(file, table))
         return 2;
-
-    CommandSession session(programDir);
-    if (!session.open())
+    Session *s = cl.session();
+    if (!s)
         return 1;
-    StormCalcModel &m = session.model();
+    StormCalcModel &m = s->model();
     m.SuppressCalc = true;
-    const QString province = p.value(u"province"_s), city = p.value(u"city"_s);
-    if (!m.selectProvince(province)) {
-        writeErr(u"出错：没有找到省份“%1”"_s.arg(province));
-        return 2;
-    }
-    if (!m.selectCity(city)) {
-        writeErr(u"出错：没有找到城市“%1”"_s.arg(city));
-        return 2;
-    }
-    if (p.isSet(u"formula"_s)) {
-        bool ok = false;
-        const int n = p.value(u"formula"_s).toInt(&ok);
-        if (!ok || n < 1 || n > m.formulaItems.size()) {
-            writeErr(u"出错：公式序号应为1到%1之间的整数"_s.arg(m.formulaItems.size()));
-            return 2;
-        }
-        m.formulaIndex = n - 1;
-    }
-    // The main window in mode 4, its boxes as given or as the mode fills them.
+    if (int rc = selectPlace(*s, cl.value(u"province"_s), cl.value(u"city"_s)))
+        return rc;
+    if (int rc = selectFormula(m, cl))
+        return rc;
+    // The main window in mode 4 with its boxes as given, or as the mode fills them.
     m.RadioButton1Click(ModeNetwork);
-    if (p.isSet(u"t1"_s))
-        m.edit(Box::StormTime) = p.value(u"t1"_s);
-    if (p.isSet(u"default-slope"_s))
-        m.edit(Box::HengGuanPoDu) = p.value(u"default-slope"_s);
-    m.calcByInner = !p.isSet(u"no-by-inner"_s);
+    if (cl.isSet(u"t1"_s))
+        m.edit(Box::StormTime) = cl.value(u"t1"_s);
+    if (cl.isSet(u"default-slope"_s))
+        m.edit(Box::HengGuanPoDu) = cl.value(u"default-slope"_s);
+    m.calcByInner = !cl.isSet(u"no-by-inner"_s);
     m.SuppressCalc = false;
-    m.AllData.A_是复算 = p.isSet(u"repeat"_s);
+    m.AllData.A_是复算 = cl.isSet(u"repeat"_s);
 
     CommandNetworkUi ui;
     StormCalcModelNetworkDriver driver(m);
     const NetworkCalcResult result = CalcDetailNetwork(table, driver, ui);
-    if (!session.ui().balloon.isEmpty()) {
-        writeErr(session.ui().balloon); // a box of mode 4 holds no valid number
+    if (!s->ui().balloon.isEmpty()) {
+        err(s->ui().balloon); // a box of mode 4 that holds no valid number
         return 2;
     }
-    if (p.isSet(u"o"_s)) {
-        const QString error = WriteNetworkFile(table, p.value(u"o"_s));
-        if (!error.isEmpty()) {
-            writeErr(u"出错："_s + error);
-            return 2;
-        }
+    if (!output.isEmpty()) {
+        if (int rc = writeTable(table, output))
+            return rc;
     } else {
-        writeOut(tableText(table));
+        out(tableText(table));
     }
-    if (result == NetworkCalcResult::Stopped) {
-        for (const QString &e : session.ui().errors)
-            writeErr(e);
-        for (const QString &e : ui.messages)
-            writeErr(e);
-        return 1;
-    }
-    return 0;
+    if (result != NetworkCalcResult::Stopped)
+        return 0;
+    for (const QString &e : s->ui().errors)
+        err(e);
+    for (const QString &e : ui.messages)
+        err(e);
+    return 1;
 }
 
-int convert(const QCommandLineParser &p, const QString &file)
+int runNetwork(CommandLine &cl)
 {
-    if (!p.isSet(u"o"_s))
+    // "-o OUT" as the scripts write it: the command line reads every single-dash word as
+    // a value, so it is taken from there.
+    QStringList args = cl.arguments();
+    QString output = cl.value(u"output"_s);
+    const qsizetype o = args.indexOf(u"-o"_s);
+    if (o >= 0) {
+        if (o + 1 >= args.size() || cl.isSet(u"output"_s))
+            return usageError(u"出错：-o 需要一个文件名（只能给一次）"_s);
+        output = args[o + 1];
+        args.remove(o, 2);
+    }
+    if (args.size() != 2)
+        return usageError();
+    if (args[0] == u"calc"_s)
+        return calc(cl, args[1], output);
+    if (args[0] != u"convert"_s)
+        return usageError();
+    if (output.isEmpty())
         return usageError(u"出错：需要 -o OUT"_s);
     NetworkTable table;
-    if (!loadTable(file, table))
+    if (!loadTable(args[1], table))
         return 2;
-    const QString error = WriteNetworkFile(table, p.value(u"o"_s));
-    if (!error.isEmpty()) {
-        writeErr(u"出错："_s + error);
-        return 2;
-    }
-    return 0;
+    return writeTable(table, output);
 }
 
 } // namespace
 
-int runNetworkCommand(const QStringList &arguments)
+QList<CliCommand> networkCommands()
 {
-    QCommandLineParser p;
-    p.addOptions({
-        {u"program-dir"_s, QString(), u"DIR"_s},
-        {u"province"_s, QString(), u"P"_s},
-        {u"city"_s, QString(), u"C"_s},
-        {u"formula"_s, QString(), u"N"_s},
-        {u"t1"_s, QString(), u"X"_s},
-        {u"default-slope"_s, QString(), u"X"_s},
-        {u"by-inner"_s, QString()},
-        {u"no-by-inner"_s, QString()},
-        {u"repeat"_s, QString()},
-        {u"o"_s, QString(), u"OUT"_s},
-    });
-    if (!p.parse(QStringList{u"pluvenor-cli"_s} + arguments))
-        return usageError(u"出错："_s + p.errorText());
-    const QStringList pos = p.positionalArguments();
-    if (pos.size() != 3 || pos[0] != u"network"_s)
-        return usageError();
-    const QString programDir = p.isSet(u"program-dir"_s) ? p.value(u"program-dir"_s) : QCoreApplication::applicationDirPath();
-    if (!QFileInfo(programDir).isDir()) {
-        writeErr(u"出错：程序目录不存在：%1"_s.arg(programDir));
-        return 2;
-    }
-    try {
-        if (pos[1] == u"calc"_s)
-            return calc(p, pos[2], programDir);
-        if (pos[1] == u"convert"_s)
-            return convert(p, pos[2]);
-    } catch (const Error &e) {
-        writeErr(u"出错："_s + e.message());
-        return 1;
-    }
-    return usageError();
+    return {
+        {u"network"_s,
+         u"network calc FILE --province P --city C [--formula N] [--t1 X] [--default-slope X] "
+         "[--by-inner | --no-by-inner] [--repeat] [-o OUT]\n  network convert FILE -o OUT"_s,
+         u"初算 (复算 with --repeat) of a network data file with the mode-4 boxes set to the given texts, "
+         "or the file saved as version 1.10"_s,
+         declareNetwork, runNetwork, true},
+    };
 }
+
+} // namespace pluvenor::cli

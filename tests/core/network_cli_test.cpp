@@ -98,6 +98,13 @@ TEST(NetworkCli, CalcGivesTheCoresTableCellForCell)
     EXPECT_EQ(lines[9], u"管(沟)总长度：\t"_s + expected.totalLength + u"\tm"_s);
     EXPECT_EQ(lines[10], u"区域总面积：\t"_s + expected.totalArea + u"\tha"_s);
 
+    // --output is the long form of -o.
+    r = cli(common + QStringList{u"--output"_s, dir.filePath(u"长.txt"_s)});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QFile a(out), b(dir.filePath(u"长.txt"_s));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
+
     // 复算 of the calculated file keeps its diameters and depths and gives the same table.
     r = cli({u"network"_s, u"calc"_s, out, u"--province"_s, u"天津"_s, u"--city"_s, u"天津"_s, u"--t1"_s, u"12"_s,
              u"--no-by-inner"_s, u"--repeat"_s, u"-o"_s, dir.filePath(u"复算.txt"_s)});
@@ -131,8 +138,10 @@ TEST(NetworkCli, StopsAndBadInput)
         {QStringList{u"network"_s, u"calc"_s, in, u"--province"_s, u"天津"_s}, u"出错：需要 --province 和 --city"_s},
         {QStringList{u"network"_s, u"calc"_s, in, u"--province"_s, u"天津"_s, u"--city"_s, u"无"_s}, u"出错：没有找到城市“无”"_s},
         {QStringList{u"network"_s, u"calc"_s, in, u"--formula"_s, u"9"_s} + place, u"出错：公式序号应为1到4之间的整数"_s},
-        {QStringList{u"network"_s, u"calc"_s, in, u"--by-inner"_s, u"--no-by-inner"_s} + place, u"出错：--by-inner 与"_s},
-        {QStringList{u"network"_s, u"calc"_s, in, u"--speed"_s} + place, u"出错："_s},
+        {QStringList{u"network"_s, u"calc"_s, in, u"--by-inner"_s, u"--no-by-inner"_s} + place, u"出错：选项 --by-inner 与 --no-by-inner 不能同时使用"_s},
+        {QStringList{u"network"_s, u"calc"_s, in, u"--speed"_s} + place, u"未知选项：--speed"_s},
+        {QStringList{u"network"_s, u"calc"_s, in, u"-o"_s} + place, u"出错：-o 需要一个文件名"_s},
+        {QStringList{u"network"_s, u"sum"_s, in}, u"用法：pluvenor-cli network calc FILE"_s},
         {QStringList{u"network"_s, u"convert"_s, in}, u"出错：需要 -o OUT"_s},
     };
     for (const Case &c : cases) {
