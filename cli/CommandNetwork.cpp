@@ -42,7 +42,10 @@ void declareNetwork(CommandLine &cl)
     cl.addOption({u"no-by-inner"_s}, u"size pipes by their nominal diameter"_s);
     cl.addOption({u"repeat"_s}, u"复算: keep the diameters, depths and slopes of the table"_s);
     cl.addOption({u"output"_s}, u"write the table as a version 1.10 file to OUT (also -o OUT)"_s, u"OUT"_s);
-    cl.setNotes(u"Without -o, calc prints the table tab-separated: the headings, the segments, then the two\n"
+    cl.setNotes(u"  network calc FILE --province P --city C [--formula N] [--t1 X] [--default-slope X]\n"
+                "               [--by-inner | --no-by-inner] [--repeat] [-o OUT]\n"
+                "  network convert FILE -o OUT\n"
+                "Without -o, calc prints the table tab-separated: the headings, the segments, then the two\n"
                 "totals. Exit codes: 0 done; 1 the calculation stopped (its message on standard error, the\n"
                 "table as the stop left it still written); 2 bad arguments or an unreadable file."_s);
 }
@@ -180,9 +183,7 @@ int runNetwork(CommandLine &cl)
 QList<CliCommand> networkCommands()
 {
     return {
-        {u"network"_s,
-         u"network calc FILE --province P --city C [--formula N] [--t1 X] [--default-slope X] "
-         "[--by-inner | --no-by-inner] [--repeat] [-o OUT]\n  network convert FILE -o OUT"_s,
+        {u"network"_s, u"network calc|convert FILE [options] [-o OUT]"_s,
          u"初算 (复算 with --repeat) of a network data file with the mode-4 boxes set to the given texts, "
          "or the file saved as version 1.10"_s,
          declareNetwork, runNetwork, true},
