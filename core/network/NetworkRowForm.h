@@ -105,7 +105,9 @@ public:
 
     // --- layout -----------------------------------------------------------------------
     // The rows shown below the material row, top to bottom (LayoutRowDialog); the fields
-    // above it (length, area, return period, runoff coefficient) always show.
+    // above it (length, area, return period, runoff coefficient) always show. Diameter and
+    // effective depth show in modify mode only: add and insert store neither, so an insert
+    // is laid out like an add.
     std::vector<RowField> rowsBelowMaterial() const;
     bool isShown(RowField f) const;
     QString slopeLabel() const;  // "管道坡度:" or "明沟坡度"
