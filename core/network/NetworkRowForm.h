@@ -52,8 +52,9 @@ public:
 
     struct FieldError {
         RowField field;
-        QString message; // "出错：[管段长度]数值有误，请检查！": balloon at the field, 5000 ms
+        QString message; // "出错：[管段长度]数值有误，请检查！": balloon at the field (focus there)
     };
+    static constexpr int BalloonMilliseconds = 5000;
 
     // A dialog in add mode with the defaults of the main window (OpenAddDialog). An
     // insert-mode dialog is prepared the same way (OpenInsertDialog), a modify-mode one
