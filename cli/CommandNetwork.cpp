@@ -3,6 +3,8 @@
 #include "CliCommand.h"
 #include "CliSession.h"
 
+#include "book/NetworkCalcBook.h"
+#include "common/NumberText.h"
 #include "network/NetworkCalc.h"
 #include "network/NetworkFile.h"
 #include "network/StormCalcModelNetworkDriver.h"
@@ -16,8 +18,10 @@ namespace pluvenor::cli {
 namespace {
 
 const QString Usage = u"用法：pluvenor-cli network calc FILE --province P --city C [--formula N] [--t1 X] "
-                      "[--default-slope X] [--by-inner | --no-by-inner] [--repeat] [-o OUT]\n"
-                      "      pluvenor-cli network convert FILE -o OUT"_s;
+                      "[--default-slope X] [--by-inner | --no-by-inner] [--repeat] [-o OUT] [--book BOOK.xlsx]\n"
+                      "      pluvenor-cli network convert FILE -o OUT\n"
+                      "      pluvenor-cli network book FILE -o BOOK.xlsx --province P --city C [--formula N] [--P X] "
+                      "[--material NAME]"_s;
 
 // The calculation's message boxes go to standard error; nothing is asked on the command line.
 class CommandNetworkUi : public NetworkUserInterface {
@@ -31,7 +35,8 @@ public:
 
 void declareNetwork(CommandLine &cl)
 {
-    cl.addArgument(u"calc|convert"_s, u"calculate the table of FILE, or save FILE in the current version"_s);
+    cl.addArgument(u"calc|convert|book"_s,
+                   u"calculate the table of FILE, save FILE in the current version, or write its calculation book"_s);
     cl.addArgument(u"FILE"_s, u"a network data file (室外详细计算文件, version 1.10 or 1.00)"_s);
     cl.addOption({u"province"_s}, u"the province, as in the province box (calc, required)"_s, u"P"_s);
     cl.addOption({u"city"_s}, u"the city, as in the city box (calc, required)"_s, u"C"_s);
@@ -41,10 +46,16 @@ void declareNetwork(CommandLine &cl)
     cl.addOption({u"by-inner"_s}, u"size pipes by their inner diameter (the default)"_s);
     cl.addOption({u"no-by-inner"_s}, u"size pipes by their nominal diameter"_s);
     cl.addOption({u"repeat"_s}, u"复算: keep the diameters, depths and slopes of the table"_s);
-    cl.addOption({u"output"_s}, u"write the table as a version 1.10 file to OUT (also -o OUT)"_s, u"OUT"_s);
+    cl.addOption({u"output"_s}, u"write the table as a version 1.10 file to OUT (also -o OUT); book: the .xlsx"_s, u"OUT"_s);
+    cl.addOption({u"book"_s}, u"calc: also write the calculation book (.xlsx) when the calculation is done"_s, u"BOOK"_s);
+    cl.addOption({u"P"_s}, u"book: the return period the book shows (default: the text mode 4 puts into its box)"_s, u"X"_s);
+    cl.addOption({u"material"_s}, u"book: the default material the book shows (default: mode 4's)"_s, u"NAME"_s);
     cl.setNotes(u"  network calc FILE --province P --city C [--formula N] [--t1 X] [--default-slope X]\n"
                 "               [--by-inner | --no-by-inner] [--repeat] [-o OUT]\n"
                 "  network convert FILE -o OUT\n"
+                "  network book FILE -o BOOK.xlsx --province P --city C [--formula N] [--P X] [--material NAME]\n"
+                "book writes the calculation book of the table as it stands, without calculating; the formula\n"
+                "shown is item N of the formula list (default 1).\n"
                 "Without -o, calc prints the table tab-separated: the headings, the segments, then the two\n"
                 "totals. Exit codes: 0 done; 1 the calculation stopped (its message on standard error, the\n"
                 "table as the stop left it still written); 2 bad arguments or an unreadable file."_s);
@@ -101,6 +112,75 @@ int writeTable(const NetworkTable &table, const QString &path)
     return 2;
 }
 
+int writeBook(const CalcBookData &data, const QString &path)
+{
+    if (CalcBookRowsEmpty(data.rows)) {
+        err(u"出错：没有计算结果可以输出！"_s);
+        return 1;
+    }
+    WriteCalcBook(CalcBookTargetName(path), data); // an Error ends in "出错：", exit 1
+    return 0;
+}
+
+// Selects the place, the formula item and mode 4 with its boxes as the window has them.
+int prepareModel(CommandLine &cl, Session &s)
+{
+    StormCalcModel &m = s.model();
+    m.SuppressCalc = true;
+    if (int rc = selectPlace(s, cl.value(u"province"_s), cl.value(u"city"_s)))
+        return rc;
+    if (int rc = selectFormula(m, cl))
+        return rc;
+    m.RadioButton1Click(ModeNetwork);
+    if (cl.isSet(u"t1"_s))
+        m.edit(Box::StormTime) = cl.value(u"t1"_s);
+    if (cl.isSet(u"default-slope"_s))
+        m.edit(Box::HengGuanPoDu) = cl.value(u"default-slope"_s);
+    if (cl.isSet(u"material"_s)) {
+        const int i = int(m.pipeBox.items.indexOf(cl.value(u"material"_s)));
+        if (i < 0) {
+            err(u"出错：没有找到管道材质“%1”，可选：%2"_s.arg(cl.value(u"material"_s), m.pipeBox.items.join(u"、"_s)));
+            return 2;
+        }
+        m.pipeBox.select(i);
+        m.cbb_PipeChange(); // the calculation is still suppressed
+    }
+    m.calcByInner = !cl.isSet(u"no-by-inner"_s);
+    return 0;
+}
+
+int book(CommandLine &cl, const QString &file, const QString &output)
+{
+    if (!cl.isSet(u"province"_s) || !cl.isSet(u"city"_s))
+        return usageError(u"出错：需要 --province 和 --city"_s);
+    if (output.isEmpty())
+        return usageError(u"出错：需要 -o BOOK.xlsx"_s);
+    NetworkTable table;
+    if (!loadTable(file, table))
+        return 2;
+    Session *s = cl.session();
+    if (!s)
+        return 1;
+    if (int rc = prepareModel(cl, *s))
+        return rc;
+    StormCalcModel &m = s->model();
+    const QString P = cl.isSet(u"P"_s) ? cl.value(u"P"_s) : m.edit(Box::RepeatYear);
+    const std::optional<double> returnPeriod = ParseDecimal(P);
+    if (!returnPeriod || *returnPeriod <= 0) {
+        err(u"出错：[重现期P]数值有误，请检查！"_s);
+        return 2;
+    }
+    CalcBookData data = CalcBookDataOf(table, m);
+    data.returnPeriod = *returnPeriod;
+    data.formulaText.clear();
+    if (m.formulaIndex >= 0 && m.formulaIndex < m.formulaItems.size() && m.formulaItems[m.formulaIndex].formula) {
+        TFormulaObject shown = *m.formulaItems[m.formulaIndex].formula;
+        BuildFormulaTexts(shown);
+        data.formulaText = shown.A_显示公式;
+    }
+    return writeBook(data, output);
+}
+
 int calc(CommandLine &cl, const QString &file, const QString &output)
 {
     if (!cl.isSet(u"province"_s) || !cl.isSet(u"city"_s))
@@ -113,19 +193,10 @@ int calc(CommandLine &cl, const QString &file, const QString &output)
     Session *s = cl.session();
     if (!s)
         return 1;
-    StormCalcModel &m = s->model();
-    m.SuppressCalc = true;
-    if (int rc = selectPlace(*s, cl.value(u"province"_s), cl.value(u"city"_s)))
-        return rc;
-    if (int rc = selectFormula(m, cl))
-        return rc;
     // The main window in mode 4 with its boxes as given, or as the mode fills them.
-    m.RadioButton1Click(ModeNetwork);
-    if (cl.isSet(u"t1"_s))
-        m.edit(Box::StormTime) = cl.value(u"t1"_s);
-    if (cl.isSet(u"default-slope"_s))
-        m.edit(Box::HengGuanPoDu) = cl.value(u"default-slope"_s);
-    m.calcByInner = !cl.isSet(u"no-by-inner"_s);
+    if (int rc = prepareModel(cl, *s))
+        return rc;
+    StormCalcModel &m = s->model();
     m.SuppressCalc = false;
     m.AllData.A_是复算 = cl.isSet(u"repeat"_s);
 
@@ -143,7 +214,7 @@ int calc(CommandLine &cl, const QString &file, const QString &output)
         out(tableText(table));
     }
     if (result != NetworkCalcResult::Stopped)
-        return 0;
+        return cl.isSet(u"book"_s) ? writeBook(CalcBookDataOf(table, m), cl.value(u"book"_s)) : 0;
     for (const QString &e : s->ui().errors)
         err(e);
     for (const QString &e : ui.messages)
@@ -168,6 +239,8 @@ int runNetwork(CommandLine &cl)
         return usageError();
     if (args[0] == u"calc"_s)
         return calc(cl, args[1], output);
+    if (args[0] == u"book"_s)
+        return book(cl, args[1], output);
     if (args[0] != u"convert"_s)
         return usageError();
     if (output.isEmpty())
@@ -183,9 +256,9 @@ int runNetwork(CommandLine &cl)
 QList<CliCommand> networkCommands()
 {
     return {
-        {u"network"_s, u"network calc|convert FILE [options] [-o OUT]"_s,
+        {u"network"_s, u"network calc|convert|book FILE [options] [-o OUT]"_s,
          u"初算 (复算 with --repeat) of a network data file with the mode-4 boxes set to the given texts, "
-         "or the file saved as version 1.10"_s,
+         "the file saved as version 1.10, or its calculation book (.xlsx)"_s,
          declareNetwork, runNetwork, true},
     };
 }
