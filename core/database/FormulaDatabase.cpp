@@ -54,6 +54,7 @@ FormulaDatabase::~FormulaDatabase()
 
 void FormulaDatabase::open(const QString &path)
 {
+    m_autoCities.clear();
     close();
     QSqlDatabase db = QSqlDatabase::contains(m_connection)
         ? QSqlDatabase::database(m_connection, false)
@@ -83,6 +84,7 @@ bool FormulaDatabase::isOpen() const
 
 void FormulaDatabase::close()
 {
+    m_autoCities.clear();
     if (QSqlDatabase::contains(m_connection))
         QSqlDatabase::database(m_connection, false).close();
 }
@@ -164,6 +166,16 @@ QList<StormRow> FormulaDatabase::formulasOfCity(const QString &province, const Q
 }
 
 std::optional<AutoCityRow> FormulaDatabase::autoCity(const QString &province, const QString &city)
+{
+    const QPair<QString, QString> key(province, city);
+    if (const auto it = m_autoCities.constFind(key); it != m_autoCities.constEnd())
+        return *it;
+    const std::optional<AutoCityRow> row = queryAutoCity(province, city);
+    m_autoCities.insert(key, row);
+    return row;
+}
+
+std::optional<AutoCityRow> FormulaDatabase::queryAutoCity(const QString &province, const QString &city)
 {
     QSqlQuery q = run(m_connection,
                       u"SELECT * FROM autocity WHERE city = ? AND province = ? AND "

@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -64,7 +65,12 @@ public:
     std::optional<RiserRow> riserRow(const QString &pipeClass, double minFlow);
 
 private:
+    std::optional<AutoCityRow> queryAutoCity(const QString &province, const QString &city);
+
     QString m_connection;
+    // The database is read-only: the automatic-choice row of a city, asked for by every
+    // calculation (every segment of a sewer line), is looked up once per opening.
+    QHash<QPair<QString, QString>, std::optional<AutoCityRow>> m_autoCities;
 };
 
 } // namespace pluvenor
