@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTableView>
 
 using namespace Qt::Literals::StringLiterals;
@@ -119,7 +120,10 @@ TNetworkPanel::TNetworkPanel(QFrame *panel, std::vector<QPushButton *> toolbar, 
         SG_DetailCalc->setColumnWidth(c, widths[size_t(c)]);
     SG_DetailCalc->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(SG_DetailCalc, &QTableView::doubleClicked, this, [this] { OpenModifyDialog(); });
+    // The last column takes what the window has to spare, so the grid fills its width.
+    SG_DetailCalc->horizontalHeader()->setStretchLastSection(true);
     connect(m_gridModel.get(), &QAbstractItemModel::modelReset, this, &TNetworkPanel::renderTotals);
+    connect(m_gridModel.get(), &QAbstractItemModel::modelReset, this, &TNetworkPanel::fitMaterialColumn);
 
     // Totals: read-only, grey.
     const auto total = [panel](const char *name) {
@@ -219,6 +223,17 @@ void TNetworkPanel::renderTotals()
 {
     edt_TotalPipeLength->setText(m_table.totalLength);
     edt_TotalAreaNum->setText(m_table.totalArea);
+}
+
+// A ditch descriptor ("梯形明沟 n=0.013 m=2") is wider than the material column's 120
+// pixels: the column grows to show the longest text whole, and never shrinks below 120.
+void TNetworkPanel::fitMaterialColumn()
+{
+    const QFontMetrics fm(SG_DetailCalc->font());
+    int width = SG_DetailCalc->columnWidth(ColMaterial);
+    for (int r = 1; r <= m_table.rowCount(); ++r)
+        width = std::max(width, fm.horizontalAdvance(m_table.cell(r, ColMaterial)) + 12);
+    SG_DetailCalc->setColumnWidth(ColMaterial, width);
 }
 
 int TNetworkPanel::currentRow() const
@@ -418,11 +433,19 @@ void TNetworkPanel::mni_MaxXiangSuanAreaClick()
     m_homeGeometry = Panel_CalcDetail->geometry();
     delete m_dialog; // a row dialog belongs to the window it was opened over
     const QFontMetrics metrics(MainWindowFont());
-    const auto widths = NetworkColumnWidths([&](const QString &t) { return metrics.horizontalAdvance(t); });
+    auto widths = NetworkColumnWidths([&](const QString &t) { return metrics.horizontalAdvance(t); });
+    widths[ColMaterial] = SG_DetailCalc->columnWidth(ColMaterial); // grown for a ditch descriptor
+    // Every column without scrolling: the columns, the row numbers, the frames of grid and
+    // panel, the grid's margins and room for the vertical scroll bar of a long line.
+    int width = 0;
+    for (int w : widths)
+        width += w;
+    width += SG_DetailCalc->verticalHeader()->width() + 2 * SG_DetailCalc->frameWidth() + 8
+        + 2 * Panel_CalcDetail->frameWidth() + SG_DetailCalc->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     m_host = new TFormDetailCalc(Panel_CalcDetail->window());
     m_host->hostPanel(Panel_CalcDetail);
     SG_DetailCalc->setFont(MainWindowFont());
-    m_host->resize(MaximisedNetworkWidth(widths), MaximisedNetworkHeight);
+    m_host->resize(width, MaximisedNetworkHeight);
     if (const QScreen *screen = m_host->screen())
         m_host->move(screen->availableGeometry().center() - m_host->rect().center());
     m_host->setWindowModality(Qt::ApplicationModal);

@@ -91,6 +91,7 @@ protected:
 private:
     void layoutPanel();
     void renderTotals();
+    void fitMaterialColumn();
     void prepareDialog(TFormAddDetailData *dialog);
     void btn_AddClick();
     void restorePanel();

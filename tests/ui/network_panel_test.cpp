@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -378,6 +379,7 @@ private slots:
         QCOMPARE(w->Panel_CalcDetail->geometry(), host->rect());
         QCOMPARE(host->height(), MaximisedNetworkHeight);
         QVERIFY(p.SG_DetailCalc->width() > home.width());
+        QTRY_COMPARE(p.SG_DetailCalc->horizontalScrollBar()->maximum(), 0); // every column in view
         // The row dialog opens over the maximised window.
         button(*w, 1)->click();
         QCOMPARE(p.rowDialog()->parentWidget(), host);
@@ -409,5 +411,71 @@ private slots:
     }
 };
 
-QTEST_MAIN(NetworkPanelTest)
+// A calculated 8-segment line of pipes and both ditch kinds, for the screenshots.
+static void enterEightSegments(TFormStormCalc &w)
+{
+    const struct {
+        const char16_t *length, *area, *material;
+    } segments[] = {
+        {u"35", u"1800", nullptr}, {u"42", u"2600", nullptr},  {u"38", u"3100", nullptr},
+        {u"50", u"4200", u"矩形明沟"}, {u"46", u"3800", u"矩形明沟"}, {u"40", u"2500", nullptr},
+        {u"55", u"5200", u"梯形明沟"}, {u"60", u"6100", u"梯形明沟"},
+    };
+    w.network->btn_XiangSuan1Click(1);
+    TFormAddDetailData *d = w.network->rowDialog();
+    const int pipe = w.model().pipeBox.currentIndex;
+    for (const auto &s : segments) {
+        const int index = s.material ? d->cbb_Pipe->findText(QString::fromUtf16(s.material)) : pipe;
+        d->cbb_Pipe->setCurrentIndex(index);
+        emit d->cbb_Pipe->activated(index);
+        d->edit(RowField::PipeLength)->setText(QString::fromUtf16(s.length));
+        d->edit(RowField::WaterArea)->setText(QString::fromUtf16(s.area));
+        d->edit(RowField::GouCuCaoXiShu)->setText(u"0.013"_s);
+        d->btn_Add->click();
+    }
+    d->close();
+    w.network->btn_XiangSuan1Click(4);
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "screenshots") {
+        // Screenshots for a person to look at (tools/screenshot-network.sh).
+        const QString dir = qEnvironmentVariable("PLUVENOR_SCREENSHOT_DIR", u"/tmp"_s);
+        QTemporaryDir tmp;
+        TFormStormCalc w(MakeProgramPaths(tmp.path(), tmp.filePath(u"appdata"_s)));
+        w.show();
+        w.StartupOnIdle();
+        w.RadioButton4->click();
+        enterEightSegments(w);
+        QTest::qWait(200);
+        w.grab().save(dir + u"/network-mode4.png"_s);
+        TNetworkPanel &p = *w.network;
+        const auto dialogShot = [&](const QString &name) {
+            TFormAddDetailData *d = p.rowDialog();
+            QTest::qWait(100);
+            d->grab().save(dir + u'/' + name + u".png"_s);
+            d->close();
+        };
+        p.btn_XiangSuan1Click(1);
+        dialogShot(u"network-dialog-pipe-add"_s);
+        for (const auto &[row, name] : {std::pair{1, u"network-dialog-pipe-modify"_s},
+                                        std::pair{4, u"network-dialog-rectangular-ditch"_s},
+                                        std::pair{8, u"network-dialog-trapezoidal-ditch"_s}}) {
+            p.selectRow(row);
+            p.OpenModifyDialog();
+            dialogShot(name);
+        }
+        p.mni_MaxXiangSuanArea->trigger();
+        QTest::qWait(200);
+        p.maximisedWindow()->grab().save(dir + u"/network-maximised.png"_s);
+        p.maximisedWindow()->close();
+        return 0;
+    }
+    NetworkPanelTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "network_panel_test.moc"
