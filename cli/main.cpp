@@ -22,6 +22,7 @@ namespace pluvenor::cli {
 QList<CliCommand> formulaCommands(); // key, provinces, cities, eval, formulas, intensity
 QList<CliCommand> reportCommands();  // report
 QList<CliCommand> updateCommands();  // update
+QList<CliCommand> toolCommands();    // pipe-tool, ditch-tool, pipe-material
 QList<CliCommand> networkCommands(); // network calc, network convert
 QList<CliCommand> pipesCommands();   // pipes
 } // namespace pluvenor::cli
@@ -38,6 +39,7 @@ const QList<CliCommand> &commandTable()
             networkCommands,
             pipesCommands,
             updateCommands,
+            toolCommands,
         };
         QList<CliCommand> all;
         for (auto group : commandGroups)

@@ -204,6 +204,9 @@ bool NetworkRun::calcRow(int r)
     double v = 0, capacityLps = 0;
     if (kind == 0) {
         const TPipeMaterial &pipe = material(d.A_管道材质);
+        // A name the catalogue does not know would otherwise read as an overflow.
+        if (pipe.diameters.isEmpty())
+            throw Error(u"管段"_s + quoted(segment(r)) + u"的管材“"_s + d.A_管道材质 + u"”没有管径数据，请检查管材！"_s);
         double nominal = 0, used = 0, Q = 0;
         QString prefix;
         bool ok = false;

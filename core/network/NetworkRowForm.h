@@ -52,8 +52,9 @@ public:
 
     struct FieldError {
         RowField field;
-        QString message; // "出错：[管段长度]数值有误，请检查！": balloon at the field, 5000 ms
+        QString message; // "出错：[管段长度]数值有误，请检查！": balloon at the field (focus there)
     };
+    static constexpr int BalloonMilliseconds = 5000;
 
     // A dialog in add mode with the defaults of the main window (OpenAddDialog). An
     // insert-mode dialog is prepared the same way (OpenInsertDialog), a modify-mode one
@@ -105,7 +106,9 @@ public:
 
     // --- layout -----------------------------------------------------------------------
     // The rows shown below the material row, top to bottom (LayoutRowDialog); the fields
-    // above it (length, area, return period, runoff coefficient) always show.
+    // above it (length, area, return period, runoff coefficient) always show. Diameter and
+    // effective depth show in modify mode only: add and insert store neither, so an insert
+    // is laid out like an add.
     std::vector<RowField> rowsBelowMaterial() const;
     bool isShown(RowField f) const;
     QString slopeLabel() const;  // "管道坡度:" or "明沟坡度"

@@ -65,7 +65,8 @@ public:
 
 // The network table: row 0 the headings, rows 1…n the segments in chain order, every value
 // a cell text. A new table has one blank data row; it never has fewer. The window's grid
-// is a view of this object; every operation calls the change listener once when done.
+// is a view of this object; every operation (row operations, the row dialog's action, the
+// calculation, a load) calls the change listener once when done.
 class NetworkTable {
 public:
     using Row = std::array<QString, NetworkColumnCount>;
@@ -98,7 +99,8 @@ public:
     // and "0.0000" (area). True when cleared.
     bool ClearAllData(NetworkUserInterface &ui);
 
-    // --- building blocks of the row dialog and the file reader -----------------------
+    // --- building blocks of the row dialog and the file reader (no listener call; the
+    // operation that uses them calls notifyChanged when it is done) ------------------
     int appendRow();                       // a blank row at the end; its index
     void insertBlankRowBefore(int row);    // rows row…n move down with columns 1…19
     void clearRow(int row);
@@ -106,7 +108,8 @@ public:
     // Replaces all data rows (at least one); column texts as given.
     void setRows(std::vector<Row> rows);
 
-    // Called after every change of cells, rows or totals (a view resets itself).
+    // Called after every operation that changed cells, rows or totals (a view resets
+    // itself); one listener, NetworkTableModel installs itself.
     void setChangeListener(std::function<void()> listener) { m_changed = std::move(listener); }
     void notifyChanged() const
     {

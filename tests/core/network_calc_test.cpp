@@ -155,6 +155,8 @@ TEST_F(NetworkCalc, EdgeCasesOfTheChain)
         {"repeat: ditch row without depth", {{40, 0.2, 3, 0.65, u"矩形明沟 n=0.013"_s, u"3.0"_s, 0, u"0.4"_s}}, true,
          u"3.0"_s, true, nullptr, NetworkCalcResult::Stopped, DitchDepthMissingMessage(u"1-2"_s),
          [](const NetworkTable &t) { EXPECT_TRUE(t.cell(1, ColVelocity).isEmpty()); }},
+        {"a material the catalogue does not know", {{40, 0.2, 3, 0.65, u"无此管"_s, u"3.0"_s}}, false, u"3.0"_s, true,
+         nullptr, NetworkCalcResult::Stopped, u"出错：管段\"1-2\"的管材“无此管”没有管径数据，请检查管材！"_s, nullptr},
         {"repeat: a diameter not of the material", {{40, 0.2, 3, 0.65, Hdpe, u"3.0"_s}}, true, u"3.0"_s, true,
          [](NetworkTable &t) { t.setCell(1, ColDiameter, u"dn350"_s); }, NetworkCalcResult::Stopped,
          PipeOverflowMessage(u"1-2"_s), nullptr},
