@@ -218,7 +218,7 @@ void TFormAddDetailData::showFieldError(const NetworkRowForm::FieldError &error)
     QWidget *w = fieldWidget(error.field);
     w->setFocus();
     if (m_balloon)
-        m_balloon->showAt(w, error.message, 5000);
+        m_balloon->showAt(w, error.message, NetworkRowForm::BalloonMilliseconds);
 }
 
 void TFormAddDetailData::readyForNext()

@@ -404,6 +404,36 @@ private slots:
         QVERIFY(!p.mni_MaxXiangSuanArea->isChecked());
     }
 
+    // The shortcuts work from the grid, and a modify dialog closes once the main window
+    // is active again (the current row cannot change under it).
+    void shortcutsFromTheGridAndTheModifyDialogClosesOnDeactivation()
+    {
+        auto w = open();
+        TNetworkPanel &p = *w->network;
+        addThreeSegments(*w);
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList lengths = column(p.table(), ColLength);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        p.selectRow(1);
+        p.SG_DetailCalc->setFocus();
+        QTest::keyClick(p.SG_DetailCalc, Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(p.currentRow(), 2);
+        QCOMPARE(column(p.table(), ColLength), QStringList({lengths[1], lengths[0], lengths[2]}));
+        QTest::keyClick(p.SG_DetailCalc, Qt::Key_U, Qt::ControlModifier);
+        QCOMPARE(column(p.table(), ColLength), lengths);
+        QCOMPARE(p.currentRow(), 1);
+
+        p.mni_Modify->trigger();
+        TFormAddDetailData *d = p.rowDialog();
+        QVERIFY(d && d->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        w->activateWindow();
+        QTRY_VERIFY(!d->isVisible());
+        QCOMPARE(p.rowDialog(), d); // hidden, kept for an insert
+    }
+
     void messageBoxFiltersFollowTheProgramsForm()
     {
         QCOMPARE(NetworkMessageBoxes::QtFilter(u"文本文件|*.txt|  所有文件|*.*"_s),
