@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -364,6 +365,34 @@ private slots:
         QCOMPARE(m_answers.said.size(), 1);
         QVERIFY(m_answers.said.first().contains(u"载入数据会使现有的数据丢失，继续吗？"_s));
         QCOMPARE(t.rowCount(), int(before.size()));
+    }
+
+    // The command line calculates a file saved by the window into the very table the
+    // window shows after 初算.
+    void theCommandLineCalculatesAsTheWindowDoes()
+    {
+        auto w = open();
+        const NetworkTable &t = w->network->table();
+        addThreeSegments(*w);
+        if (QTest::currentTestFailed())
+            return;
+        m_answers.saveName = m_dir->filePath(u"input.txt"_s);
+        button(*w, 2)->click();
+        button(*w, 4)->click();
+        QVERIFY2(m_answers.said.isEmpty(), qPrintable(m_answers.said.join(u'\n')));
+
+        const QString out = m_dir->filePath(u"output.txt"_s);
+        QProcess cli;
+        cli.start(QStringLiteral(PLUVENOR_CLI),
+                  {u"network"_s, u"calc"_s, m_answers.saveName, u"--province"_s, w->cbb_Province->currentText(),
+                   u"--city"_s, w->cbb_City->currentText(), u"-o"_s, out});
+        QVERIFY(cli.waitForFinished(30000));
+        QCOMPARE(cli.exitCode(), 0);
+        const NetworkFileContent content = ReadNetworkFile(out);
+        QVERIFY2(content.error.isEmpty(), qPrintable(content.error));
+        QCOMPARE(int(content.rows.size()), t.rowCount());
+        for (int r = 1; r <= t.rowCount(); ++r)
+            QCOMPARE(content.rows[size_t(r - 1)], t.dataRow(r));
     }
 
     void f11MovesThePanelIntoItsOwnWindowAndBack()
