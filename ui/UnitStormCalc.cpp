@@ -1,6 +1,7 @@
 #include "UnitStormCalc.h"
 
 #include "BalloonHint.h"
+#include "NetworkPanel.h"
 #include "UnitMyHint.h"
 #include "UnitPipeCalc.h"
 #include "UnitPipeInfo.h"
@@ -538,6 +539,8 @@ void TFormStormCalc::buildInputs()
         b->setEnabled(false);
         m_toolbar.push_back(b);
     }
+    network = new TNetworkPanel(Panel_CalcDetail, m_toolbar, *m_model, BalloonHint1,
+                                [this](const std::function<void()> &handler) { run(handler); }, this);
 }
 
 // ---------------------------------------------------------------------------------
@@ -755,11 +758,11 @@ void TFormStormCalc::renderLayout()
     const int bottom = GroupBox2->height() - 8;
     Memo_Result->setGeometry(6, below + 10, GroupBox2->width() - 12, bottom - below - 10);
     Memo_Result->setVisible(m.place(Control::Memo_Result).visible);
-    Panel_CalcDetail->setGeometry(6, below + 8, GroupBox2->width() - 12, bottom - below - 8);
-    Panel_CalcDetail->setVisible(m.place(Control::Panel_CalcDetail).visible);
-    const int buttonWidth = (Panel_CalcDetail->width() - 20) / 6;
-    for (size_t i = 0; i < m_toolbar.size(); ++i)
-        m_toolbar[i]->setGeometry(6 + int(i) * (buttonWidth + 2), 4, buttonWidth, ButtonHeight);
+    // The panel lays out its own toolbar and grid; while maximised it lives elsewhere.
+    if (Panel_CalcDetail->parentWidget() == GroupBox2) {
+        Panel_CalcDetail->setGeometry(6, below + 8, GroupBox2->width() - 12, bottom - below - 8);
+        Panel_CalcDetail->setVisible(m.place(Control::Panel_CalcDetail).visible);
+    }
 }
 
 void TFormStormCalc::renderFormulaPanel()

@@ -24,6 +24,7 @@ namespace pluvenor {
 
 class BalloonHint;
 class TFormMyHint;
+class TNetworkPanel;
 
 // The main window. It holds no decision of its own: every event is copied into the
 // StormCalcModel, the model's handler runs, and the window renders the model back.
@@ -61,6 +62,8 @@ public:
     QPushButton *labelButton(Control c) const;
     QAction *menu_modify = nullptr, *menu_Del = nullptr;
     BalloonHint *BalloonHint1 = nullptr;
+    // The sewer line of mode 4 inside Panel_CalcDetail.
+    TNetworkPanel *network = nullptr;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

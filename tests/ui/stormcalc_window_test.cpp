@@ -267,7 +267,7 @@ private slots:
         QCOMPARE(selected(), memo(*w));
     }
 
-    // The sewer line's toolbar with its own captions and hints, waiting to be wired.
+    // The sewer line's toolbar with its own captions and hints.
     void theNetworkPanelShowsTheSewerLineToolbar()
     {
         auto w = open();
@@ -286,13 +286,13 @@ private slots:
             QCOMPARE(buttons[i]->objectName(), names[i]);
             QCOMPARE(buttons[i]->text(), captions[i]);
             QCOMPARE(buttons[i]->toolTip(), hints[i]);
-            QVERIFY(!buttons[i]->isEnabled());
+            // 输出结果 waits for the calculation book.
+            QCOMPARE(buttons[i]->isEnabled(), names[i] != u"btn_XiangSuan5"_s);
             QVERIFY(buttons[i]->isVisible());
             QCOMPARE(buttons[i]->width(), width);
             if (i > 0)
                 QVERIFY(buttons[i]->x() >= buttons[i - 1]->x() + width);
         }
-        QVERIFY(w->Panel_CalcDetail->findChildren<QLabel *>().isEmpty());
     }
 
     void anEvaluationErrorKeepsThePartialReport()

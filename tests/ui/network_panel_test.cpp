@@ -1,0 +1,540 @@
+// The sewer line of mode 4 driven through its real toolbar, grid, pop-up menu and row
+// dialog, offscreen; the grid is compared with the core table after every step.
+#include "BalloonHint.h"
+#include "NetworkPanel.h"
+#include "UnitAddModifyData.h"
+#include "UnitDetailCalc.h"
+#include "UnitStormCalc.h"
+#include "common/ProgramPaths.h"
+#include "network/NetworkFile.h"
+#include "network/NetworkTableModel.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace pluvenor;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Answers given by the test in place of the message boxes and file dialogs.
+struct ScriptedAnswers final : NetworkUserInterface {
+    QStringList said;        // "caption|text" of every message and question, in order
+    QList<bool> okAnswers;   // next answers to OK/Cancel questions (Cancel when none left)
+    QString saveName, openName;
+
+    void showMessage(NetworkIcon, const QString &caption, const QString &text) override
+    {
+        said << caption + u'|' + text;
+    }
+    bool askOkCancel(NetworkIcon, const QString &caption, const QString &text) override
+    {
+        said << caption + u'|' + text;
+        return okAnswers.isEmpty() ? false : okAnswers.takeFirst();
+    }
+    QString askSaveFileName(const QString &, const QString &) override { return saveName; }
+    QString askOpenFileName(const QString &) override { return openName; }
+};
+
+} // namespace
+
+class NetworkPanelTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    ScriptedAnswers m_answers;
+
+    std::unique_ptr<TFormStormCalc> open()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        auto w = std::make_unique<TFormStormCalc>(MakeProgramPaths(m_dir->path(), m_dir->filePath(u"appdata"_s)));
+        w->messageSink = [](MessageKind, const QString &caption, const QString &text) {
+            QFAIL(qPrintable(caption + u": "_s + text));
+        };
+        w->show();
+        w->StartupOnIdle();
+        w->RadioButton4->click();
+        m_answers = ScriptedAnswers();
+        w->network->userInterface = &m_answers;
+        return w;
+    }
+
+    static QPushButton *button(TFormStormCalc &w, int tag)
+    {
+        return w.Panel_CalcDetail->findChild<QPushButton *>(u"btn_XiangSuan%1"_s.arg(tag));
+    }
+
+    static void typeInto(QLineEdit *edit, const QString &text)
+    {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+    }
+
+    static void choose(QComboBox *box, const QString &text)
+    {
+        const int i = box->findText(text);
+        QVERIFY2(i >= 0, qPrintable(text));
+        box->setCurrentIndex(i);
+        emit box->activated(i);
+    }
+
+    // The grid shows exactly the core table: every cell of every row, and both totals.
+    static void compareGridWithTable(TNetworkPanel &p)
+    {
+        const QAbstractItemModel *m = p.SG_DetailCalc->model();
+        const NetworkTable &t = p.table();
+        QCOMPARE(m->rowCount(), t.rowCount());
+        QCOMPARE(m->columnCount(), NetworkColumnCount);
+        for (int r = 0; r < m->rowCount(); ++r)
+            for (int c = 0; c < NetworkColumnCount; ++c)
+                QCOMPARE(m->index(r, c).data().toString(), t.cell(r + 1, c));
+        QCOMPARE(p.edt_TotalPipeLength->text(), t.totalLength);
+        QCOMPARE(p.edt_TotalAreaNum->text(), t.totalArea);
+    }
+
+    static QStringList column(const NetworkTable &t, int c)
+    {
+        QStringList r;
+        for (int row = 1; row <= t.rowCount(); ++row)
+            r << t.cell(row, c);
+        return r;
+    }
+
+    // Three segments through the add dialog by keyboard: a pipe, a rectangular ditch and a
+    // trapezoidal ditch; the dialog stays open between them with its values.
+    static void addThreeSegments(TFormStormCalc &w)
+    {
+        button(w, 1)->click();
+        TFormAddDetailData *d = w.network->rowDialog();
+        QVERIFY(d && d->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        QCOMPARE(d->windowTitle(), u"添加数据"_s);
+        QCOMPARE(d->btn_Add->text(), u"添加"_s);
+        QVERIFY(d->edit(RowField::PipeLength)->hasFocus());
+        QTest::keyClicks(d->edit(RowField::PipeLength), u"40"_s);
+        QTest::keyClick(d->edit(RowField::PipeLength), Qt::Key_Return);
+        QCOMPARE(w.network->table().rowCount(), 1);
+
+        choose(d->cbb_Pipe, u"矩形明沟"_s);
+        QVERIFY(w.network->rowDialog());
+        QVERIFY(d->isVisible());
+        QVERIFY(d->edit(RowField::GouKuan)->isVisible());
+        QVERIFY(!d->edit(RowField::BianPoXiShu)->isVisible());
+        // Mode 4 of the main window leaves its roughness box as it was: empty at start.
+        QCOMPARE(d->edit(RowField::GouCuCaoXiShu)->text(), w.edit(Box::GouCuCaoXiShu)->text());
+        typeInto(d->edit(RowField::GouCuCaoXiShu), u"0.013"_s);
+        typeInto(d->edit(RowField::PipeLength), u"0.05"_s);
+        choose(d->cbb_PipeLengthUnit, u"km"_s);
+        QTest::keyClick(d->edit(RowField::PipeLength), Qt::Key_Enter);
+        QCOMPARE(w.BalloonHint1->text(), QString());
+        QCOMPARE(w.network->table().rowCount(), 2);
+
+        choose(d->cbb_Pipe, u"梯形明沟"_s);
+        QVERIFY(d->edit(RowField::BianPoXiShu)->isVisible());
+        choose(d->cbb_PipeLengthUnit, u"m"_s);
+        typeInto(d->edit(RowField::PipeLength), u"60"_s);
+        typeInto(d->edit(RowField::WaterArea), u"0.5"_s);
+        choose(d->cbb_WaterAreaUnit, u"ha"_s);
+        QTest::keyClick(d->edit(RowField::WaterArea), Qt::Key_Return);
+        d->btn_Close->click();
+        QTRY_VERIFY(!w.network->rowDialog());
+    }
+
+private slots:
+    void threeSegmentsAddedCalculatedAndModified()
+    {
+        auto w = open();
+        TNetworkPanel &p = *w->network;
+        QCOMPARE(p.edt_TotalPipeLength->text(), u"0.00"_s);
+        addThreeSegments(*w);
+        if (QTest::currentTestFailed())
+            return;
+        const NetworkTable &t = p.table();
+        QCOMPARE(column(t, ColSegment), QStringList({u"1-2"_s, u"2-3"_s, u"3-4"_s}));
+        QCOMPARE(column(t, ColLength), QStringList({u"40.00"_s, u"50.00"_s, u"60.00"_s}));
+        QCOMPARE(column(t, ColArea), QStringList({u"0.1000"_s, u"0.1000"_s, u"0.5000"_s}));
+        QCOMPARE(t.cell(1, ColMaterial), w->model().pipeBox.items[w->model().pipeBox.currentIndex]);
+        QVERIFY(t.cell(2, ColMaterial).startsWith(u"矩形明沟 n="_s));
+        QVERIFY(t.cell(3, ColMaterial).startsWith(u"梯形明沟 n="_s));
+        QVERIFY(t.cell(3, ColMaterial).endsWith(u" m=2"_s));
+        QCOMPARE(p.currentRow(), 3);
+        compareGridWithTable(p);
+
+        button(*w, 4)->click();
+        QVERIFY2(m_answers.said.isEmpty(), qPrintable(m_answers.said.join(u'\n')));
+        for (int r = 1; r <= 3; ++r)
+            for (int c : {ColConcTime, ColIntensity, ColDesignFlow, ColDiameter, ColInnerOrSection, ColVelocity})
+                QVERIFY2(!t.cell(r, c).isEmpty(), qPrintable(u"row %1 column %2"_s.arg(r).arg(c)));
+        QCOMPARE(t.totalLength, u"150.00"_s);
+        compareGridWithTable(p);
+
+        // Double click on the pipe row: the modify dialog with the row's values; a larger
+        // diameter, then 复算 keeps it.
+        const QModelIndex first = p.SG_DetailCalc->model()->index(0, 1);
+        const QPoint at = p.SG_DetailCalc->visualRect(first).center();
+        QTest::mouseClick(p.SG_DetailCalc->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(p.SG_DetailCalc->viewport(), Qt::LeftButton, {}, at);
+        TFormAddDetailData *d = p.rowDialog();
+        QVERIFY(d && d->isVisible());
+        QCOMPARE(d->windowTitle(), u"修改数据"_s);
+        QCOMPARE(d->edit(RowField::PipeLength)->text(), u"40.00"_s);
+        QVERIFY(d->cbb_Diameter->isVisible());
+        QCOMPARE(d->cbb_Diameter->currentText(), t.cell(1, ColDiameter));
+        const int larger = d->cbb_Diameter->currentIndex() + 2;
+        QVERIFY(larger < d->cbb_Diameter->count());
+        const QString chosen = d->cbb_Diameter->itemText(larger);
+        d->cbb_Diameter->setCurrentIndex(larger);
+        QTest::keyClick(d->cbb_Diameter, Qt::Key_Return);
+        QCOMPARE(t.rowCount(), 3);
+        QCOMPARE(t.cell(1, ColDiameter), chosen);
+        d->close();
+        button(*w, 6)->click();
+        QCOMPARE(t.cell(1, ColDiameter), chosen);
+        QVERIFY(!t.cell(1, ColVelocity).isEmpty());
+        compareGridWithTable(p);
+    }
+
+    // Keys the boxes drop, a balloon for a field that is no number, and the table untouched.
+    void theDialogFiltersKeysAndChecksFields()
+    {
+        auto w = open();
+        button(*w, 1)->click();
+        TFormAddDetailData *d = w->network->rowDialog();
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        typeInto(d->edit(RowField::PipeLength), u"-a1b2.5"_s);
+        QCOMPARE(d->edit(RowField::PipeLength)->text(), u"12.5"_s);
+        typeInto(d->edit(RowField::JingLiuXiShu), u"0.650"_s);
+        typeInto(d->edit(RowField::HengGuanPoDu), u"x"_s);
+        QCOMPARE(d->edit(RowField::HengGuanPoDu)->text(), u"x"_s);
+        QTest::keyClick(d, Qt::Key_Return);
+        QCOMPARE(w->BalloonHint1->text(), u"出错：[管段坡度]数值有误，请检查！"_s);
+        QVERIFY(d->edit(RowField::HengGuanPoDu)->hasFocus());
+        QVERIFY(w->network->table().IsNetworkEmpty());
+        // The fields checked before the failing one are shown in their general form.
+        QCOMPARE(d->edit(RowField::JingLiuXiShu)->text(), u"0.65"_s);
+        typeInto(d->edit(RowField::HengGuanPoDu), u"5"_s);
+        QTest::keyClick(d, Qt::Key_Return);
+        QCOMPARE(w->network->table().cell(1, ColLength), u"12.50"_s);
+        QCOMPARE(w->network->table().cell(1, ColSlope), u"5.0"_s);
+        d->close();
+    }
+
+    void popupMenuDeletesMovesInsertsAndClears()
+    {
+        auto w = open();
+        TNetworkPanel &p = *w->network;
+        const NetworkTable &t = p.table();
+        addThreeSegments(*w);
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList lengths = column(t, ColLength);
+
+        const QStringList names = {u"mni_Add"_s, u"mni_Modify"_s, u"mni_InsertRow"_s, u"mni_DeleteRow"_s, {},
+                                   u"mni_moveUp"_s, u"mni_MoveDown"_s, {}, u"mni_ClearAllData"_s, {},
+                                   u"mni_MaxXiangSuanArea"_s};
+        const QList<QAction *> items = p.PopupMenu_StringGrid->actions();
+        QCOMPARE(items.size(), names.size());
+        for (int i = 0; i < items.size(); ++i)
+            QCOMPARE(items[i]->isSeparator() ? QString() : items[i]->objectName(), names[i]);
+        QCOMPARE(p.mni_InsertRow->shortcut(), QKeySequence(u"Ctrl+Ins"_s));
+        QCOMPARE(p.mni_DeleteRow->shortcut(), QKeySequence(u"Ctrl+Del"_s));
+        QCOMPARE(p.mni_moveUp->shortcut(), QKeySequence(u"Ctrl+U"_s));
+        QCOMPARE(p.mni_MoveDown->shortcut(), QKeySequence(u"Ctrl+D"_s));
+        QCOMPARE(p.mni_MaxXiangSuanArea->shortcut(), QKeySequence(u"F11"_s));
+        QVERIFY(p.mni_MaxXiangSuanArea->isCheckable());
+
+        // First row up and last row down do nothing.
+        p.selectRow(1);
+        p.mni_moveUp->trigger();
+        QCOMPARE(p.currentRow(), 1);
+        p.selectRow(3);
+        p.mni_MoveDown->trigger();
+        QCOMPARE(p.currentRow(), 3);
+        QCOMPARE(column(t, ColLength), lengths);
+        p.selectRow(1);
+        p.mni_MoveDown->trigger();
+        QCOMPARE(p.currentRow(), 2);
+        QCOMPARE(column(t, ColLength), QStringList({lengths[1], lengths[0], lengths[2]}));
+        p.mni_moveUp->trigger();
+        QCOMPARE(column(t, ColLength), lengths);
+        compareGridWithTable(p);
+
+        // Delete row 2: Cancel first, then OK.
+        p.selectRow(2);
+        p.mni_DeleteRow->trigger();
+        QCOMPARE(t.rowCount(), 3);
+        m_answers.okAnswers = {true};
+        p.mni_DeleteRow->trigger();
+        QCOMPARE(m_answers.said.last(), u"删除|确定要删除管段“2-3”吗？"_s);
+        QCOMPARE(column(t, ColLength), QStringList({lengths[0], lengths[2]}));
+        QCOMPARE(column(t, ColSegment), QStringList({u"1-2"_s, u"2-3"_s}));
+        QCOMPARE(p.currentRow(), 2);
+        compareGridWithTable(p);
+
+        // Insert before row 2: the dialog in insert mode, the new segment at row 2.
+        p.mni_InsertRow->trigger();
+        TFormAddDetailData *d = p.rowDialog();
+        QVERIFY(d && d->isVisible());
+        QCOMPARE(d->windowTitle(), u"插入数据"_s);
+        QCOMPARE(d->btn_Add->text(), u"插入"_s);
+        QVERIFY(d->cbb_Pipe->count() > 2); // the main window's materials, not placeholders
+        QTest::keyClicks(d->edit(RowField::PipeLength), u"77"_s);
+        QTest::keyClick(d->edit(RowField::PipeLength), Qt::Key_Return);
+        QCOMPARE(column(t, ColLength), QStringList({lengths[0], u"77.00"_s, lengths[2]}));
+        QCOMPARE(column(t, ColSegment), QStringList({u"1-2"_s, u"2-3"_s, u"3-4"_s}));
+        d->close();
+        compareGridWithTable(p);
+
+        // Clear: Cancel keeps everything; OK leaves one blank row and zero totals.
+        button(*w, 4)->click();
+        QVERIFY(t.totalLength != u"0.00"_s);
+        p.mni_ClearAllData->trigger();
+        QCOMPARE(t.rowCount(), 3);
+        QCOMPARE(m_answers.said.last(), u"确认|确定要清空所有的数据吗？"_s);
+        m_answers.okAnswers = {true};
+        p.mni_ClearAllData->trigger();
+        QVERIFY(t.IsNetworkEmpty());
+        QCOMPARE(p.edt_TotalPipeLength->text(), u"0.00"_s);
+        QCOMPARE(p.edt_TotalAreaNum->text(), u"0.0000"_s);
+        compareGridWithTable(p);
+
+        // On an empty table modify does nothing and insert acts as add.
+        p.selectRow(1);
+        p.mni_Modify->trigger();
+        QVERIFY(!p.rowDialog() || !p.rowDialog()->isVisible());
+        p.mni_InsertRow->trigger();
+        QVERIFY(p.rowDialog());
+        QCOMPARE(p.rowDialog()->windowTitle(), u"添加数据"_s);
+        p.rowDialog()->close();
+    }
+
+    void saveAndLoadThroughTheToolbar()
+    {
+        auto w = open();
+        TNetworkPanel &p = *w->network;
+        const NetworkTable &t = p.table();
+
+        button(*w, 2)->click();
+        QCOMPARE(m_answers.said, QStringList({u"提示|没有数据可以保存！"_s}));
+
+        addThreeSegments(*w);
+        if (QTest::currentTestFailed())
+            return;
+        button(*w, 4)->click();
+        std::vector<NetworkTable::Row> before;
+        for (int r = 1; r <= t.rowCount(); ++r)
+            before.push_back(t.dataRow(r));
+
+        m_answers.said.clear();
+        m_answers.saveName = m_dir->filePath(u"line.dat"_s);
+        button(*w, 2)->click();
+        const QString saved = m_dir->filePath(u"line.txt"_s);
+        QVERIFY(QFile::exists(saved));
+        QVERIFY2(m_answers.said.isEmpty(), qPrintable(m_answers.said.join(u'\n')));
+
+        m_answers.okAnswers = {true};
+        p.mni_ClearAllData->trigger();
+        QVERIFY(t.IsNetworkEmpty());
+
+        m_answers.openName = saved;
+        button(*w, 3)->click();
+        QCOMPARE(t.rowCount(), int(before.size()));
+        for (int r = 1; r <= t.rowCount(); ++r)
+            QCOMPARE(t.dataRow(r), before[size_t(r - 1)]);
+        compareGridWithTable(p);
+
+        // Loading over data asks first; Cancel keeps the table.
+        m_answers.said.clear();
+        m_answers.openName = saved;
+        p.selectRow(1);
+        p.mni_DeleteRow->trigger(); // Cancel: nothing deleted
+        m_answers.said.clear();
+        button(*w, 3)->click();
+        QCOMPARE(m_answers.said.size(), 1);
+        QVERIFY(m_answers.said.first().contains(u"载入数据会使现有的数据丢失，继续吗？"_s));
+        QCOMPARE(t.rowCount(), int(before.size()));
+    }
+
+    // The command line calculates a file saved by the window into the very table the
+    // window shows after 初算.
+    void theCommandLineCalculatesAsTheWindowDoes()
+    {
+        auto w = open();
+        const NetworkTable &t = w->network->table();
+        addThreeSegments(*w);
+        if (QTest::currentTestFailed())
+            return;
+        m_answers.saveName = m_dir->filePath(u"input.txt"_s);
+        button(*w, 2)->click();
+        button(*w, 4)->click();
+        QVERIFY2(m_answers.said.isEmpty(), qPrintable(m_answers.said.join(u'\n')));
+
+        const QString out = m_dir->filePath(u"output.txt"_s);
+        QProcess cli;
+        cli.start(QStringLiteral(PLUVENOR_CLI),
+                  {u"network"_s, u"calc"_s, m_answers.saveName, u"--province"_s, w->cbb_Province->currentText(),
+                   u"--city"_s, w->cbb_City->currentText(), u"-o"_s, out});
+        QVERIFY(cli.waitForFinished(30000));
+        QCOMPARE(cli.exitCode(), 0);
+        const NetworkFileContent content = ReadNetworkFile(out);
+        QVERIFY2(content.error.isEmpty(), qPrintable(content.error));
+        QCOMPARE(int(content.rows.size()), t.rowCount());
+        for (int r = 1; r <= t.rowCount(); ++r)
+            QCOMPARE(content.rows[size_t(r - 1)], t.dataRow(r));
+    }
+
+    void f11MovesThePanelIntoItsOwnWindowAndBack()
+    {
+        auto w = open();
+        TNetworkPanel &p = *w->network;
+        const QRect home = w->Panel_CalcDetail->geometry();
+        p.mni_MaxXiangSuanArea->trigger();
+        TFormDetailCalc *host = p.maximisedWindow();
+        QVERIFY(host && host->isVisible());
+        QCOMPARE(host->windowTitle(), u"室外详算"_s);
+        QCOMPARE(w->Panel_CalcDetail->parentWidget(), host);
+        QCOMPARE(w->Panel_CalcDetail->geometry(), host->rect());
+        QCOMPARE(host->height(), MaximisedNetworkHeight);
+        QVERIFY(p.SG_DetailCalc->width() > home.width());
+        QTRY_COMPARE(p.SG_DetailCalc->horizontalScrollBar()->maximum(), 0); // every column in view
+        // The row dialog opens over the maximised window.
+        button(*w, 1)->click();
+        QCOMPARE(p.rowDialog()->parentWidget(), host);
+        QTest::keyClick(p.rowDialog(), Qt::Key_Return);
+        QCOMPARE(p.table().cell(1, ColSegment), u"1-2"_s);
+        p.rowDialog()->close();
+
+        // Unchecking the item closes the window; the panel goes home.
+        p.mni_MaxXiangSuanArea->trigger();
+        QTRY_VERIFY(!p.maximisedWindow());
+        QCOMPARE(w->Panel_CalcDetail->parentWidget(), w->GroupBox2);
+        QCOMPARE(w->Panel_CalcDetail->geometry(), home);
+        QVERIFY(!p.mni_MaxXiangSuanArea->isChecked());
+        compareGridWithTable(p);
+
+        // Closing the window itself does the same.
+        p.mni_MaxXiangSuanArea->trigger();
+        QVERIFY(p.maximisedWindow());
+        p.maximisedWindow()->close();
+        QTRY_VERIFY(!p.maximisedWindow());
+        QCOMPARE(w->Panel_CalcDetail->parentWidget(), w->GroupBox2);
+        QVERIFY(!p.mni_MaxXiangSuanArea->isChecked());
+    }
+
+    // The shortcuts work from the grid, and a modify dialog closes once the main window
+    // is active again (the current row cannot change under it).
+    void shortcutsFromTheGridAndTheModifyDialogClosesOnDeactivation()
+    {
+        auto w = open();
+        TNetworkPanel &p = *w->network;
+        addThreeSegments(*w);
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList lengths = column(p.table(), ColLength);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        p.selectRow(1);
+        p.SG_DetailCalc->setFocus();
+        QTest::keyClick(p.SG_DetailCalc, Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(p.currentRow(), 2);
+        QCOMPARE(column(p.table(), ColLength), QStringList({lengths[1], lengths[0], lengths[2]}));
+        QTest::keyClick(p.SG_DetailCalc, Qt::Key_U, Qt::ControlModifier);
+        QCOMPARE(column(p.table(), ColLength), lengths);
+        QCOMPARE(p.currentRow(), 1);
+
+        p.mni_Modify->trigger();
+        TFormAddDetailData *d = p.rowDialog();
+        QVERIFY(d && d->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(d));
+        w->activateWindow();
+        QTRY_VERIFY(!d->isVisible());
+        QCOMPARE(p.rowDialog(), d); // hidden, kept for an insert
+    }
+
+    void messageBoxFiltersFollowTheProgramsForm()
+    {
+        QCOMPARE(NetworkMessageBoxes::QtFilter(u"文本文件|*.txt|  所有文件|*.*"_s),
+                 u"文本文件 (*.txt);;所有文件 (*.*)"_s);
+    }
+};
+
+// A calculated 8-segment line of pipes and both ditch kinds, for the screenshots.
+static void enterEightSegments(TFormStormCalc &w)
+{
+    const struct {
+        const char16_t *length, *area, *material;
+    } segments[] = {
+        {u"35", u"1800", nullptr}, {u"42", u"2600", nullptr},  {u"38", u"3100", nullptr},
+        {u"50", u"4200", u"矩形明沟"}, {u"46", u"3800", u"矩形明沟"}, {u"40", u"2500", nullptr},
+        {u"55", u"5200", u"梯形明沟"}, {u"60", u"6100", u"梯形明沟"},
+    };
+    w.network->btn_XiangSuan1Click(1);
+    TFormAddDetailData *d = w.network->rowDialog();
+    const int pipe = w.model().pipeBox.currentIndex;
+    for (const auto &s : segments) {
+        const int index = s.material ? d->cbb_Pipe->findText(QString::fromUtf16(s.material)) : pipe;
+        d->cbb_Pipe->setCurrentIndex(index);
+        emit d->cbb_Pipe->activated(index);
+        d->edit(RowField::PipeLength)->setText(QString::fromUtf16(s.length));
+        d->edit(RowField::WaterArea)->setText(QString::fromUtf16(s.area));
+        d->edit(RowField::GouCuCaoXiShu)->setText(u"0.013"_s);
+        d->btn_Add->click();
+    }
+    d->close();
+    w.network->btn_XiangSuan1Click(4);
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "screenshots") {
+        // Screenshots for a person to look at (tools/screenshot-network.sh).
+        const QString dir = qEnvironmentVariable("PLUVENOR_SCREENSHOT_DIR", u"/tmp"_s);
+        QTemporaryDir tmp;
+        TFormStormCalc w(MakeProgramPaths(tmp.path(), tmp.filePath(u"appdata"_s)));
+        w.show();
+        w.StartupOnIdle();
+        w.RadioButton4->click();
+        enterEightSegments(w);
+        QTest::qWait(200);
+        w.grab().save(dir + u"/network-mode4.png"_s);
+        TNetworkPanel &p = *w.network;
+        const auto dialogShot = [&](const QString &name) {
+            TFormAddDetailData *d = p.rowDialog();
+            QTest::qWait(100);
+            d->grab().save(dir + u'/' + name + u".png"_s);
+            d->close();
+        };
+        p.btn_XiangSuan1Click(1);
+        dialogShot(u"network-dialog-pipe-add"_s);
+        for (const auto &[row, name] : {std::pair{1, u"network-dialog-pipe-modify"_s},
+                                        std::pair{4, u"network-dialog-rectangular-ditch"_s},
+                                        std::pair{8, u"network-dialog-trapezoidal-ditch"_s}}) {
+            p.selectRow(row);
+            p.OpenModifyDialog();
+            dialogShot(name);
+        }
+        p.mni_MaxXiangSuanArea->trigger();
+        QTest::qWait(200);
+        p.maximisedWindow()->grab().save(dir + u"/network-maximised.png"_s);
+        p.maximisedWindow()->close();
+        return 0;
+    }
+    NetworkPanelTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "network_panel_test.moc"

@@ -1,0 +1,472 @@
+#include "NetworkPanel.h"
+
+#include "UnitAddModifyData.h"
+#include "UnitDetailCalc.h"
+#include "calc/RoofEstimateReport.h"
+#include "calc/StormCalcModel.h"
+#include "network/NetworkCalc.h"
+#include "network/NetworkFile.h"
+#include "network/NetworkTableModel.h"
+#include "network/StormCalcModelNetworkDriver.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTableView>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace pluvenor {
+
+namespace {
+constexpr int ToolbarTop = 4, ToolbarHeight = 24;
+constexpr int TotalsHeight = 28;
+constexpr int RowHeight = 22;
+
+QMessageBox::Icon iconOf(NetworkIcon icon)
+{
+    switch (icon) {
+    case NetworkIcon::Error: return QMessageBox::Critical;
+    case NetworkIcon::Warning: return QMessageBox::Warning;
+    case NetworkIcon::Information: return QMessageBox::Information;
+    case NetworkIcon::Question: return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------
+// Message boxes and file dialogs
+
+void NetworkMessageBoxes::showMessage(NetworkIcon icon, const QString &caption, const QString &text)
+{
+    QMessageBox box(iconOf(icon), caption, text, QMessageBox::Ok, m_owner());
+    box.exec();
+}
+
+bool NetworkMessageBoxes::askOkCancel(NetworkIcon icon, const QString &caption, const QString &text)
+{
+    QMessageBox box(iconOf(icon), caption, text, QMessageBox::Ok | QMessageBox::Cancel, m_owner());
+    box.setDefaultButton(QMessageBox::Cancel); // Enter does not destroy data
+    return box.exec() == QMessageBox::Ok;
+}
+
+QString NetworkMessageBoxes::QtFilter(const QString &filter)
+{
+    const QStringList parts = filter.split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        filters << u"%1 (%2)"_s.arg(parts[i].trimmed(), QString(parts[i + 1]).replace(u';', u' '));
+    return filters.join(u";;"_s);
+}
+
+QString NetworkMessageBoxes::askSaveFileName(const QString &proposedName, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(m_owner(), QString(), proposedName, QtFilter(filter));
+}
+
+QString NetworkMessageBoxes::askOpenFileName(const QString &filter)
+{
+    return QFileDialog::getOpenFileName(m_owner(), QString(), QString(), QtFilter(filter));
+}
+
+// ---------------------------------------------------------------------------------
+// The panel
+
+TNetworkPanel::TNetworkPanel(QFrame *panel, std::vector<QPushButton *> toolbar, StormCalcModel &model,
+                             BalloonHint *balloon, std::function<void(const std::function<void()> &)> run,
+                             QObject *parent)
+    : QObject(parent)
+    , userInterface(&m_messageBoxes)
+    , Panel_CalcDetail(panel)
+    , m_model(model)
+    , m_balloon(balloon)
+    , m_run(std::move(run))
+    , m_toolbar(std::move(toolbar))
+    , m_messageBoxes([this] { return Panel_CalcDetail->window(); })
+{
+    for (QPushButton *b : m_toolbar) {
+        const int tag = b->property("Tag").toInt();
+        // 输出结果 waits for the calculation book.
+        b->setEnabled(tag != 5);
+        connect(b, &QPushButton::clicked, this, [this, tag] { btn_XiangSuan1Click(tag); });
+    }
+
+    m_gridModel = std::make_unique<NetworkTableModel>(m_table);
+    SG_DetailCalc = new QTableView(panel);
+    SG_DetailCalc->setObjectName(u"SG_DetailCalc"_s);
+    SG_DetailCalc->setFont(MainWindowFont());
+    SG_DetailCalc->setModel(m_gridModel.get());
+    SG_DetailCalc->setSelectionBehavior(QAbstractItemView::SelectRows);
+    SG_DetailCalc->setSelectionMode(QAbstractItemView::SingleSelection);
+    SG_DetailCalc->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SG_DetailCalc->verticalHeader()->setDefaultSectionSize(RowHeight);
+    SG_DetailCalc->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    SG_DetailCalc->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    SG_DetailCalc->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    SG_DetailCalc->horizontalHeader()->setFont(MainWindowFont());
+    const QFontMetrics metrics(MainWindowFont());
+    const auto widths = NetworkColumnWidths([&](const QString &t) { return metrics.horizontalAdvance(t); });
+    for (int c = 0; c < NetworkColumnCount; ++c)
+        SG_DetailCalc->setColumnWidth(c, widths[size_t(c)]);
+    SG_DetailCalc->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(SG_DetailCalc, &QTableView::doubleClicked, this, [this] { OpenModifyDialog(); });
+    // The last column takes what the window has to spare, so the grid fills its width.
+    SG_DetailCalc->horizontalHeader()->setStretchLastSection(true);
+    connect(m_gridModel.get(), &QAbstractItemModel::modelReset, this, &TNetworkPanel::renderTotals);
+    connect(m_gridModel.get(), &QAbstractItemModel::modelReset, this, &TNetworkPanel::fitMaterialColumn);
+
+    // Totals: read-only, grey.
+    const auto total = [panel](const char *name) {
+        auto *e = new QLineEdit(u"0.00"_s, panel);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setReadOnly(true);
+        e->setFocusPolicy(Qt::ClickFocus);
+        e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        QPalette p = e->palette();
+        p.setColor(QPalette::Base, p.color(QPalette::Window));
+        e->setPalette(p);
+        return e;
+    };
+    m_lengthLabel = new QLabel(u"管(沟)总长度："_s, panel);
+    edt_TotalPipeLength = total("edt_TotalPipeLength");
+    m_lengthUnit = new QLabel(u"m"_s, panel);
+    m_areaLabel = new QLabel(u"区域总面积："_s, panel);
+    edt_TotalAreaNum = total("edt_TotalAreaNum");
+    m_areaUnit = new QLabel(u"ha"_s, panel);
+
+    // PopupMenu_StringGrid; the shortcuts work wherever the focus is inside the panel.
+    PopupMenu_StringGrid = new QMenu(panel);
+    PopupMenu_StringGrid->setObjectName(u"PopupMenu_StringGrid"_s);
+    const auto item = [this](const char *name, const QString &caption, const QKeySequence &shortcut,
+                             void (TNetworkPanel::*slot)()) {
+        QAction *a = PopupMenu_StringGrid->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setShortcut(shortcut);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        Panel_CalcDetail->addAction(a);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    mni_Add = item("mni_Add", u"添加 ..."_s, {}, &TNetworkPanel::OpenAddDialog);
+    mni_Modify = item("mni_Modify", u"修改 ..."_s, {}, &TNetworkPanel::OpenModifyDialog);
+    mni_InsertRow = item("mni_InsertRow", u"插入一行"_s, QKeySequence(Qt::CTRL | Qt::Key_Insert),
+                         &TNetworkPanel::mni_InsertRowClick);
+    mni_DeleteRow = item("mni_DeleteRow", u"删除一行"_s, QKeySequence(Qt::CTRL | Qt::Key_Delete),
+                         &TNetworkPanel::mni_DeleteRowClick);
+    PopupMenu_StringGrid->addSeparator();
+    mni_moveUp = item("mni_moveUp", u"向上移动"_s, QKeySequence(Qt::CTRL | Qt::Key_U), &TNetworkPanel::mni_moveUpClick);
+    mni_MoveDown = item("mni_MoveDown", u"向下移动"_s, QKeySequence(Qt::CTRL | Qt::Key_D),
+                        &TNetworkPanel::mni_MoveDownClick);
+    PopupMenu_StringGrid->addSeparator();
+    mni_ClearAllData = item("mni_ClearAllData", u"清空所有数据"_s, {}, &TNetworkPanel::mni_ClearAllDataClick);
+    PopupMenu_StringGrid->addSeparator();
+    mni_MaxXiangSuanArea = item("mni_MaxXiangSuanArea", u"最大化计算区"_s, QKeySequence(Qt::Key_F11),
+                                &TNetworkPanel::mni_MaxXiangSuanAreaClick);
+    mni_MaxXiangSuanArea->setCheckable(true);
+    connect(SG_DetailCalc, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { PopupMenu_StringGrid->popup(SG_DetailCalc->viewport()->mapToGlobal(pos)); });
+
+    panel->installEventFilter(this);
+    layoutPanel();
+    renderTotals();
+}
+
+// The widgets belong to the main window, which may have freed them already.
+TNetworkPanel::~TNetworkPanel() = default;
+
+bool TNetworkPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Panel_CalcDetail && event->type() == QEvent::Resize)
+        layoutPanel();
+    return QObject::eventFilter(watched, event);
+}
+
+// The toolbar along the top, the totals along the bottom, the grid between them.
+void TNetworkPanel::layoutPanel()
+{
+    const int w = Panel_CalcDetail->width();
+    const int h = Panel_CalcDetail->height();
+    const int buttonWidth = (w - 20) / 6;
+    for (size_t i = 0; i < m_toolbar.size(); ++i)
+        m_toolbar[i]->setGeometry(6 + int(i) * (buttonWidth + 2), ToolbarTop, buttonWidth, ToolbarHeight);
+    const int gridTop = ToolbarTop + ToolbarHeight + 4;
+    const int totalsTop = h - TotalsHeight;
+    SG_DetailCalc->setGeometry(4, gridTop, w - 8, std::max(0, totalsTop - gridTop));
+
+    const QFontMetrics fm(m_lengthLabel->font());
+    int x = 6;
+    const int y = totalsTop + 3, eh = 22, ew = 96;
+    for (auto [label, edit, unit] : {std::tuple{m_lengthLabel, edt_TotalPipeLength, m_lengthUnit},
+                                     std::tuple{m_areaLabel, edt_TotalAreaNum, m_areaUnit}}) {
+        const int lw = fm.horizontalAdvance(label->text()) + 2;
+        label->setGeometry(x, y, lw, eh);
+        x += lw;
+        edit->setGeometry(x, y, ew, eh);
+        x += ew + 4;
+        const int uw = fm.horizontalAdvance(unit->text()) + 4;
+        unit->setGeometry(x, y, uw, eh);
+        x += uw + 16;
+    }
+}
+
+void TNetworkPanel::renderTotals()
+{
+    edt_TotalPipeLength->setText(m_table.totalLength);
+    edt_TotalAreaNum->setText(m_table.totalArea);
+}
+
+// A ditch descriptor ("梯形明沟 n=0.013 m=2") is wider than the material column's 120
+// pixels: the column grows to show the longest text whole, and never shrinks below 120.
+void TNetworkPanel::fitMaterialColumn()
+{
+    const QFontMetrics fm(SG_DetailCalc->font());
+    int width = SG_DetailCalc->columnWidth(ColMaterial);
+    for (int r = 1; r <= m_table.rowCount(); ++r)
+        width = std::max(width, fm.horizontalAdvance(m_table.cell(r, ColMaterial)) + 12);
+    SG_DetailCalc->setColumnWidth(ColMaterial, width);
+}
+
+int TNetworkPanel::currentRow() const
+{
+    const QModelIndex i = SG_DetailCalc->currentIndex();
+    return i.isValid() ? NetworkTableModel::tableRow(i.row()) : 0;
+}
+
+void TNetworkPanel::selectRow(int row)
+{
+    if (row < 1 || row > m_table.rowCount())
+        return;
+    const int column = std::max(0, SG_DetailCalc->currentIndex().column());
+    SG_DetailCalc->setCurrentIndex(m_gridModel->index(NetworkTableModel::modelRow(row), column));
+    SG_DetailCalc->selectRow(NetworkTableModel::modelRow(row));
+}
+
+// ---------------------------------------------------------------------------------
+// Toolbar
+
+void TNetworkPanel::btn_XiangSuan1Click(int tag)
+{
+    const int row = currentRow();
+    switch (tag) {
+    case 1:
+        OpenAddDialog();
+        return;
+    case 2:
+        m_run([&] { SaveNetworkFile(m_table, *userInterface); });
+        return;
+    case 3:
+        m_run([&] {
+            if (LoadNetworkFile(m_table, *userInterface))
+                selectRow(1);
+        });
+        return;
+    case 4:
+    case 6:
+        m_run([&] {
+            StormCalcModelNetworkDriver driver(m_model);
+            driver.record().A_是复算 = tag == 6;
+            CalcDetailNetwork(m_table, driver, *userInterface);
+        });
+        selectRow(std::max(row, 1));
+        return;
+    default:
+        return; // 输出结果 comes with the calculation book
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// The row dialog
+
+void TNetworkPanel::prepareDialog(TFormAddDetailData *dialog)
+{
+    dialog->onAction = [this] { btn_AddClick(); };
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+void TNetworkPanel::btn_AddClick()
+{
+    if (!m_dialog)
+        return;
+    NetworkRowForm::ActionResult result;
+    m_run([&] { result = m_dialog->form().btn_AddClick(m_table, currentRow()); });
+    if (!m_dialog)
+        return;
+    if (result.error) {
+        m_dialog->showFieldError(*result.error);
+        return;
+    }
+    selectRow(result.targetRow);
+    // The dialog stays open with its values, the length selected for the next segment.
+    m_dialog->readyForNext();
+}
+
+void TNetworkPanel::OpenAddDialog()
+{
+    delete m_dialog;
+    QWidget *owner = Panel_CalcDetail->window();
+    m_run([&] {
+        m_dialog = new TFormAddDetailData(
+            NetworkRowForm(NetworkRowForm::Mode::Add, NetworkRowDefaultsOf(m_model), NetworkMaterialLoaderOf(m_model)),
+            m_balloon, m_run, owner);
+    });
+    if (!m_dialog)
+        return;
+    prepareDialog(m_dialog);
+    // Modal, freed when it closes.
+    m_dialog->setWindowModality(Qt::ApplicationModal);
+    connect(m_dialog, &QDialog::finished, m_dialog, &QObject::deleteLater);
+    m_dialog->show();
+    m_dialog->move(owner->geometry().center() - m_dialog->rect().center());
+    m_dialog->activateWindow();
+    m_dialog->readyForNext();
+}
+
+void TNetworkPanel::mni_InsertRowClick()
+{
+    if (currentRow() < 1 || m_table.IsNetworkEmpty()) {
+        OpenAddDialog();
+        return;
+    }
+    OpenInsertDialog();
+}
+
+void TNetworkPanel::OpenInsertDialog()
+{
+    QWidget *owner = Panel_CalcDetail->window();
+    if (m_dialog && !m_dialog->isVisible() && m_dialog->windowModality() == Qt::ApplicationModal) {
+        delete m_dialog; // a closed add dialog waiting to be freed
+    }
+    if (m_dialog) {
+        // A closed modify dialog is reused with its values.
+        m_dialog->collect();
+        m_dialog->form().setMode(NetworkRowForm::Mode::Insert);
+        m_dialog->render();
+    } else {
+        m_run([&] {
+            m_dialog = new TFormAddDetailData(NetworkRowForm::ForInsert(m_table, currentRow(), NetworkRowDefaultsOf(m_model),
+                                                                        NetworkMaterialLoaderOf(m_model)),
+                                              m_balloon, m_run, owner);
+        });
+        if (!m_dialog)
+            return;
+        prepareDialog(m_dialog);
+    }
+    m_dialog->show();
+    // Centred on the window, its lower edge at the top of the grid.
+    const QPoint gridTop = SG_DetailCalc->mapToGlobal(QPoint(0, 0));
+    const QRect frame = m_dialog->frameGeometry();
+    m_dialog->move(owner->frameGeometry().center().x() - frame.width() / 2,
+                   std::max(0, gridTop.y() - frame.height()));
+    m_dialog->activateWindow();
+    m_dialog->readyForNext();
+}
+
+void TNetworkPanel::OpenModifyDialog()
+{
+    const int row = currentRow();
+    std::optional<NetworkRowForm> form;
+    m_run([&] { form = NetworkRowForm::ForModify(m_table, row, NetworkRowDefaultsOf(m_model), NetworkMaterialLoaderOf(m_model)); });
+    if (!form)
+        return;
+    delete m_dialog;
+    QWidget *owner = Panel_CalcDetail->window();
+    m_dialog = new TFormAddDetailData(std::move(*form), m_balloon, m_run, owner);
+    prepareDialog(m_dialog);
+    m_dialog->show();
+    m_dialog->move(owner->geometry().center() - m_dialog->rect().center());
+    m_dialog->activateWindow();
+    m_dialog->readyForNext();
+}
+
+// ---------------------------------------------------------------------------------
+// Row operations of the pop-up menu
+
+void TNetworkPanel::mni_DeleteRowClick()
+{
+    const int row = currentRow();
+    m_run([&] { m_table.DeleteSegment(row, *userInterface); });
+    selectRow(std::min(row, m_table.rowCount()));
+}
+
+void TNetworkPanel::mni_moveUpClick()
+{
+    const int row = m_table.MoveSegmentUp(currentRow());
+    selectRow(row);
+}
+
+void TNetworkPanel::mni_MoveDownClick()
+{
+    const int row = m_table.MoveSegmentDown(currentRow());
+    selectRow(row);
+}
+
+void TNetworkPanel::mni_ClearAllDataClick()
+{
+    const int row = currentRow();
+    m_run([&] { m_table.ClearAllData(*userInterface); });
+    selectRow(std::min(row, m_table.rowCount()));
+}
+
+// ---------------------------------------------------------------------------------
+// The maximised window
+
+void TNetworkPanel::mni_MaxXiangSuanAreaClick()
+{
+    if (!mni_MaxXiangSuanArea->isChecked()) {
+        if (m_host)
+            m_host->close();
+        return;
+    }
+    if (m_host)
+        return;
+    m_homeParent = Panel_CalcDetail->parentWidget();
+    m_homeGeometry = Panel_CalcDetail->geometry();
+    delete m_dialog; // a row dialog belongs to the window it was opened over
+    const QFontMetrics metrics(MainWindowFont());
+    auto widths = NetworkColumnWidths([&](const QString &t) { return metrics.horizontalAdvance(t); });
+    widths[ColMaterial] = SG_DetailCalc->columnWidth(ColMaterial); // grown for a ditch descriptor
+    // Every column without scrolling: the columns, the row numbers, the frames of grid and
+    // panel, the grid's margins and room for the vertical scroll bar of a long line.
+    int width = 0;
+    for (int w : widths)
+        width += w;
+    width += SG_DetailCalc->verticalHeader()->width() + 2 * SG_DetailCalc->frameWidth() + 8
+        + 2 * Panel_CalcDetail->frameWidth() + SG_DetailCalc->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    m_host = new TFormDetailCalc(Panel_CalcDetail->window());
+    m_host->hostPanel(Panel_CalcDetail);
+    SG_DetailCalc->setFont(MainWindowFont());
+    m_host->resize(width, MaximisedNetworkHeight);
+    if (const QScreen *screen = m_host->screen())
+        m_host->move(screen->availableGeometry().center() - m_host->rect().center());
+    m_host->setWindowModality(Qt::ApplicationModal);
+    connect(m_host, &QDialog::finished, this, &TNetworkPanel::restorePanel);
+    m_host->show();
+    SG_DetailCalc->setFocus();
+}
+
+void TNetworkPanel::restorePanel()
+{
+    if (!m_host || Panel_CalcDetail->parentWidget() != m_host)
+        return;
+    delete m_dialog;
+    const int row = currentRow();
+    Panel_CalcDetail->setParent(m_homeParent);
+    Panel_CalcDetail->setGeometry(m_homeGeometry);
+    Panel_CalcDetail->show();
+    mni_MaxXiangSuanArea->setChecked(false);
+    m_host->deleteLater();
+    m_host = nullptr;
+    selectRow(row);
+}
+
+} // namespace pluvenor
