@@ -1,9 +1,7 @@
 #include "userdata/FormulaShare.h"
 
 #include "calc/UserInterface.h"
-#include "common/BuildSettings.h"
 #include "common/Error.h"
-#include "common/IniFile.h"
 #include "common/NumberText.h"
 #include "common/TextCodec.h"
 
@@ -133,20 +131,6 @@ QString BuildSharePackage(const QString &folder, const ShareContent &content)
     } while (QFileInfo::exists(zipPath)); // never an attachment of that name
     ZipFolderFiles(folder, zipPath);
     return zipPath;
-}
-
-QString MakerServerAddress(const QString &optionsIniPath)
-{
-    try {
-        const IniFile ini = IniFile::read(optionsIniPath, IniFile::KeyCase::Insensitive);
-        const QString fromFile = ini.readString(u"OPTIONS"_s, u"服务器地址"_s).trimmed();
-        const QUrl url(fromFile);
-        if (url.isValid() && (url.scheme() == u"https"_s || url.scheme() == u"http"_s) && !url.host().isEmpty())
-            return fromFile;
-    } catch (const Error &) {
-        // An unreadable options.ini leaves the build's address.
-    }
-    return BuildSettings::ServerAddress();
 }
 
 QUrl ShareUploadUrl(const QString &serverAddress)

@@ -40,10 +40,8 @@ QString BuildSharePackage(const QString &folder, const ShareContent &content);
 // Deflate, names in UTF-8 with the zip format's UTF-8 flag. Throws Error.
 void ZipFolderFiles(const QString &folder, const QString &zipPath);
 
-// The server address: [OPTIONS] 服务器地址 of options.ini when it names an http or
-// https address, else the build's. Empty: sharing is off.
-QString MakerServerAddress(const QString &optionsIniPath);
-// The upload address on that server; an invalid URL when there is no server.
+// The upload address on the maker's server (MakerServerAddress); an invalid URL when
+// there is no server, and sharing is then off.
 QUrl ShareUploadUrl(const QString &serverAddress);
 
 // One upload of a package: multipart form data (field "file", type "application/zip"),

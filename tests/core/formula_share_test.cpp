@@ -282,17 +282,18 @@ TEST_F(UploadTest, GivesUpAfterTheTimeOutAndACancelSaysNothing)
     EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
-TEST(ShareAddress, OptionsIniMayNameAnotherHttpServer)
+TEST(ShareAddress, UploadPathOnTheServerAndNoneWithoutOne)
 {
-    QTemporaryDir dir;
-    const QString ini = dir.filePath(u"options.ini"_s);
-    writeBytes(ini, toGbk(u"[OPTIONS]\r\n服务器地址=https://example.org\r\n"_s));
-    EXPECT_EQ(MakerServerAddress(ini), u"https://example.org"_s);
     EXPECT_EQ(ShareUploadUrl(u"https://example.org/"_s).toString(),
               u"https://example.org/zb_users/upload/pluvenor/upload.php"_s);
-    writeBytes(ini, toGbk(u"[OPTIONS]\r\n服务器地址=file:///etc\r\n"_s));
-    EXPECT_NE(MakerServerAddress(ini), u"file:///etc"_s);
     EXPECT_FALSE(ShareUploadUrl(QString()).isValid());
+    // An address of another scheme is never posted to.
+    Recorder ui;
+    FormulaUpload upload;
+    ShareFormulaPackage(ShareContent(), ShareUploadUrl(u"file:///etc"_s), ui, upload,
+                        QDir::temp().filePath(u"formula_share_test_scheme"_s));
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_TRUE(ui.messages[0].startsWith(u"0|错误|出错：服务器地址"_s)) << ui.messages[0].toStdString();
 }
 
 } // namespace
