@@ -22,6 +22,7 @@ namespace pluvenor::cli {
 QList<CliCommand> formulaCommands(); // key, provinces, cities, eval, formulas, intensity
 QList<CliCommand> reportCommands();  // report
 QList<CliCommand> userFormulaCommands(); // user-formula
+QList<CliCommand> updateCommands();  // update
 } // namespace pluvenor::cli
 
 namespace {
@@ -34,6 +35,7 @@ const QList<CliCommand> &commandTable()
             formulaCommands,
             reportCommands,
             userFormulaCommands,
+            updateCommands,
         };
         QList<CliCommand> all;
         for (auto group : commandGroups)

@@ -2,9 +2,11 @@
 
 #include "BalloonHint.h"
 #include "UnitMyHint.h"
+#include "UnitUpdate.h"
 #include "calc/RoofEstimateReport.h"
 #include "common/Error.h"
 #include "common/ProgramPaths.h"
+#include "common/ServerAddress.h"
 #include "common/BuildSettings.h"
 #include "common/Version.h"
 
@@ -204,6 +206,16 @@ void TFormStormCalc::buildMenus()
         QAction *a = help->addAction(text);
         a->setObjectName(name);
         later(a);
+    }
+    if (auto *update = help->findChild<QAction *>(u"Menu_Update"_s)) {
+        // Without an update server there is nothing to ask: the item is not offered.
+        const QString server = MakerServerAddress(m_paths.OptionsIniPath);
+        update->setEnabled(true);
+        update->setToolTip(QString());
+        update->setVisible(!server.isEmpty());
+        connect(update, &QAction::triggered, this, [this] {
+            CheckForUpdate(this, MakerServerAddress(m_paths.OptionsIniPath), m_paths.ExeDir);
+        });
     }
     help->addSeparator();
     QAction *qq = help->addAction(u"加QQ讨论群"_s);
