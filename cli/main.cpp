@@ -23,6 +23,7 @@ QList<CliCommand> formulaCommands(); // key, provinces, cities, eval, formulas, 
 QList<CliCommand> reportCommands();  // report
 QList<CliCommand> userFormulaCommands(); // user-formula
 QList<CliCommand> updateCommands();  // update
+QList<CliCommand> toolCommands();    // pipe-tool, ditch-tool, pipe-material
 } // namespace pluvenor::cli
 
 namespace {
@@ -36,6 +37,7 @@ const QList<CliCommand> &commandTable()
             reportCommands,
             userFormulaCommands,
             updateCommands,
+            toolCommands,
         };
         QList<CliCommand> all;
         for (auto group : commandGroups)
