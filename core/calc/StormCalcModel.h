@@ -5,6 +5,7 @@
 #include "common/ProgramPaths.h"
 #include "database/FormulaDatabase.h"
 #include "formula/TFormulaObject.h"
+#include "userdata/SavedSettings.h"
 
 #include <QString>
 #include <QStringList>
@@ -106,6 +107,8 @@ public:
     bool calcByInner = true;            // chk_CalcByInner
     int mode = ModeRoofSingle;
     std::array<ControlPlace, ControlCount> layout;
+    // Options of the window kept with the settings (the area-picture menu tick).
+    WindowOptions windowOptions;
     bool pipeBoxNarrow = false; // cbb_Pipe as wide as EditRepeatYear (trapezoidal ditch)
 
     QString &edit(Box b) { return edits[size_t(b)]; }

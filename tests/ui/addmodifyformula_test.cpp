@@ -1,6 +1,11 @@
 // The add/modify formula dialog driven through its real widgets, offscreen.
 #include "BalloonHint.h"
 #include "UnitAddModifyFormula.h"
+#include "UnitStormCalc.h"
+#include "common/IniFile.h"
+#include "common/ProgramPaths.h"
+#include "common/TextCodec.h"
+#include "userdata/UserFormulaFile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,7 +13,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -161,6 +170,173 @@ private slots:
     }
 };
 
+
+// The main window's add, modify and delete through its buttons and menus, with the real
+// dialog (the shipped database: 安徽 is the first province, 合肥 its one city with one
+// formula and no automatic choice).
+class UserFormulaWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TFormStormCalc> open(const QByteArray &options = {})
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        ProgramPaths paths = MakeProgramPaths(m_dir->path(), m_dir->filePath(u"appdata"_s));
+        if (!options.isEmpty()) {
+            QFile f(paths.OptionsIniPath);
+            f.open(QIODevice::WriteOnly);
+            f.write(options);
+        }
+        auto w = std::make_unique<TFormStormCalc>(paths);
+        m_messages.clear();
+        m_questions.clear();
+        w->messageSink = [this](MessageKind, const QString &caption, const QString &text) {
+            m_messages << caption + u'|' + text;
+        };
+        w->confirmSink = [this](const QString &caption, const QString &text) {
+            m_questions << caption + u'|' + text;
+            return m_answer;
+        };
+        w->show();
+        w->StartupOnIdle();
+        return w;
+    }
+    QString userFile() const { return m_dir->filePath(u"自定义暴雨强度公式.txt"_s); }
+
+    // Runs `fill` on the dialog once it is open (it is modal), then `trigger` opens it.
+    template <typename Fill, typename Trigger>
+    static bool inDialog(Fill fill, Trigger trigger)
+    {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto *d = qobject_cast<TFormAddModifyFormula *>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            seen = true;
+            fill(*d);
+        });
+        trigger();
+        return seen;
+    }
+    static void set(QLineEdit *e, const QString &text)
+    {
+        e->setText(text);
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QStringList m_messages, m_questions;
+    bool m_answer = true;
+
+private slots:
+    void addThroughTheButtonShowsTheNewFormulaWithItsReport()
+    {
+        auto w = open();
+        QVERIFY(w->buttonAdd->isEnabled());
+        const bool seen = inDialog(
+            [](TFormAddModifyFormula &d) {
+                QCOMPARE(d.windowTitle(), u"添加"_s);
+                QVERIFY(d.EditProvince->isEnabled() && d.EditProvince->text().isEmpty());
+                set(d.EditProvince, u"安徽"_s);
+                set(d.EditCity, u"新城"_s);
+                set(d.Edit_a1_1, u"2500"_s);
+                set(d.Edit_c_1, u"0.811"_s);
+                set(d.Edit_b_1, u"8"_s);
+                set(d.Edit_n_1, u"0.711"_s);
+                d.CheckBoxShare->click(); // unticked: nothing is sent
+                d.ButtonOK->click();
+            },
+            [&] { QTest::mouseClick(w->buttonAdd, Qt::LeftButton); });
+        QVERIFY(seen);
+        QCOMPARE(ReadUserFormulaFile(userFile()), QStringList{u"50001|安徽|新城|4369|2500|0.811||8|0.711"_s});
+        QCOMPARE(w->cbb_Province->currentText(), u"安徽"_s);
+        QCOMPARE(w->cbb_City->currentText(), u"新城"_s);
+        QCOMPARE(w->ComboBoxFormulaInCity->currentText(), u"公式一 自定义"_s);
+        QVERIFY(w->Memo_Result->toPlainText().contains(u"q=2500(1+0.811lgP)/(t+8)^0.711"_s));
+        QVERIFY(!QFileInfo::exists(QDir::temp().filePath(u"formula_share"_s)));
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'\n')));
+    }
+
+    void modifyThroughTheMenuCorrectsTheDatabaseFormula()
+    {
+        auto w = open();
+        QVERIFY(w->menu_modify->isEnabled());
+        const bool seen = inDialog(
+            [](TFormAddModifyFormula &d) {
+                QCOMPARE(d.windowTitle(), u"修改"_s);
+                QVERIFY(!d.EditProvince->isEnabled());
+                QCOMPARE(d.EditProvince->text(), u"安徽"_s);
+                QCOMPARE(d.EditCity->text(), u"合肥"_s);
+                QCOMPARE(d.Edit_a1_1->text(), u"4234.323"_s);
+                set(d.Edit_a1_1, u"4300"_s);
+                d.ButtonOK->click();
+            },
+            [&] { w->menu_modify->trigger(); });
+        QVERIFY(seen);
+        const QStringList lines = ReadUserFormulaFile(userFile());
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(lines[0].contains(u"|安徽|合肥|4369|4300|0.952||18.1|0.87"_s));
+        QCOMPARE(w->ComboBoxFormulaInCity->count(), 1);
+        QCOMPARE(w->ComboBoxFormulaInCity->currentText(), u"公式一 自定义"_s);
+        QVERIFY(w->Memo_Result->toPlainText().contains(u"4300(1+0.952lgP)"_s));
+
+        // A cancelled dialog changes nothing.
+        QVERIFY(inDialog([](TFormAddModifyFormula &d) { d.ButtonCancle->click(); },
+                         [&] { QTest::mouseClick(w->ButtonModify, Qt::LeftButton); }));
+        QCOMPARE(ReadUserFormulaFile(userFile()), lines);
+    }
+
+    void deleteAsksAndHidesTheDatabaseFormula()
+    {
+        auto w = open();
+        m_answer = false;
+        w->menu_Del->trigger();
+        QCOMPARE(m_questions.size(), 1);
+        QVERIFY2(m_questions[0].startsWith(u"确认|即将删除\"安徽-合肥 公式一 总公式（主城区）\"\r\nq=4234.323"_s),
+                 qPrintable(m_questions[0]));
+        QVERIFY(!QFileInfo::exists(userFile()));
+        m_answer = true;
+        w->menu_Del->trigger();
+        const QStringList lines = ReadUserFormulaFile(userFile());
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].startsWith(u"0|"_s), qPrintable(lines[0]));
+        QVERIFY(!w->model().CityKeys.names().contains(u"合肥"_s));
+    }
+
+    void settingsComeBackAtTheNextStart()
+    {
+        {
+            auto w = open();
+            QTest::mouseClick(w->RadioButton3, Qt::LeftButton);
+            w->edit(Box::FlowArea)->setText(u"5000"_s);
+            w->model().edit(Box::FlowArea) = u"5000"_s;
+            const QString options = w->model().paths.OptionsIniPath;
+            w.reset(); // the end of the program saves
+            const IniFile ini = IniFile::read(options);
+            QCOMPARE(ini.readString(u"LASTDATA"_s, u"计算类型序号"_s), u"3"_s);
+            QCOMPARE(ini.readString(u"LASTDATA"_s, u"汇水面积"_s), u"5000"_s);
+            QCOMPARE(ini.readString(u"LASTDATA"_s, u"省"_s), u"安徽"_s);
+        }
+        auto w = open(toGbk(u"[LASTDATA]\r\n计算类型序号=2\r\n省=重庆\r\n汇水面积=750\r\n[OPTIONS]\r\n显示适用范围图示=0\r\n"_s));
+        QVERIFY(w->RadioButton2->isChecked());
+        QCOMPARE(w->cbb_Province->currentText(), u"重庆"_s);
+        QCOMPARE(w->edit(Box::FlowArea)->text(), u"750"_s);
+        auto *area = w->findChild<QAction *>(u"menu_ShowAreaDefine"_s);
+        QVERIFY(area && !area->isChecked());
+        QVERIFY(!w->Memo_Result->toPlainText().isEmpty());
+    }
+
+    void anUnwritableOptionsFileDoesNotStopTheEnd()
+    {
+        auto w = open();
+        QFile blocker(m_dir->filePath(u"blocker"_s));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        w->model().paths.OptionsIniPath = blocker.fileName() + u"/options.ini"_s;
+        w.reset();
+        QVERIFY(QFileInfo(blocker.fileName()).isFile());
+    }
+};
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -194,8 +370,9 @@ int main(int argc, char **argv)
         d.screen()->grabWindow(0).save(dir + u"/formula-dialog-balloon.png"_s);
         return 0;
     }
-    AddModifyFormulaTest test;
-    return QTest::qExec(&test, argc, argv);
+    AddModifyFormulaTest dialog;
+    UserFormulaWindowTest window;
+    return QTest::qExec(&dialog, argc, argv) | QTest::qExec(&window, argc, argv);
 }
 
 #include "addmodifyformula_test.moc"
