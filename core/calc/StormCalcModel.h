@@ -6,6 +6,7 @@
 #include "database/FormulaDatabase.h"
 #include "formula/TFormulaObject.h"
 #include "userdata/SavedSettings.h"
+#include "userdata/UserFormulaFile.h"
 
 #include <QString>
 #include <QStringList>
@@ -173,9 +174,12 @@ private:
     void applyModeLayout();
     void renameLastFormulaItem(const QString &text);
     void showPlainPanelCaption(const QString &caption);
+    // The user formula file, re-read only when it changed; its notes go to the status line.
+    const UserFormulaData &userFormulas();
 
     UserInterface &m_ui;
     std::unique_ptr<PipeCatalogue> m_catalogue;
+    UserFormulaStore m_userFormulas;
 };
 
 } // namespace pluvenor
