@@ -104,6 +104,12 @@ StormCalcModel::OpenResult StormCalcModel::OpenFormulaDatabase()
     DatabaseDate = options.size() > 1 ? options[1] : QString();
     FormulaCount = db.formulaCount();
 
+    ListProvinces();
+    return OpenResult::Ok;
+}
+
+void StormCalcModel::ListProvinces()
+{
     ProvinceKeys.clear();
     for (const QString &province : db.provinces())
         ProvinceKeys.add(province.trimmed());
@@ -118,7 +124,12 @@ StormCalcModel::OpenResult StormCalcModel::OpenFormulaDatabase()
         provinceBox.select(0);
         cbb_ProvinceChange();
     }
-    return OpenResult::Ok;
+}
+
+void StormCalcModel::UserFormulaFileWritten()
+{
+    m_userFormulas.invalidate();
+    userFormulas();
 }
 
 void StormCalcModel::ListPipeMaterials()

@@ -124,6 +124,11 @@ public:
     // The failures that end the program are returned (and shown through the interface);
     // later query errors are thrown.
     OpenResult OpenFormulaDatabase();
+    // The province list from the open database and the user formula file; selects the first.
+    void ListProvinces();
+    // After the program rewrote the user formula file: read it again at once, whatever its
+    // time stamp says (two writes within the clock's resolution look alike).
+    void UserFormulaFileWritten();
     void ListPipeMaterials();
     PipeCatalogue &catalogue();
 

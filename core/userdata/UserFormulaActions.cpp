@@ -61,8 +61,9 @@ int StoreUserFormula(StormCalcModel &model, const UserFormulaInput &input, const
 
 void ReselectUserFormula(StormCalcModel &model, const QString &province, const QString &city, const QString &id)
 {
-    if (model.OpenFormulaDatabase() != StormCalcModel::OpenResult::Ok)
-        return;
+    // The database stays open: only the lists are built again from the rewritten file.
+    model.UserFormulaFileWritten();
+    model.ListProvinces();
     if (!model.selectProvince(province))
         return;
     if (!model.selectCity(city))
@@ -99,6 +100,7 @@ bool DeleteCurrentFormula(StormCalcModel &model,
     DeleteUserFormulaLine(lines, f->id);
     model.UserFormulaLines = lines;
     WriteUserFormulaFile(model.paths.UserFormulaFile, lines);
+    model.UserFormulaFileWritten();
     model.cbb_ProvinceChange();
     return true;
 }
