@@ -110,6 +110,24 @@ protected:
     std::unique_ptr<StormCalcModel> model;
 };
 
+TEST_F(SettingsTest, StartUpRestoresThenCalculatesExactlyOnce)
+{
+    writeBytes(paths.OptionsIniPath,
+               toGbk(u"[LASTDATA]\r\n计算类型序号=2\r\n只显示总公式=1\r\n按内径计算=0\r\n管材序号=1\r\n省=天津\r\n市=天津\r\n公式编号=1\r\n"_s));
+    auto m = std::make_unique<StormCalcModel>(paths, ui);
+    m->textWidth = [](const QString &s) { return int(s.size()) * 10; };
+    ui.model = m.get();
+    ui.calculations = 0;
+    ASSERT_TRUE(m->StartupOnIdle());
+    // One calculation before the restore and one after it; none while restoring.
+    EXPECT_EQ(ui.calculations, 2);
+    EXPECT_FALSE(m->SuppressCalc);
+    EXPECT_EQ(m->mode, ModeRoofMulti);
+    EXPECT_EQ(m->cityBox.selectedText(), u"天津"_s);
+    EXPECT_EQ(m->formulaIndex, 1);
+    EXPECT_FALSE(m->memo.isEmpty()); // the report of the restored place
+}
+
 TEST_F(SettingsTest, FirstStartWithoutOptionsIni)
 {
     model->calcByInner = false; // the window's design value: the restore ticks it
