@@ -25,6 +25,8 @@ QList<CliCommand> reportCommands();  // report
 QList<CliCommand> userFormulaCommands(); // user-formula
 QList<CliCommand> updateCommands();  // update
 QList<CliCommand> toolCommands();    // pipe-tool, ditch-tool, pipe-material
+QList<CliCommand> networkCommands(); // network calc, network convert
+QList<CliCommand> pipesCommands();   // pipes
 } // namespace pluvenor::cli
 
 namespace {
@@ -36,6 +38,8 @@ const QList<CliCommand> &commandTable()
         const QList<QList<CliCommand> (*)()> commandGroups = {
             formulaCommands,
             reportCommands,
+            networkCommands,
+            pipesCommands,
             userFormulaCommands,
             updateCommands,
             toolCommands,
