@@ -7,6 +7,7 @@
 #include "CliSession.h"
 
 #include "common/Error.h"
+#include "userdata/UserFilesFolder.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -21,6 +22,7 @@ namespace pluvenor::cli {
 // declaration here and one line to `commandGroups` below.
 QList<CliCommand> formulaCommands(); // key, provinces, cities, eval, formulas, intensity
 QList<CliCommand> reportCommands();  // report
+QList<CliCommand> userFormulaCommands(); // user-formula
 QList<CliCommand> updateCommands();  // update
 QList<CliCommand> toolCommands();    // pipe-tool, ditch-tool, pipe-material
 QList<CliCommand> networkCommands(); // network calc, network convert
@@ -38,6 +40,7 @@ const QList<CliCommand> &commandTable()
             reportCommands,
             networkCommands,
             pipesCommands,
+            userFormulaCommands,
             updateCommands,
             toolCommands,
         };
@@ -65,10 +68,15 @@ Global option:
   --program-dir DIR   read the user files (自定义暴雨强度公式.txt, 自定义管道.ini) from DIR
                       instead of the program's folder
 
+User files live beside the program (or in DIR) when that folder can be written; a
+program folder the user cannot write (a system install) keeps them in the user's data
+folder instead:
+  %1
+
 Exit codes: 0 done; 1 calculation error (message on standard error, the report built so
 far on standard output); 2 bad arguments or an invalid input.
 )"_s;
-    return text;
+    return text.arg(UserFilesFolderText(UserFilesFolder(QCoreApplication::applicationDirPath())));
 }
 
 int unknownCommand(const QString &command)

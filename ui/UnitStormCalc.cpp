@@ -2,6 +2,7 @@
 
 #include "BalloonHint.h"
 #include "NetworkPanel.h"
+#include "UnitAddModifyFormula.h"
 #include "UnitMyHint.h"
 #include "UnitPipeCalc.h"
 #include "UnitPipeInfo.h"
@@ -14,6 +15,7 @@
 #include "common/ServerAddress.h"
 #include "common/BuildSettings.h"
 #include "common/Version.h"
+#include "userdata/UserFormulaActions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,6 +35,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStringListModel>
 #include <QTimer>
@@ -104,6 +107,9 @@ TFormStormCalc::TFormStormCalc(ProgramPaths paths, QWidget *parent)
         }
         }
     };
+    confirmSink = [this](const QString &caption, const QString &text) {
+        return QMessageBox::question(this, caption, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+    };
     FormCreate();
 }
 
@@ -150,7 +156,13 @@ void TFormStormCalc::FormDestroy()
     if (!m_model)
         return;
     m_model->db.close();
-    // The saved settings are written here once they exist.
+    if (const auto *area = findChild<QAction *>(u"menu_ShowAreaDefine"_s))
+        m_model->windowOptions.showAreaDefine = area->isChecked();
+    try {
+        SaveSettings(*m_model, m_model->windowOptions, m_model->paths.OptionsIniPath);
+    } catch (const Error &) {
+        // Settings that cannot be written are lost; the end of the program goes on.
+    }
     RemoveDatabaseTempFile(m_model->paths.DatabaseTempFile);
     m_model.reset();
 }
@@ -190,12 +202,14 @@ void TFormStormCalc::buildMenus()
     editMenu->addSeparator();
     QAction *addNew = editMenu->addAction(u"添加新公式"_s);
     addNew->setObjectName(u"Menu_AddNew"_s);
-    later(addNew);
+    connect(addNew, &QAction::triggered, this, [this] { buttonAddClick(1); });
     menu_modify = editMenu->addAction(u"修改公式"_s);
     menu_modify->setObjectName(u"menu_modify"_s);
+    connect(menu_modify, &QAction::triggered, this, [this] { buttonAddClick(2); });
     editMenu->addSeparator();
     menu_Del = editMenu->addAction(u"删除公式"_s);
     menu_Del->setObjectName(u"menu_Del"_s);
+    connect(menu_Del, &QAction::triggered, this, &TFormStormCalc::Menu_DelCurrentFormulaClick);
 
     QMenu *tools = menuBar()->addMenu(u"工具(&T)"_s);
     QAction *n12 = tools->addAction(u"雨水管优化计算"_s);
@@ -379,16 +393,16 @@ void TFormStormCalc::buildPlaceAndFormula()
     buttonAdd = new QPushButton(u"添加"_s, g);
     buttonAdd->setObjectName(u"buttonAdd"_s);
     buttonAdd->setGeometry(348, 80, 46, ButtonHeight);
-    buttonAdd->setEnabled(false);
-    buttonAdd->setToolTip(u"该功能尚未提供"_s);
+    connect(buttonAdd, &QPushButton::clicked, this, [this] { buttonAddClick(1); });
     ButtonModify = new QPushButton(u"修改"_s, g);
     ButtonModify->setObjectName(u"ButtonModify"_s);
     ButtonModify->setGeometry(398, 80, 46, ButtonHeight);
+    connect(ButtonModify, &QPushButton::clicked, this, [this] { buttonAddClick(2); });
     LabelGoShare = new QLabel(u"<a href=\"#\"> 我有新公式 </a>"_s, g);
     LabelGoShare->setObjectName(u"LabelGoShare"_s);
     LabelGoShare->setGeometry(356, 106, 86, 18);
-    LabelGoShare->setEnabled(false);
-    LabelGoShare->setToolTip(u"该功能尚未提供"_s);
+    LabelGoShare->setCursor(Qt::PointingHandCursor);
+    connect(LabelGoShare, &QLabel::linkActivated, this, [this] { buttonAddClick(1); });
 
     Label_Notice = new QLabel(g);
     Label_Notice->setObjectName(u"Label_Notice"_s);
@@ -597,10 +611,26 @@ void TFormStormCalc::StartupOnIdle()
         return;
     }
     const bool keepRunning = m_model->StartupOnIdle();
+    // The restored tick of the area-picture option (no action runs).
+    if (auto *area = findChild<QAction *>(u"menu_ShowAreaDefine"_s)) {
+        const QSignalBlocker quiet(area);
+        area->setChecked(m_model->windowOptions.showAreaDefine);
+    }
     setWindowTitle(BuildSettings::ProductName() + u" v"_s + ProgramVersion);
     render();
     if (!keepRunning)
         QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void TFormStormCalc::buttonAddClick(int tag)
+{
+    BalloonHint1->hide();
+    run([&] { RunAddModifyFormula(this, m_formulaDialog, *m_model, tag, static_cast<UserInterface &>(*this)); });
+}
+
+void TFormStormCalc::Menu_DelCurrentFormulaClick()
+{
+    run([this] { DeleteCurrentFormula(*m_model, confirmSink); });
 }
 
 // UserInterface
@@ -696,10 +726,13 @@ void TFormStormCalc::render()
         chk_ShowMainFOnly->setChecked(m.showMainFormulaOnly);
         chk_CalcByInner->setChecked(m.calcByInner);
     }
-    ButtonModify->setEnabled(false); // editing formulas comes with the user formula dialog
-    ButtonModify->setToolTip(u"该功能尚未提供"_s);
-    menu_modify->setEnabled(false);
-    menu_Del->setEnabled(false);
+    // Modify and delete need a selected formula of a city without automatic choice.
+    const bool editable = m.editingEnabled && SelectedFormula(m) != nullptr;
+    ButtonModify->setEnabled(editable);
+    menu_modify->setEnabled(editable);
+    menu_Del->setEnabled(editable);
+    if (auto *popupDelete = findChild<QAction *>(u"Menu_DelCurrentFormula"_s))
+        popupDelete->setEnabled(editable);
     Label_Notice->setText(m.notice);
     renderFormulaPanel();
     if (Memo_Result->toPlainText() != QString(m.memo).replace(u"\r\n"_s, u"\n"_s))

@@ -43,6 +43,13 @@ public:
     void StartupOnIdle();
     // Where message boxes go; tests replace it with a recorder. Default: QMessageBox.
     std::function<void(MessageKind, const QString &caption, const QString &text)> messageSink;
+    // Where questions go (OK/Cancel, true for OK); tests answer them. Default: QMessageBox.
+    std::function<bool(const QString &caption, const QString &text)> confirmSink;
+
+    // The user formula operations: add (tag 1) or modify (tag 2) through the formula
+    // dialog, and delete the selected formula.
+    void buttonAddClick(int tag);
+    void Menu_DelCurrentFormulaClick();
 
     // Named controls, as the tests and later windows reach them.
     QComboBox *cbb_Province = nullptr, *cbb_City = nullptr, *ComboBoxFormulaInCity = nullptr;
@@ -102,6 +109,7 @@ private:
     std::map<Control, QWidget *> m_controls;
     std::vector<QPushButton *> m_toolbar; // btn_XiangSuan1 … btn_XiangSuan6, left to right
     TFormMyHint *m_hint = nullptr;
+    class TFormAddModifyFormula *m_formulaDialog = nullptr; // created on first use, kept
 };
 
 } // namespace pluvenor

@@ -11,6 +11,7 @@
 #include "hydraulics/Hydraulics.h"
 #include "hydraulics/PipeCatalogue.h"
 #include "tools/ToolInterface.h"
+#include "userdata/SavedSettings.h"
 #include "userdata/UserFormulaFile.h"
 
 #include <QFileInfo>
@@ -103,6 +104,12 @@ StormCalcModel::OpenResult StormCalcModel::OpenFormulaDatabase()
     DatabaseDate = options.size() > 1 ? options[1] : QString();
     FormulaCount = db.formulaCount();
 
+    ListProvinces();
+    return OpenResult::Ok;
+}
+
+void StormCalcModel::ListProvinces()
+{
     ProvinceKeys.clear();
     for (const QString &province : db.provinces())
         ProvinceKeys.add(province.trimmed());
@@ -117,7 +124,12 @@ StormCalcModel::OpenResult StormCalcModel::OpenFormulaDatabase()
         provinceBox.select(0);
         cbb_ProvinceChange();
     }
-    return OpenResult::Ok;
+}
+
+void StormCalcModel::UserFormulaFileWritten()
+{
+    m_userFormulas.invalidate();
+    userFormulas();
 }
 
 void StormCalcModel::ListPipeMaterials()
@@ -143,7 +155,14 @@ bool StormCalcModel::StartupOnIdle()
     SuppressCalc = true;
     provinceBox.enabled = true;
     cityBox.enabled = true;
-    // The saved settings are restored here (a later step of the program's road).
+    // The saved settings: restored without a calculation, then exactly one runs with them.
+    try {
+        RestoreSettings(*this, windowOptions, paths.OptionsIniPath);
+    } catch (const Error &e) {
+        SuppressCalc = false;
+        m_ui.showMessage(MessageKind::Error, u"错误"_s, u"出错："_s + e.message());
+        return true;
+    }
     SuppressCalc = false;
     try {
         MyCalcFuncMain();

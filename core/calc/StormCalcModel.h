@@ -5,6 +5,7 @@
 #include "common/ProgramPaths.h"
 #include "database/FormulaDatabase.h"
 #include "formula/TFormulaObject.h"
+#include "userdata/SavedSettings.h"
 #include "userdata/UserFormulaFile.h"
 
 #include <QString>
@@ -107,6 +108,8 @@ public:
     bool calcByInner = true;            // chk_CalcByInner
     int mode = ModeRoofSingle;
     std::array<ControlPlace, ControlCount> layout;
+    // Options of the window kept with the settings (the area-picture menu tick).
+    WindowOptions windowOptions;
     bool pipeBoxNarrow = false; // cbb_Pipe as wide as EditRepeatYear (trapezoidal ditch)
 
     QString &edit(Box b) { return edits[size_t(b)]; }
@@ -121,6 +124,11 @@ public:
     // The failures that end the program are returned (and shown through the interface);
     // later query errors are thrown.
     OpenResult OpenFormulaDatabase();
+    // The province list from the open database and the user formula file; selects the first.
+    void ListProvinces();
+    // After the program rewrote the user formula file: read it again at once, whatever its
+    // time stamp says (two writes within the clock's resolution look alike).
+    void UserFormulaFileWritten();
     void ListPipeMaterials();
     PipeCatalogue &catalogue();
 

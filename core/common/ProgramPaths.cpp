@@ -1,6 +1,7 @@
 #include "common/ProgramPaths.h"
 
 #include "common/Error.h"
+#include "userdata/UserFilesFolder.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -57,8 +58,10 @@ ProgramPaths MakeProgramPaths(const QString &exeDir, const QString &appDataFolde
     QDir().mkpath(settings);
     p.OptionsIniPath = settings + u"options.ini"_s;
     p.ExeDir = withSlash(exeDir);
-    p.UserFormulaFile = p.ExeDir + u"自定义暴雨强度公式.txt"_s;
-    p.UserPipeFile = p.ExeDir + u"自定义管道.ini"_s;
+    // Beside the program when its folder can be written, else in the user's data folder.
+    p.UserFilesDir = UserFilesFolder(p.ExeDir);
+    p.UserFormulaFile = p.UserFilesDir + u"自定义暴雨强度公式.txt"_s;
+    p.UserPipeFile = p.UserFilesDir + u"自定义管道.ini"_s;
     return p;
 }
 

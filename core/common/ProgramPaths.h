@@ -7,8 +7,9 @@ namespace pluvenor {
 struct ProgramPaths {
     QString ExeDir;           // folder of the program (or the folder given with --program-dir), ends in "/"
     QString OptionsIniPath;   // <roaming app data>/Tarvelin/Pluvenor/options.ini
-    QString UserFormulaFile;  // ExeDir + "自定义暴雨强度公式.txt"
-    QString UserPipeFile;     // ExeDir + "自定义管道.ini"
+    QString UserFilesDir;     // ExeDir, or the user's data folder when ExeDir cannot be written
+    QString UserFormulaFile;  // UserFilesDir + "自定义暴雨强度公式.txt"
+    QString UserPipeFile;     // UserFilesDir + "自定义管道.ini"
     QString DatabaseTempFile; // this run's private copy of the formula database
 };
 

@@ -75,6 +75,8 @@ public:
     // Re-reads the file when it changed since the last read; notes for the user (file left
     // out, lines skipped) are appended to `notes` only when the file is read.
     void refresh(QStringList &notes);
+    // The next refresh reads the file whatever its stamp (after the program wrote it).
+    void invalidate() { m_read = false; }
     const UserFormulaData &data() const { return m_data; }
 
 private:

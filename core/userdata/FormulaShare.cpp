@@ -1,0 +1,229 @@
+#include "userdata/FormulaShare.h"
+
+#include "calc/UserInterface.h"
+#include "common/Error.h"
+#include "common/NumberText.h"
+#include "common/TextCodec.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QScopeGuard>
+#include <QTimer>
+
+#include <zip.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace pluvenor {
+
+namespace {
+
+const QString InfoFileName = u"信息.txt"_s;
+const QString UploadPath = u"/zb_users/upload/pluvenor/upload.php"_s;
+
+QString native(const QString &path) { return QDir::toNativeSeparators(path); }
+
+QString zipError(zip_t *archive)
+{
+    return QString::fromLocal8Bit(zip_strerror(archive));
+}
+
+// Removes the share folder when the operation ends, however it ends.
+struct FolderRemover {
+    QString folder;
+    ~FolderRemover() { QDir(folder).removeRecursively(); }
+};
+
+} // namespace
+
+QByteArray ShareInfoFileBytes(const ShareContent &content)
+{
+    QString text = u"手机="_s + content.phone + u"\r\n"_s + u"留言="_s + content.memo + u"\r\n"_s
+        + u"出处="_s + content.source + u"\r\n"_s;
+    for (const QString &line : content.userFormulaLines)
+        text += line + u"\r\n"_s;
+    bool ok = true;
+    QByteArray bytes = encodeText(text, TextEncoding::Gbk, &ok);
+    if (!ok)
+        bytes = encodeText(text, TextEncoding::Utf8Bom);
+    return bytes;
+}
+
+QString DefaultShareFolder()
+{
+    return QDir(QDir::tempPath()).filePath(u"formula_share"_s);
+}
+
+void ZipFolderFiles(const QString &folder, const QString &zipPath)
+{
+    int errorCode = 0;
+    zip_t *archive = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &errorCode);
+    if (!archive) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, errorCode);
+        const QString message = QString::fromLocal8Bit(zip_error_strerror(&error));
+        zip_error_fini(&error);
+        throw Error(u"无法创建压缩文件“%1”：%2"_s.arg(native(zipPath), message));
+    }
+    const auto fail = [&](const QString &message) {
+        zip_discard(archive);
+        QFile::remove(zipPath);
+        throw Error(u"无法创建压缩文件“%1”：%2"_s.arg(native(zipPath), message));
+    };
+    const QString zipName = QFileInfo(zipPath).fileName();
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QFileInfo &file : files) {
+        if (file.fileName() == zipName)
+            continue;
+        zip_source_t *source = zip_source_file(archive, QFile::encodeName(file.filePath()).constData(), 0, -1); // -1: to the end
+        if (!source)
+            fail(zipError(archive));
+        const QByteArray name = file.fileName().toUtf8();
+        const zip_int64_t index = zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (index < 0) {
+            zip_source_free(source);
+            fail(zipError(archive));
+        }
+        if (zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) < 0)
+            fail(zipError(archive));
+    }
+    if (zip_close(archive) < 0)
+        fail(zipError(archive));
+}
+
+QString BuildSharePackage(const QString &folder, const ShareContent &content)
+{
+    QDir dir(folder);
+    if (dir.exists() && !dir.removeRecursively())
+        throw Error(u"无法删除文件夹“%1”"_s.arg(native(folder)));
+    if (!QDir().mkpath(folder))
+        throw Error(u"无法创建文件夹“%1”"_s.arg(native(folder)));
+
+    const QString infoPath = dir.filePath(InfoFileName);
+    QSaveFile info(infoPath);
+    const QByteArray bytes = ShareInfoFileBytes(content);
+    if (!info.open(QIODevice::WriteOnly) || info.write(bytes) != bytes.size() || !info.commit())
+        throw Error(u"无法保存文件“%1”：%2"_s.arg(native(infoPath), info.errorString()));
+
+    // Later attachments of the same name replace earlier ones; a file that has gone or
+    // cannot be copied is left out without a word.
+    for (const QString &path : content.attachments) {
+        const QFileInfo source(path);
+        if (!source.isFile())
+            continue;
+        const QString target = dir.filePath(source.fileName());
+        QFile::remove(target);
+        QFile::copy(path, target);
+    }
+
+    QString zipPath;
+    do {
+        const int number = int(QRandomGenerator::global()->bounded(1000, 9999)); // 1000 … 9998
+        zipPath = dir.filePath(QString::number(number) + u".zip"_s);
+    } while (QFileInfo::exists(zipPath)); // never an attachment of that name
+    ZipFolderFiles(folder, zipPath);
+    return zipPath;
+}
+
+QUrl ShareUploadUrl(const QString &serverAddress)
+{
+    QString base = serverAddress.trimmed();
+    if (base.isEmpty())
+        return QUrl();
+    while (base.endsWith(u'/'))
+        base.chop(1);
+    return QUrl(base + UploadPath);
+}
+
+FormulaUpload::FormulaUpload(QObject *parent) : QObject(parent) {}
+
+FormulaUpload::~FormulaUpload() = default;
+
+void FormulaUpload::cancel()
+{
+    m_cancelled = true;
+    if (m_reply)
+        m_reply->abort();
+}
+
+QString FormulaUpload::post(const QString &packagePath, const QUrl &url)
+{
+    m_cancelled = false;
+    if (packagePath.isEmpty())
+        return QString();
+    if (!url.isValid() || (url.scheme() != u"https"_s && url.scheme() != u"http"_s))
+        throw Error(u"服务器地址“%1”无效"_s.arg(url.toString()));
+
+    auto *file = new QFile(packagePath);
+    if (!file->open(QIODevice::ReadOnly)) {
+        const QString message = file->errorString();
+        delete file;
+        throw Error(u"无法读取文件“%1”：%2"_s.arg(native(packagePath), message));
+    }
+    auto *multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    QHttpPart part;
+    part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   u"form-data; name=\"file\"; filename=\"%1\""_s.arg(QFileInfo(packagePath).fileName()));
+    part.setHeader(QNetworkRequest::ContentTypeHeader, u"application/zip"_s);
+    part.setBodyDevice(file);
+    file->setParent(multiPart);
+    multiPart->append(part);
+
+    QNetworkAccessManager manager;
+    // Cookies the server sets go with the redirected requests.
+    manager.setCookieJar(new QNetworkCookieJar(&manager));
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(timeoutMs);
+    QNetworkReply *reply = manager.post(request, multiPart);
+    multiPart->setParent(reply);
+    m_reply = reply;
+    if (m_cancelled)
+        reply->abort();
+
+    QEventLoop loop;
+    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    connect(reply, &QNetworkReply::uploadProgress, this, &FormulaUpload::progress);
+    if (!reply->isFinished())
+        loop.exec();
+    m_reply = nullptr;
+    const auto done = qScopeGuard([reply] { reply->deleteLater(); });
+
+    if (m_cancelled)
+        throw Error(u"上传已取消"_s);
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
+        throw Error(u"HTTP %1 %2"_s.arg(status.toString(),
+                                        reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()));
+    // The transfer time-out ends the reply as cancelled.
+    if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError)
+        throw Error(u"服务器在%1秒内没有响应，已停止上传"_s.arg(GeneralNumberText(timeoutMs / 1000.0)));
+    if (reply->error() != QNetworkReply::NoError)
+        throw Error(reply->errorString());
+    return QString::fromUtf8(reply->readAll());
+}
+
+void ShareFormulaPackage(const ShareContent &content, const QUrl &url, UserInterface &ui, FormulaUpload &upload,
+                         const QString &shareFolder)
+{
+    const FolderRemover remover{shareFolder};
+    try {
+        const QString package = BuildSharePackage(shareFolder, content);
+        const QString answer = upload.post(package, url);
+        ui.showMessage(MessageKind::Information, u"信息"_s, answer);
+    } catch (const Error &e) {
+        if (upload.cancelled())
+            return; // the user stopped it: nothing to report
+        ui.showMessage(MessageKind::Error, u"错误"_s, u"出错："_s + e.message());
+    }
+}
+
+} // namespace pluvenor

@@ -1,0 +1,80 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+class QNetworkReply;
+
+namespace pluvenor {
+
+class UserInterface;
+
+// Sharing a new formula with the maker: an information file, the whole user formula file
+// and the attachments packed into a zip archive and posted to the maker's web server.
+
+// What goes into the package.
+struct ShareContent {
+    QString phone;  // the contact phone number the program holds; may be empty
+    QString memo;   // EditMemo as typed
+    QString source; // EditFormulaSourth as typed
+    QStringList attachments;      // full paths
+    QStringList userFormulaLines; // the whole user formula file after the change
+};
+
+// The information file "信息.txt": "手机=", "留言=", "出处=" and the user formula lines,
+// CR LF after each line; GBK, or UTF-8 with a byte-order mark when a line holds a
+// character GBK cannot represent.
+QByteArray ShareInfoFileBytes(const ShareContent &content);
+
+// "formula_share" in the system's temporary folder.
+QString DefaultShareFolder();
+
+// Fills `folder` (created afresh) with the information file and the attachments that
+// still exist, then zips its files into "<number>.zip" inside it and returns the
+// archive's path. Throws Error.
+QString BuildSharePackage(const QString &folder, const ShareContent &content);
+
+// Every regular file of `folder` (not the archive itself) into a zip archive at zipPath:
+// Deflate, names in UTF-8 with the zip format's UTF-8 flag. Throws Error.
+void ZipFolderFiles(const QString &folder, const QString &zipPath);
+
+// The upload address on the maker's server (MakerServerAddress); an invalid URL when
+// there is no server, and sharing is then off.
+QUrl ShareUploadUrl(const QString &serverAddress);
+
+// One upload of a package: multipart form data (field "file", type "application/zip"),
+// redirects followed but never from https down to http, cookies kept across them, given
+// up after 30 s without progress. post() runs its own event loop, so the window stays
+// responsive and cancel() (from a progress dialog) works.
+class FormulaUpload : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int TimeoutMs = 30000;
+    explicit FormulaUpload(QObject *parent = nullptr);
+    ~FormulaUpload() override;
+
+    // The body of the answer, decoded as UTF-8. Throws Error for a refused connection,
+    // an HTTP error status, the time-out; cancelled() is true after a cancel.
+    QString post(const QString &packagePath, const QUrl &url);
+    void cancel();
+    bool cancelled() const { return m_cancelled; }
+    // Milliseconds without progress before the upload is given up (tests shorten it).
+    int timeoutMs = TimeoutMs;
+
+signals:
+    void progress(qint64 sent, qint64 total);
+
+private:
+    QPointer<QNetworkReply> m_reply;
+    bool m_cancelled = false;
+};
+
+// ShareFormulaPackage: builds, sends and cleans up; the answer in an information box
+// "信息", an error as "出错：" + message in the error box "错误", a cancel silently. The
+// share folder is gone afterwards in every case.
+void ShareFormulaPackage(const ShareContent &content, const QUrl &url, UserInterface &ui,
+                         FormulaUpload &upload, const QString &shareFolder = DefaultShareFolder());
+
+} // namespace pluvenor

@@ -1,0 +1,306 @@
+// Sharing a formula: the information file, the package and the upload, against an HTTP
+// server of the test's own on 127.0.0.1.
+#include "calc/UserInterface.h"
+#include "common/Error.h"
+#include "common/TextCodec.h"
+#include "userdata/FormulaShare.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <map>
+#include <zip.h>
+
+using namespace pluvenor;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class Recorder : public UserInterface {
+public:
+    void showMessage(MessageKind kind, const QString &caption, const QString &text) override
+    {
+        messages << QString::number(int(kind)) + u'|' + caption + u'|' + text;
+    }
+    void showBalloon(Box, const QString &) override {}
+    void hideBalloon() override {}
+    QStringList messages;
+};
+
+QString info(const QString &caption, const QString &text) { return u"2|"_s + caption + u'|' + text; }
+QString error(const QString &text) { return u"0|错误|出错："_s + text; }
+
+// A small HTTP/1.1 server: one answer per request path, the requests kept for checking.
+class LoopbackServer : public QObject {
+public:
+    struct Request {
+        QByteArray head, body;
+    };
+    std::map<QByteArray, QByteArray> answers; // path → whole response; missing: no answer at all
+    QList<Request> requests;
+
+    LoopbackServer()
+    {
+        server.listen(QHostAddress::LocalHost);
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                auto *buffer = new QByteArray;
+                connect(socket, &QTcpSocket::disconnected, socket, [socket, buffer] {
+                    delete buffer;
+                    socket->deleteLater();
+                });
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] { serve(socket, *buffer); });
+            }
+        });
+    }
+    QUrl url(const QByteArray &path) const
+    {
+        return QUrl(u"http://127.0.0.1:%1"_s.arg(server.serverPort()) + QString::fromLatin1(path));
+    }
+    QString address() const { return u"http://127.0.0.1:%1"_s.arg(server.serverPort()); }
+
+private:
+    void serve(QTcpSocket *socket, QByteArray &buffer)
+    {
+        buffer += socket->readAll();
+        for (;;) {
+            const qsizetype end = buffer.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            const QByteArray head = buffer.left(end);
+            const auto m = QRegularExpression(u"(?i)content-length: *(\\d+)"_s).match(QString::fromLatin1(head));
+            const qsizetype length = m.hasMatch() ? m.captured(1).toLongLong() : 0;
+            if (buffer.size() < end + 4 + length)
+                return;
+            requests.append({head, buffer.mid(end + 4, length)});
+            buffer.remove(0, end + 4 + length);
+            const QByteArray path = head.split(' ').value(1);
+            const auto it = answers.find(path);
+            if (it != answers.end())
+                socket->write(it->second);
+        }
+    }
+    QTcpServer server;
+};
+
+QByteArray response(const QByteArray &statusLine, const QByteArray &body, const QByteArray &headers = {})
+{
+    return "HTTP/1.1 " + statusLine + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: "
+        + QByteArray::number(body.size()) + "\r\n" + headers + "\r\n" + body;
+}
+
+const QByteArray UploadPath = "/zb_users/upload/pluvenor/upload.php";
+
+struct ZipEntry {
+    QString name;
+    QByteArray data;
+};
+
+QList<ZipEntry> readZip(const QString &path)
+{
+    QList<ZipEntry> entries;
+    int err = 0;
+    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+    if (!z)
+        return entries;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(z, zip_uint64_t(i), 0, &st);
+        QByteArray data(qsizetype(st.size), '\0');
+        zip_file_t *f = zip_fopen_index(z, zip_uint64_t(i), 0);
+        zip_fread(f, data.data(), st.size);
+        zip_fclose(f);
+        entries.append({QString::fromUtf8(zip_get_name(z, zip_uint64_t(i), ZIP_FL_ENC_RAW)), data});
+    }
+    zip_close(z);
+    return entries;
+}
+
+// Every local header of the archive: its general-purpose flags and its method.
+QList<std::pair<int, int>> localHeaderFlags(const QByteArray &zip)
+{
+    QList<std::pair<int, int>> r;
+    for (qsizetype at = zip.indexOf("PK\x03\x04"); at >= 0; at = zip.indexOf("PK\x03\x04", at + 4)) {
+        const auto u16 = [&](qsizetype o) { return int(uchar(zip[at + o])) | int(uchar(zip[at + o + 1])) << 8; };
+        r.append({u16(6), u16(8)});
+    }
+    return r;
+}
+
+TEST(ShareInfoFile, HeaderLinesThenTheWholeUserFile)
+{
+    ShareContent c;
+    c.userFormulaLines = {u"50001|天津|天津|4369|2011|0.811||8|0.711"_s};
+    EXPECT_EQ(ShareInfoFileBytes(c), toGbk(u"手机=\r\n留言=\r\n出处=\r\n50001|天津|天津|4369|2011|0.811||8|0.711\r\n"_s));
+    c.memo = u"13800000000 新公式"_s;
+    c.source = u"《𠀾市暴雨强度公式》"_s; // a character GBK cannot hold: UTF-8 with a mark
+    c.userFormulaLines.prepend(u"// 注释"_s);
+    EXPECT_EQ(ShareInfoFileBytes(c),
+              "\xEF\xBB\xBF" + u"手机=\r\n留言=13800000000 新公式\r\n出处=《𠀾市暴雨强度公式》\r\n// 注释\r\n"
+                               u"50001|天津|天津|4369|2011|0.811||8|0.711\r\n"_s.toUtf8());
+}
+
+TEST(SharePackage, LaterAttachmentOfANameWinsAndAVanishedOneIsLeftOut)
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath(u"a"_s));
+    QDir().mkpath(dir.filePath(u"b"_s));
+    writeBytes(dir.filePath(u"a/图.jpg"_s), "first");
+    writeBytes(dir.filePath(u"b/图.jpg"_s), "second");
+    writeBytes(dir.filePath(u"gone.pdf"_s), "x");
+    ShareContent c;
+    c.attachments = {dir.filePath(u"a/图.jpg"_s), dir.filePath(u"gone.pdf"_s), dir.filePath(u"b/图.jpg"_s)};
+    c.userFormulaLines = {u"50001|天津|天津|4369|2011|0.811||8|0.711"_s};
+    QFile::remove(dir.filePath(u"gone.pdf"_s));
+
+    const QString folder = dir.filePath(u"formula_share"_s);
+    QDir().mkpath(folder);
+    writeBytes(folder + u"/left-over.txt"_s, "from an earlier run");
+    const QString package = BuildSharePackage(folder, c);
+    EXPECT_TRUE(QRegularExpression(u"^[1-9]\\d{3}\\.zip$"_s).match(QFileInfo(package).fileName()).hasMatch());
+    const int number = QFileInfo(package).baseName().toInt();
+    EXPECT_TRUE(number >= 1000 && number <= 9998);
+
+    const QList<ZipEntry> entries = readZip(package);
+    ASSERT_EQ(entries.size(), 2);
+    std::map<QString, QByteArray> byName;
+    for (const ZipEntry &e : entries)
+        byName[e.name] = e.data;
+    EXPECT_EQ(byName[u"图.jpg"_s], "second");
+    EXPECT_EQ(byName[u"信息.txt"_s], ShareInfoFileBytes(c));
+
+    QFile f(package);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const auto headers = localHeaderFlags(f.readAll());
+    ASSERT_EQ(headers.size(), 2);
+    for (const auto &[flags, method] : headers) {
+        EXPECT_TRUE(flags & 0x0800) << "UTF-8 name flag";
+        EXPECT_EQ(method, 8) << "Deflate";
+    }
+}
+
+class UploadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = dir.filePath(u"formula_share"_s);
+        content.memo = u"留言"_s;
+        content.userFormulaLines = {u"50001|天津|天津|4369|2011|0.811||8|0.711"_s};
+    }
+    void share(const QUrl &url, FormulaUpload &upload) { ShareFormulaPackage(content, url, ui, upload, folder); }
+    void share(const QUrl &url)
+    {
+        FormulaUpload upload;
+        share(url, upload);
+    }
+
+    QTemporaryDir dir;
+    QString folder;
+    ShareContent content;
+    Recorder ui;
+    LoopbackServer server;
+};
+
+TEST_F(UploadTest, PostsOnePartNamedFileAndShowsAChineseAnswer)
+{
+    server.answers[UploadPath] = response("200 OK", u"已收到，谢谢您的分享！"_s.toUtf8());
+    share(ShareUploadUrl(server.address()));
+    EXPECT_EQ(ui.messages, QStringList{info(u"信息"_s, u"已收到，谢谢您的分享！"_s)});
+    ASSERT_EQ(server.requests.size(), 1);
+    const QByteArray head = server.requests[0].head;
+    EXPECT_TRUE(head.startsWith(QByteArray("POST " + UploadPath + " HTTP/1.1"))) << head.constData();
+    EXPECT_TRUE(head.contains("multipart/form-data; boundary=")) << head.constData();
+    const QByteArray body = server.requests[0].body;
+    const auto part = QRegularExpression(u"Content-Disposition: form-data; name=\"file\"; filename=\"(\\d{4})\\.zip\""_s)
+                          .match(QString::fromLatin1(body));
+    EXPECT_TRUE(part.hasMatch()) << body.left(300).constData();
+    EXPECT_TRUE(body.contains("Content-Type: application/zip"));
+    EXPECT_EQ(body.count("Content-Disposition:"), 1);
+    EXPECT_TRUE(body.contains("PK\x03\x04"));
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+TEST_F(UploadTest, FollowsARedirectWithTheCookieItSet)
+{
+    server.answers[UploadPath] = response("302 Found", "", "Location: /moved.php\r\nSet-Cookie: session=abc; Path=/\r\n");
+    server.answers["/moved.php"] = response("200 OK", "ok");
+    share(ShareUploadUrl(server.address() + u"/"_s));
+    EXPECT_EQ(ui.messages, QStringList{info(u"信息"_s, u"ok"_s)});
+    ASSERT_EQ(server.requests.size(), 2);
+    EXPECT_TRUE(server.requests[1].head.contains("Cookie: session=abc")) << server.requests[1].head.constData();
+}
+
+TEST_F(UploadTest, FailuresShowTheErrorBoxAndLeaveNoShareFolder)
+{
+    server.answers[UploadPath] = response("500 Internal Server Error", "boom");
+    share(ShareUploadUrl(server.address()));
+    EXPECT_EQ(ui.messages, QStringList{error(u"HTTP 500 Internal Server Error"_s)});
+    EXPECT_FALSE(QFileInfo::exists(folder));
+
+    // A port nobody listens on.
+    ui.messages.clear();
+    quint16 closedPort = 0;
+    {
+        QTcpServer s;
+        s.listen(QHostAddress::LocalHost);
+        closedPort = s.serverPort();
+    }
+    share(QUrl(u"http://127.0.0.1:%1/x"_s.arg(closedPort)));
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_TRUE(ui.messages[0].startsWith(u"0|错误|出错："_s)) << ui.messages[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+TEST_F(UploadTest, GivesUpAfterTheTimeOutAndACancelSaysNothing)
+{
+    // No answer for this path: the server stays silent.
+    FormulaUpload upload;
+    upload.timeoutMs = 300;
+    share(ShareUploadUrl(server.address()), upload);
+    EXPECT_EQ(ui.messages, QStringList{error(u"服务器在0.3秒内没有响应，已停止上传"_s)});
+    EXPECT_FALSE(QFileInfo::exists(folder));
+
+    ui.messages.clear();
+    FormulaUpload cancelled;
+    QTimer::singleShot(100, &cancelled, [&] { cancelled.cancel(); });
+    share(ShareUploadUrl(server.address()), cancelled);
+    EXPECT_TRUE(cancelled.cancelled());
+    EXPECT_TRUE(ui.messages.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+TEST(ShareAddress, UploadPathOnTheServerAndNoneWithoutOne)
+{
+    EXPECT_EQ(ShareUploadUrl(u"https://example.org/"_s).toString(),
+              u"https://example.org/zb_users/upload/pluvenor/upload.php"_s);
+    EXPECT_FALSE(ShareUploadUrl(QString()).isValid());
+    // An address of another scheme is never posted to.
+    Recorder ui;
+    FormulaUpload upload;
+    ShareFormulaPackage(ShareContent(), ShareUploadUrl(u"file:///etc"_s), ui, upload,
+                        QDir::temp().filePath(u"formula_share_test_scheme"_s));
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_TRUE(ui.messages[0].startsWith(u"0|错误|出错：服务器地址"_s)) << ui.messages[0].toStdString();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    QCoreApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
