@@ -1,5 +1,6 @@
 #include "UnitStormCalc.h"
 
+#include "AuxiliaryViews.h"
 #include "BalloonHint.h"
 #include "UnitMyHint.h"
 #include "calc/RoofEstimateReport.h"
@@ -98,6 +99,7 @@ TFormStormCalc::TFormStormCalc(ProgramPaths paths, QWidget *parent)
         }
     };
     FormCreate();
+    new AuxiliaryViews(*this);
 }
 
 TFormStormCalc::~TFormStormCalc()
