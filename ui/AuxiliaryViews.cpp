@@ -3,6 +3,7 @@
 #include "UnitAbout.h"
 #include "UnitAreaDefine.h"
 #include "UnitStormCalc.h"
+#include "ToolTipTiming.h"
 #include "common/BuildSettings.h"
 #include "common/Error.h"
 #include "common/Version.h"
@@ -47,6 +48,7 @@ AuxiliaryViews::AuxiliaryViews(TFormStormCalc &main) : QObject(&main), m_main(ma
         return true;
     };
     wireMenus();
+    ToolTipTiming::install();
     // WMMOVE: the area window follows the main window.
     m_main.installEventFilter(this);
 }

@@ -3,10 +3,12 @@
 #include "AuxiliaryViews.h"
 #include "UnitAbout.h"
 #include "UnitAreaDefine.h"
+#include "ToolTipTiming.h"
 #include "UnitStormCalc.h"
 #include "common/BuildSettings.h"
 #include "common/ProgramPaths.h"
 #include "common/Version.h"
+#include "views/AboutHelp.h"
 #include "views/AreaPicture.h"
 
 #include <QAction>
@@ -22,6 +24,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
 #include <QtTest>
 
 using namespace pluvenor;
@@ -259,6 +262,34 @@ private slots:
         });
         with.action(u"Menu_help1"_s)->trigger();
         QCOMPARE(with.opened, QList<QUrl>{QUrl::fromLocalFile(with.dir.filePath(u"软件说明书.html"_s))});
+    }
+
+    void nextToolTipFollowsAfterItsPause()
+    {
+        ToolTipTiming::install();
+        ToolTipTiming::install();
+        QCOMPARE(qApp->findChildren<ToolTipTiming *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+        QWidget host;
+        host.resize(200, 100);
+        auto *a = new QPushButton(u"A"_s, &host);
+        a->setToolTip(u"提示A"_s);
+        auto *b = new QPushButton(u"B"_s, &host);
+        b->move(0, 50);
+        b->setToolTip(u"提示B"_s);
+        host.show();
+        auto hover = [](QWidget *w) {
+            QHelpEvent e(QEvent::ToolTip, QPoint(5, 5), w->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(w, &e);
+        };
+        hover(a);
+        QTRY_COMPARE(QToolTip::text(), u"提示A"_s);
+        QElapsedTimer since;
+        since.start();
+        hover(b);
+        QCOMPARE(QToolTip::text(), u"提示A"_s); // held back
+        QTRY_COMPARE(QToolTip::text(), u"提示B"_s);
+        QVERIFY(since.elapsed() >= NextToolTipDelayMs - 20);
+        QToolTip::hideText();
     }
 
     void aboutBoxAndAddressItems()
