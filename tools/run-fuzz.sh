@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# Fuzzes the expression evaluator with libFuzzer for a bounded time.
-#   tools/run-fuzz.sh [seconds]     (default 60)
-# Builds in build-fuzz/ with clang++ (installed when missing) and keeps the corpus in
-# build-fuzz/fuzz/corpus, so that later runs start where the last one stopped. A finding
-# is written as build-fuzz/fuzz/crash-* and the script exits non-zero.
+# Fuzzes with libFuzzer for a bounded time, each target in turn.
+#   tools/run-fuzz.sh [seconds] [target...]     (default 60 seconds each, every target)
+# Targets: evaluator_fuzz (formula texts), user_formula_fuzz (自定义暴雨强度公式.txt),
+# ini_fuzz (the INI reader of 自定义管道.ini and options.ini).
+# Builds in build-fuzz/ with clang++ (installed when missing). Each target starts from its
+# seeds in fuzz/corpus/<target>/ and keeps what it learns in build-fuzz/fuzz/corpus-<target>,
+# so that later runs start where the last one stopped. A finding is written as
+# build-fuzz/fuzz/crash-* (or leak-*, timeout-*) and the script exits non-zero.
 set -euo pipefail
 seconds=${1:-60}
+shift || true
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=(evaluator_fuzz user_formula_fuzz ini_fuzz)
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz"
 
@@ -22,31 +28,32 @@ fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DPLUVENOR_FUZZ=ON -DPLUVENOR_BUILD_TESTS=OFF -DPLUVENOR_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --target evaluator_fuzz
+cmake --build "$build" --target "${targets[@]}"
 
 work="$build/fuzz"
-mkdir -p "$work/corpus"
-# Seeds: the calculation texts the program writes and a few of the awkward inputs.
-seeds=(
-  '2011*(1+0.811*(10g5))/(10+8)^(0.711)'
-  '(11.2+9.4*(eg3))/(20+10)^(0.75)'
-  '(167*9.58*(1+0.846*(10g2)))/((15+7)^0.656)'
-  '11.9+8.5*10g5'
-  '-5+3' '2^3^2' '∏*2' '1.5E3' '(2)(3)' '1+2(3)' '2+3)' '7/0'
-)
-i=0
-for s in "${seeds[@]}"; do
-  printf '%s' "$s" > "$work/corpus/seed-$i"
-  i=$((i + 1))
-done
-# Every token of the evaluator's alphabet, for libFuzzer's mutations.
-dict="$work/evaluator.dict"
-: > "$dict"
-for t in 0 1 2 9 . E e + - '*' / '^' g '(' ')' ' ' 10g eg 1E308 0.5; do
-  printf '"%s"\n' "$t" >> "$dict"
-done
-printf '"\\xE2\\x88\\x8F"\n' >> "$dict" # ∏ in UTF-8; the dictionary takes only ASCII
+# Tokens of each input language, for libFuzzer's mutations (the dictionary takes only
+# ASCII and \xNN escapes).
+write_dict() {
+  local dict=$1; shift
+  : > "$dict"
+  for t in "$@"; do
+    printf '"%s"\n' "$t" >> "$dict"
+  done
+}
+write_dict "$work/evaluator_fuzz.dict" 0 1 2 9 . E e + - '*' / '^' g '(' ')' ' ' 10g eg 1E308 0.5
+printf '"\\xE2\\x88\\x8F"\n' >> "$work/evaluator_fuzz.dict" # ∏ in UTF-8
+write_dict "$work/user_formula_fuzz.dict" '|' '\"' '\"\"' '//' 0 '\x0D\x0A' '\x0A' '\x0D' ' ' '\x09' 50001 1.5 \
+  '\xEF\xBB\xBF' '\xFF\xFE' '\xFE\xFF' '\xCC\xEC\xBD\xF2' '\xA1\xA1' '\x00'
+write_dict "$work/ini_fuzz.dict" '[' ']' '=' ';' '\"' "'" '\x0D\x0A' '\x0A' '\x0D' ' ' '\x09' Diamter InnerDiamter \
+  Prefix CrudeRadio PipeType 1.5 1e308 '\xEF\xBB\xBF' '\xFF\xFE' '\xFE\xFF' '\xB9\xDC' '\x00'
 
 cd "$work"
-exec "$build/fuzz/evaluator_fuzz" -max_total_time="$seconds" -max_len=256 -dict="$dict" \
-  -print_final_stats=1 "$work/corpus"
+status=0
+for target in "${targets[@]}"; do
+  mkdir -p "$work/corpus-$target"
+  echo "== $target: $seconds s"
+  "$build/fuzz/$target" -max_total_time="$seconds" -max_len=4096 -dict="$work/$target.dict" \
+    -print_final_stats=1 "$work/corpus-$target" "$root/fuzz/corpus/$target" || status=$?
+  [ $status -ne 0 ] && break
+done
+exit $status

@@ -1,8 +1,12 @@
 #include "common/NumberText.h"
 
+#include <algorithm>
+#include <charconv>
+#include <climits>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <string_view>
+#include <system_error>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -22,19 +26,66 @@ Decimal toDecimal(double x, int significant)
 {
     Decimal d;
     d.negative = std::signbit(x) && x != 0;
+    // std::to_chars writes "." whatever the locale (printf follows LC_NUMERIC): the same
+    // digits as "%.*e" in the C locale, "d.ddddde[+-]xx".
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", significant - 1, std::fabs(x));
-    // buf = "d.ddddde[+-]xx"
-    const char *p = buf;
-    for (; *p && *p != 'e'; ++p)
-        if (*p != '.')
-            d.digits.push_back(*p);
-    d.exponent = *p ? std::atoi(p + 1) : 0;
+    const auto written = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, significant - 1);
+    const std::string_view text(buf, written.ec == std::errc() ? size_t(written.ptr - buf) : 0);
+    const size_t e = std::min(text.find('e'), text.size());
+    for (const char c : text.substr(0, e))
+        if (c != '.')
+            d.digits.push_back(c);
+    if (d.digits.empty())
+        d.digits = "0";
+    if (e + 1 < text.size()) {
+        const size_t start = e + 1 + (text[e + 1] == '+' ? 1 : 0); // from_chars takes no "+"
+        std::from_chars(text.data() + start, text.data() + text.size(), d.exponent);
+    }
     while (d.digits.size() > 1 && d.digits.back() == '0')
         d.digits.pop_back();
     if (d.digits == "0")
         d.exponent = 0;
     return d;
+}
+
+// For a decimal number text out of the range of double: whether it is too small (read as
+// zero, as strtod does) rather than too large. The decimal exponent of its first non-zero
+// digit decides: only the sign matters at these magnitudes.
+bool UnderflowsToZero(std::string_view t)
+{
+    if (!t.empty() && (t[0] == '-' || t[0] == '+'))
+        t.remove_prefix(1);
+    long long lead = LLONG_MIN; // decimal exponent of the first non-zero digit
+    long long integerDigits = 0;
+    size_t i = 0;
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
+        if (lead == LLONG_MIN && t[i] != '0')
+            lead = 0;
+        if (lead != LLONG_MIN)
+            ++integerDigits;
+    }
+    if (lead != LLONG_MIN)
+        lead = integerDigits - 1;
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        for (long long position = 1; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i, ++position)
+            if (lead == LLONG_MIN && t[i] != '0')
+                lead = -position;
+    }
+    if (lead == LLONG_MIN)
+        return true; // all zeros
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        const bool negativeExponent = i < t.size() && t[i] == '-';
+        if (i < t.size() && (t[i] == '-' || t[i] == '+'))
+            ++i;
+        long long exponent = 0;
+        const auto [end, ec] = std::from_chars(t.data() + i, t.data() + t.size(), exponent);
+        if (ec == std::errc::result_out_of_range || exponent > 1'000'000'000'000LL)
+            return negativeExponent; // beyond any count of digits
+        return (negativeExponent ? lead - exponent : lead + exponent) < 0;
+    }
+    return lead < 0;
 }
 
 QString fixedText(const Decimal &d)
@@ -152,9 +203,10 @@ double RoundHalfUp(double x, int d)
 QString FormatFixed(double x, int d)
 {
     const double r = RoundHalfUp(x, d);
-    char buf[512];
-    std::snprintf(buf, sizeof buf, "%.*f", d, r);
-    QString s = QString::fromLatin1(buf);
+    // Up to 309 digits before the point (DBL_MAX), d after; "." whatever the locale.
+    std::vector<char> buf(size_t(std::max(d, 0)) + 320);
+    const auto written = std::to_chars(buf.data(), buf.data() + buf.size(), r, std::chars_format::fixed, std::max(d, 0));
+    QString s = QString::fromLatin1(buf.data(), written.ec == std::errc() ? qsizetype(written.ptr - buf.data()) : 0);
     if (s.startsWith(u'-') && s.mid(1).remove(u'0').remove(u'.').isEmpty())
         s.remove(0, 1); // no "-0.00"
     return s;
@@ -195,9 +247,17 @@ std::optional<double> ParseDecimal(const QString &text)
     }
     if (i != n)
         return std::nullopt;
+    // std::from_chars reads "." whatever the locale (strtod follows LC_NUMERIC); it takes
+    // no "+" and leaves the value alone out of range.
     const QByteArray latin = t.toLatin1();
-    const double v = std::strtod(latin.constData(), nullptr);
-    if (!std::isfinite(v))
+    const bool negative = latin.startsWith('-');
+    const std::string_view number(latin.constData() + (latin.startsWith('+') ? 1 : 0),
+                                  size_t(latin.size()) - (latin.startsWith('+') ? 1 : 0));
+    double v = 0;
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), v);
+    if (ec == std::errc::result_out_of_range)
+        return UnderflowsToZero(number) ? std::optional<double>(negative ? -0.0 : 0.0) : std::nullopt;
+    if (ec != std::errc() || end != number.data() + number.size() || !std::isfinite(v))
         return std::nullopt;
     return v;
 }

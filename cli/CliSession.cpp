@@ -1,0 +1,118 @@
+#include "CliSession.h"
+
+#include "CliCommand.h"
+#include "common/ProgramPaths.h"
+
+#include <cstdio>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace pluvenor::cli {
+
+void out(const QString &text)
+{
+    QString s = text;
+    s.replace(u"\r\n"_s, u"\n"_s);
+    const QByteArray bytes = s.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+}
+
+void err(const QString &text)
+{
+    const QByteArray bytes = (text + u'\n').toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}
+
+void CliInterface::showMessage(MessageKind kind, const QString &, const QString &text)
+{
+    if (kind == MessageKind::Error)
+        errors << text;
+    else
+        notes << text;
+}
+
+Session::Session(const QString &programDir)
+    : m_model(MakeProgramPaths(programDir), m_ui)
+{
+    m_model.paths.DatabaseTempFile = WriteDatabaseTempFile();
+}
+
+Session::~Session()
+{
+    m_model.db.close();
+    RemoveDatabaseTempFile(m_model.paths.DatabaseTempFile);
+}
+
+bool Session::open()
+{
+    m_model.SuppressCalc = true;
+    if (m_model.OpenFormulaDatabase() != StormCalcModel::OpenResult::Ok) {
+        for (const QString &e : m_ui.errors)
+            err(e);
+        if (m_ui.errors.isEmpty())
+            err(u"出错：数据库版本不符"_s);
+        return false;
+    }
+    m_model.ListPipeMaterials();
+    return true;
+}
+
+namespace {
+
+int placeNotFound(const QString &what, const QString &name)
+{
+    err(u"出错：没有找到%1“%2”"_s.arg(what, name));
+    return 2;
+}
+
+} // namespace
+
+int selectPlace(Session &s, const QString &province, const QString &city)
+{
+    StormCalcModel &m = s.model();
+    if (!m.selectProvince(province))
+        return placeNotFound(u"省份"_s, province);
+    if (!city.isNull() && !m.selectCity(city))
+        return placeNotFound(u"城市"_s, city);
+    return 0;
+}
+
+int selectFormula(StormCalcModel &m, const CommandLine &cl)
+{
+    if (!cl.isSet(u"formula"_s))
+        return 0;
+    bool ok = false;
+    const int n = cl.value(u"formula"_s).toInt(&ok);
+    if (!ok || n < 1 || n > m.formulaItems.size()) {
+        err(u"出错：公式序号应为1到%1之间的整数"_s.arg(m.formulaItems.size()));
+        return 2;
+    }
+    m.formulaIndex = n - 1;
+    return 0;
+}
+
+int calculate(Session &s)
+{
+    StormCalcModel &m = s.model();
+    m.SuppressCalc = false;
+    s.ui().errors.clear();
+    m.MyCalcFuncMain();
+    if (!s.ui().balloon.isEmpty()) {
+        err(s.ui().balloon);
+        return 2;
+    }
+    if (!s.ui().errors.isEmpty()) {
+        out(m.CalcProcessText);
+        for (const QString &e : s.ui().errors)
+            err(e);
+        return 1;
+    }
+    if (!m.panel.fractionVisible && m.panel.caption == u"没有对应的公式"_s) {
+        // The window shows this in its formula panel with an empty report.
+        err(u"出错：没有对应的公式"_s);
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace pluvenor::cli
