@@ -48,7 +48,7 @@ TEST(CliCommands, EveryListedCommandHasItsOwnHelp)
         if (line.startsWith(u"  "_s) && !line.startsWith(u"   "_s))
             names << line.mid(2).section(u' ', 0, 0);
     EXPECT_EQ(names, (QStringList{u"key"_s, u"provinces"_s, u"cities"_s, u"eval"_s, u"formulas"_s, u"intensity"_s,
-                                  u"report"_s}));
+                                  u"report"_s, u"formula-picture"_s}));
     for (const QString &name : names)
         for (const QString &flag : {u"-h"_s, u"--help"_s}) {
             const CliRun r = cli({name, flag});
