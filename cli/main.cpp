@@ -21,6 +21,7 @@ namespace pluvenor::cli {
 // declaration here and one line to `commandGroups` below.
 QList<CliCommand> formulaCommands(); // key, provinces, cities, eval, formulas, intensity
 QList<CliCommand> reportCommands();  // report
+QList<CliCommand> updateCommands();  // update
 QList<CliCommand> pictureCommands(); // formula-picture
 } // namespace pluvenor::cli
 
@@ -33,6 +34,7 @@ const QList<CliCommand> &commandTable()
         const QList<QList<CliCommand> (*)()> commandGroups = {
             formulaCommands,
             reportCommands,
+            updateCommands,
             pictureCommands,
         };
         QList<CliCommand> all;

@@ -3,9 +3,12 @@
 #include "AuxiliaryViews.h"
 #include "BalloonHint.h"
 #include "UnitMyHint.h"
+#include "UnitUpdate.h"
+#include "calc/InputRules.h"
 #include "calc/RoofEstimateReport.h"
 #include "common/Error.h"
 #include "common/ProgramPaths.h"
+#include "common/ServerAddress.h"
 #include "common/BuildSettings.h"
 #include "common/Version.h"
 
@@ -206,6 +209,16 @@ void TFormStormCalc::buildMenus()
         QAction *a = help->addAction(text);
         a->setObjectName(name);
         later(a);
+    }
+    if (auto *update = help->findChild<QAction *>(u"Menu_Update"_s)) {
+        // Without an update server there is nothing to ask: the item is not offered.
+        const QString server = MakerServerAddress(m_paths.OptionsIniPath);
+        update->setEnabled(true);
+        update->setToolTip(QString());
+        update->setVisible(!server.isEmpty());
+        connect(update, &QAction::triggered, this, [this] {
+            CheckForUpdate(this, MakerServerAddress(m_paths.OptionsIniPath), m_paths.ExeDir);
+        });
     }
     help->addSeparator();
     QAction *qq = help->addAction(u"加QQ讨论群"_s);
@@ -469,17 +482,23 @@ void TFormStormCalc::buildInputs()
     Panel_CalcDetail->setObjectName(u"Panel_CalcDetail"_s);
     Panel_CalcDetail->setFrameShape(QFrame::StyledPanel);
     m_controls[Control::Panel_CalcDetail] = Panel_CalcDetail;
-    const QStringList toolbar = {u"添加"_s, u"插入"_s, u"修改"_s, u"初算"_s, u"复算"_s};
-    for (int i = 0; i < toolbar.size(); ++i) {
-        auto *b = new QPushButton(toolbar[i], Panel_CalcDetail);
-        b->setObjectName(u"btn_XiangSuan%1"_s.arg(i + 1));
+    // The sewer line's toolbar, left to right; the buttons are wired with the network table.
+    const struct {
+        int tag;
+        QString caption, hint;
+    } toolbar[] = {
+        {1, u"输入数据"_s, u"输入原始数据"_s},   {2, u"保存数据"_s, u"保存数据"_s},
+        {3, u"载入数据"_s, u"载入保存的数据"_s}, {4, u"初  算"_s, u"锁定坡度自动计算"_s},
+        {6, u"复  算"_s, u"锁定管径、坡度自动计算"_s}, {5, u"输出结果"_s, u"输入计算书到excel表格"_s},
+    };
+    for (const auto &t : toolbar) {
+        auto *b = new QPushButton(t.caption, Panel_CalcDetail);
+        b->setObjectName(u"btn_XiangSuan%1"_s.arg(t.tag));
+        b->setProperty("Tag", t.tag);
+        b->setToolTip(t.hint);
         b->setEnabled(false);
-        b->setToolTip(u"该功能尚未提供"_s);
+        m_toolbar.push_back(b);
     }
-    auto *note = new QLabel(u"管段表（室外详算）将在后续版本中提供。"_s, Panel_CalcDetail);
-    note->setObjectName(u"CalcDetailNote"_s);
-    note->setAlignment(Qt::AlignCenter);
-    note->setStyleSheet(u"color: #666;"_s);
 }
 
 // ---------------------------------------------------------------------------------
@@ -492,16 +511,9 @@ bool TFormStormCalc::eventFilter(QObject *watched, QEvent *event)
     if (numericBox) {
         if (event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);
-            const QString text = key->text();
-            // Digits, the point and Backspace; other characters are dropped (no sign can be
-            // typed). Keys without a character (arrows, Tab) pass.
-            if (!text.isEmpty() && key->key() != Qt::Key_Backspace && key->key() != Qt::Key_Delete
-                && !key->matches(QKeySequence::Paste) && !key->matches(QKeySequence::Copy)
-                && !key->matches(QKeySequence::Cut) && !key->matches(QKeySequence::SelectAll)) {
-                const QChar c = text.at(0);
-                if (!(c >= u'0' && c <= u'9') && c != u'.')
-                    return true;
-            }
+            const bool command = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+            if (NumberBoxDropsKey(key->text(), command))
+                return true;
         } else if (event->type() == QEvent::KeyRelease) {
             run([&] { m_model->MyCalcFuncMain(); });
         } else if (event->type() == QEvent::MouseButtonPress) {
@@ -647,6 +659,9 @@ void TFormStormCalc::render()
     renderFormulaPanel();
     if (Memo_Result->toPlainText() != QString(m.memo).replace(u"\r\n"_s, u"\n"_s))
         Memo_Result->setPlainText(QString(m.memo).replace(u"\r\n"_s, u"\n"_s));
+    // The report stands selected after a calculation: Ctrl+C in it copies all of it.
+    if (!m.memo.isEmpty())
+        Memo_Result->selectAll();
     for (int i = 0; i < BoxCount; ++i)
         if (m_edits[size_t(i)]->text() != m.edits[size_t(i)])
             m_edits[size_t(i)]->setText(m.edits[size_t(i)]);
@@ -701,11 +716,8 @@ void TFormStormCalc::renderLayout()
     Panel_CalcDetail->setGeometry(6, below + 8, GroupBox2->width() - 12, bottom - below - 8);
     Panel_CalcDetail->setVisible(m.place(Control::Panel_CalcDetail).visible);
     const int buttonWidth = (Panel_CalcDetail->width() - 20) / 6;
-    for (int i = 1; i <= 5; ++i)
-        if (auto *b = Panel_CalcDetail->findChild<QPushButton *>(u"btn_XiangSuan%1"_s.arg(i)))
-            b->setGeometry(6 + (i - 1) * (buttonWidth + 2), 4, buttonWidth, ButtonHeight);
-    if (auto *note = Panel_CalcDetail->findChild<QLabel *>(u"CalcDetailNote"_s))
-        note->setGeometry(6, 34, Panel_CalcDetail->width() - 12, Panel_CalcDetail->height() - 40);
+    for (size_t i = 0; i < m_toolbar.size(); ++i)
+        m_toolbar[i]->setGeometry(6 + int(i) * (buttonWidth + 2), 4, buttonWidth, ButtonHeight);
 }
 
 void TFormStormCalc::renderFormulaPanel()

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -93,6 +94,7 @@ private:
     bool m_started = false;
     std::array<QLineEdit *, BoxCount> m_edits{};
     std::map<Control, QWidget *> m_controls;
+    std::vector<QPushButton *> m_toolbar; // btn_XiangSuan1 … btn_XiangSuan6, left to right
     TFormMyHint *m_hint = nullptr;
 };
 

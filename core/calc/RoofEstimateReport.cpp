@@ -1,5 +1,6 @@
 #include "calc/RoofEstimateReport.h"
 
+#include "common/Error.h"
 #include "common/NumberText.h"
 #include "database/FormulaDatabase.h"
 #include "hydraulics/Hydraulics.h"
@@ -8,6 +9,7 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -27,6 +29,19 @@ QString r(double x, int decimals)
     return GeneralNumberText(RoundHalfUp(x, decimals));
 }
 } // namespace
+
+void RequireReportable(std::initializer_list<double> values)
+{
+    for (double x : values)
+        if (!std::isfinite(RoundHalfUp(x, 3)))
+            throw Error(OutOfRangeMessage());
+}
+
+void RequirePositiveIntensity(double q)
+{
+    if (!(q > 0))
+        throw Error(u"暴雨强度q = %1(L/S.ha)不大于0：请检查重现期P和降雨历时t是否在公式的适用范围内"_s.arg(r(q, 3)));
+}
 
 QFont MainWindowFont()
 {
@@ -100,6 +115,27 @@ void WriteRoofEstimateReport(TAllData &d, QString &report, int mode, FormulaData
         }
     }
 
+    // Every value the text shows must print as a number: a roughness near zero or a huge
+    // width overflows the hydraulics long before the text is written.
+    if (roof)
+        RequireReportable({d.A_立管排水能力_ls});
+    if (d.A_横管状态 && !ditch)
+        RequireReportable({d.A_横管管径, d.A_横管排水能力_ls, d.A_横管流速_ms});
+    if (d.A_横管状态 && ditch)
+        RequireReportable({d.A_明沟水深_m, d.A_明沟最大流量_ls, d.A_明沟流速_ms});
+    if (!d.A_横管状态 && ditch) {
+        // The depth search ends without a depth both when the flow is too large and when a
+        // step overflows (a roughness near zero): only the first is a result to report.
+        for (double depth : {0.001, 1000.0}) {
+            double A, chi, R, v, Q;
+            if (!DitchFlowAtDepth(d.A_明沟宽_m, depth, d.A_明沟粗糙系数, d.A_横管坡度 / 1000, d.A_明沟边坡系数, A, chi,
+                                  R, v, Q))
+                throw Error(OutOfRangeMessage());
+        }
+    }
+    if (mode == 2 && d.A_悬吊管状态)
+        RequireReportable({d.A_悬吊管管径, d.A_悬吊管排水能力_ls, d.A_悬吊管流速_ms});
+
     // Parameter block.
     if (!ditch) {
         report += u"其中：\r\n        重现期 P = %1年            降雨历时 t = %2分钟\r\n        汇水面积 F = %3m2    综合径流系数ψ = %4 \r\n        坡度 = %5‰          管道数量 n = %6\r\n        按内径计算 = %7\r\n        管道材质 = %8\r\n        流量校正系数 k = %9\r\n"_s
@@ -169,6 +205,8 @@ void WriteRoofEstimateReport(TAllData &d, QString &report, int mode, FormulaData
 void WriteLookupFlowReport(const TAllData &d, QString &report, double q, const TextWidthFunction &textWidth)
 {
     const double q3 = RoundHalfUp(q, 3);
+    const double flow = d.A_流量校正系数 * d.A_综合径流系数 * q3 * d.A_汇水面积 / 10000;
+    RequireReportable({q, flow});
     report += u"其中："_s + CRLF;
     report += PadToWidth(u"      重现期         P = %1年"_s.arg(g(d.A_重现期)), 220, u' ', textWidth)
         + u"  降雨历时 t = %1分钟"_s.arg(g(d.A_降雨历时)) + CRLF;
@@ -179,7 +217,7 @@ void WriteLookupFlowReport(const TAllData &d, QString &report, double q, const T
     report += u"      暴雨强度q = %1(L/S.ha)"_s.arg(g(q3)) + CRLF;
     report += u"      雨水流量Q = K*ψ*q*F/10000"_s + CRLF;
     report += u"      =%1*%2*%3*%4/10000"_s.arg(g(d.A_流量校正系数), g(d.A_综合径流系数), g(q3), g(d.A_汇水面积)) + CRLF;
-    report += u"      =%1(L/s)"_s.arg(r(d.A_流量校正系数 * d.A_综合径流系数 * q3 * d.A_汇水面积 / 10000, 2)) + CRLF;
+    report += u"      =%1(L/s)"_s.arg(r(flow, 2)) + CRLF;
 }
 
 } // namespace pluvenor

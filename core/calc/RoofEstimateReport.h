@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QString>
 #include <functional>
+#include <initializer_list>
 
 namespace pluvenor {
 
@@ -25,6 +26,12 @@ QString PadToWidth(const QString &text, int width, QChar fill, const TextWidthFu
 // appends the parameter block, the flow lines and the sizing to the report.
 void WriteRoofEstimateReport(TAllData &d, QString &report, int mode, FormulaDatabase &db,
                              const PipeCatalogue &catalogue, const TextWidthFunction &textWidth);
+
+// Throws the out-of-range error when a value would not print as a number in a report
+// (reports round to at most three decimals, so a value whose rounding overflows counts).
+void RequireReportable(std::initializer_list<double> values);
+// Throws when an intensity (L/s·ha) is not positive: no pipe is sized for it.
+void RequirePositiveIntensity(double q);
 
 // The short flow report of an intensity read from the tabulated intensities.
 void WriteLookupFlowReport(const TAllData &d, QString &report, double q, const TextWidthFunction &textWidth);

@@ -1,5 +1,6 @@
 #include "calc/StormCalcModel.h"
 
+#include "calc/InputRules.h"
 #include "calc/RoofEstimateReport.h"
 #include "common/Error.h"
 #include "common/NumberText.h"
@@ -12,6 +13,7 @@
 #include "userdata/UserFormulaFile.h"
 
 #include <QFileInfo>
+#include <climits>
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
@@ -49,6 +51,8 @@ StormCalcModel::StormCalcModel(ProgramPaths p, UserInterface &ui)
     cityBox.enabled = false;
     // F has no mode default; the box starts with this text (the command line's default too).
     edit(Box::FlowArea) = u"100"_s;
+    // The trapezoidal ditch's side slope starts as the sewer line's row dialog starts it.
+    edit(Box::BianPoXiShu) = u"2.00"_s;
     applyModeLayout();
 }
 
@@ -277,6 +281,9 @@ void StormCalcModel::cbb_CityChange()
     cityBox.listOpen = false;
     if (cityBox.currentIndex < 0) {
         typeToSearch(cityBox, CityKeys);
+        // A text that is exactly a city's name stands for that city; any other text for none.
+        SelectedCity = CityKeys.containsName(cityBox.text) ? cityBox.text : QString();
+        SelectedProvince = provinceBox.selectedText().trimmed();
         cityChangeFromStep2();
         return;
     }
@@ -644,12 +651,15 @@ QString StormCalcModel::labelOf(Box box) const
 bool StormCalcModel::ReadInputValue(Box box, double &field, const QString &label)
 {
     bool ok = false;
-    if (const auto value = ParseDecimal(edit(box))) {
+    // A text the key filter would not have let through (pasted, or given on the command
+    // line) is refused like an unreadable one: "-100" must not become a negative area.
+    const auto value = IsNumberBoxText(edit(box)) ? ParseDecimal(edit(box)) : std::nullopt;
+    if (value) {
         field = *value;
         ok = *value != 0;
         if (ok && label == u"[重现期P]"_s) {
             ok = *value > 0;
-            const QString city = cityBox.selectedText();
+            const QString city = SelectedCity;
             // Chengdu's and Guanghan's formulas raise lg P to a negative fractional power,
             // which has no value below P = 1.
             if (ok && (city == u"成都"_s || city == u"广汉"_s))
@@ -695,17 +705,25 @@ void StormCalcModel::MyCalcFuncMain()
             d.A_管道材质 = pipeBox.selectedText();
             if (IsDitch(d.A_管道材质)) {
                 if (!ReadInputValue(Box::GouKuan, d.A_明沟宽_m, labelOf(Box::GouKuan))
-                    || !ReadInputValue(Box::GouCuCaoXiShu, d.A_明沟粗糙系数, labelOf(Box::GouCuCaoXiShu))
-                    || !ReadInputValue(Box::BianPoXiShu, d.A_明沟边坡系数, labelOf(Box::BianPoXiShu)))
+                    || !ReadInputValue(Box::GouCuCaoXiShu, d.A_明沟粗糙系数, labelOf(Box::GouCuCaoXiShu)))
                     return;
+                // The side-slope box is shown for the trapezoidal ditch only: a rectangular
+                // ditch never fails on a box the user cannot see.
                 if (d.A_管道材质 == RectDitch)
                     d.A_明沟边坡系数 = 0;
+                else if (!ReadInputValue(Box::BianPoXiShu, d.A_明沟边坡系数, labelOf(Box::BianPoXiShu)))
+                    return;
                 d.A_明沟水深_m = 0;
             }
         }
         d.A_按内径计算 = calcByInner;
-        d.Province = provinceBox.selectedText();
-        d.City = cityBox.selectedText();
+        // The place whose names the boxes hold exactly; while a box holds a text that names
+        // no place (the user is typing), nothing is calculated: the formula list may still
+        // be the previous city's, and its automatic choice would be skipped.
+        if (SelectedProvince.isEmpty() || SelectedCity.isEmpty())
+            return;
+        d.Province = SelectedProvince;
+        d.City = SelectedCity;
         CalcProcessText = u"计算过程："_s + CRLF;
 
         const std::optional<AutoCityRow> autoRow = db.autoCity(d.Province, d.City);
@@ -829,9 +847,18 @@ void StormCalcModel::LookupTabulatedIntensity()
     const double P = d.A_重现期;
     const double t = d.A_降雨历时;
     const QString queryLine = u"依据重现期P=%1年，降雨历时t=%2分钟进行数据库查询……"_s.arg(g(P), g(t)) + CRLF;
+    // The table is keyed by whole years and minutes; a P or t beyond the range of the key
+    // finds no row (and is not converted: that would be undefined).
+    const auto tableKey = [](double x) -> std::optional<int> {
+        const double whole = std::trunc(x);
+        if (!(whole >= double(INT_MIN) && whole <= double(INT_MAX)))
+            return std::nullopt;
+        return int(whole);
+    };
     std::optional<SubstormRow> row;
-    if (const auto autoRow = db.autoCity(d.Province, d.City))
-        row = db.tabulatedIntensity(autoRow->autocityid, int(std::trunc(P)), int(std::trunc(t)));
+    const std::optional<int> yearKey = tableKey(P), timeKey = tableKey(t);
+    if (const auto autoRow = db.autoCity(d.Province, d.City); autoRow && yearKey && timeKey)
+        row = db.tabulatedIntensity(autoRow->autocityid, *yearKey, *timeKey);
     if (row) {
         double q = row->storm;
         switch (row->type & 0x30) {
@@ -844,6 +871,7 @@ void StormCalcModel::LookupTabulatedIntensity()
         default:
             break;
         }
+        RequirePositiveIntensity(q);
         CalcProcessText += queryLine;
         CalcProcessText += u"在数据库中查询到%1-%2暴雨强度：%3 (L/s.ha)"_s.arg(d.Province, d.City, g(q)) + CRLF;
         if (formulaItems.isEmpty() || !formulaItems.first().formula)
@@ -860,9 +888,7 @@ void StormCalcModel::LookupTabulatedIntensity()
     }
     CalcProcessText += queryLine;
     CalcProcessText += u"没有在数据库中查询到%1-%2对应暴雨强度,按公式计算"_s.arg(d.Province, d.City) + CRLF;
-    ChooseFormulaByCondition();
-    BuildCurrentFormulaTexts();
-    ComputeIntensity();
+    ChooseFormulaOrReportNone();
 }
 
 void StormCalcModel::ChooseFormulaOrReportNone()
@@ -965,15 +991,20 @@ void StormCalcModel::ComputeIntensity()
     d.A_总雨水流量_m3h = 0;
     ConvertFlowUnits(d.A_总雨水流量_ls, d.A_总雨水流量_m3s, d.A_总雨水流量_m3h);
     // Inputs far outside any design range can overflow a double: no "inf" in a report.
-    for (double x : {d.A_暴雨强度_LSha, d.A_暴雨强度_MmMin, d.A_暴雨强度_MmH, d.A_总雨水流量_ls, d.A_总雨水流量_m3h})
-        if (!std::isfinite(x))
-            throw Error(u"计算结果超出数值范围，请检查输入的数值"_s);
+    RequireReportable({d.A_暴雨强度_LSha, d.A_暴雨强度_MmMin, d.A_暴雨强度_MmH, d.A_单位雨水流量_ls,
+                       d.A_总雨水流量_ls, d.A_总雨水流量_m3s, d.A_总雨水流量_m3h});
+    // A formula used outside its range (1 + C·lg P turns negative below P ≈ 0.05) gives a
+    // negative intensity: nothing is sized for it.
+    RequirePositiveIntensity(d.A_暴雨强度_LSha);
+    if (!(d.A_总雨水流量_ls > 0))
+        throw Error(u"雨水流量Q = %1(L/s)不大于0，请检查输入的数值"_s.arg(g(d.A_总雨水流量_ls)));
     if (mode == ModeNetwork)
         return;
     d.A_雨水流量_ls = d.A_总雨水流量_ls / d.A_管道数量;
     d.A_雨水流量_m3s = 0;
     d.A_雨水流量_m3h = 0;
     ConvertFlowUnits(d.A_雨水流量_ls, d.A_雨水流量_m3s, d.A_雨水流量_m3h);
+    RequireReportable({d.A_雨水流量_ls, d.A_雨水流量_m3s, d.A_雨水流量_m3h});
 
     CalcProcessText += u"暴雨强度公式："_s + CRLF;
     CalcProcessText += u"      "_s + f.A_显示公式 + CRLF;

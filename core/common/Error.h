@@ -17,4 +17,11 @@ private:
     QByteArray m_utf8;
 };
 
+// The message of a result that overflows a double (inputs far outside any design range):
+// no report shows "inf" or "nan".
+inline QString OutOfRangeMessage()
+{
+    return QStringLiteral(u"计算结果超出数值范围，请检查输入的数值");
+}
+
 } // namespace pluvenor

@@ -35,7 +35,8 @@ int integer(const QSqlQuery &q, const QString &column)
     return i < 0 ? 0 : q.value(i).toInt();
 }
 
-const QString notHidden = u"(hide IS NULL OR trim(hide) = '')"_s;
+// NULL or empty: in use; anything else (blanks included): ignored.
+const QString notHidden = u"(hide IS NULL OR hide = '')"_s;
 
 } // namespace
 
@@ -166,7 +167,7 @@ std::optional<AutoCityRow> FormulaDatabase::autoCity(const QString &province, co
 {
     QSqlQuery q = run(m_connection,
                       u"SELECT * FROM autocity WHERE city = ? AND province = ? AND "
-                      "(deleted IS NULL OR trim(deleted) = '')"_s,
+                      "(deleted IS NULL OR deleted = '')"_s,
                       {city, province});
     if (!q.next())
         return std::nullopt;

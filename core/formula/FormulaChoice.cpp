@@ -94,9 +94,11 @@ QString EvaluateCoefficient(const QString &expression, double P, double t)
 
 QString LinearInterpolate(double P1, double P2, double P, double V1, double V2)
 {
+    if (P1 == P2)
+        throw Error(u"插值计算出错：两个公式的重现期相同"_s);
     const double value = V1 + (V2 - V1) / (P2 - P1) * (P - P1);
     if (!std::isfinite(value))
-        throw Error(u"插值计算出错：两个公式的重现期相同"_s);
+        throw Error(OutOfRangeMessage());
     return FormatCoefficient(value);
 }
 

@@ -134,14 +134,21 @@ bool FindMinPipeDiameter(const TPipeMaterial &material, bool byInner, double tar
     try {
         prefix = material.prefix;
         for (qsizetype i = 0; i < material.diameters.size(); ++i) {
+            // An entry that cannot be read or computed (a diameter of 0 in a user's list) is
+            // skipped: the next ones may carry the flow. Its capacity is never compared, so a
+            // stale Q of an earlier entry cannot pass for it.
             const std::optional<double> inner = entryNumber(material.innerDiameters, i);
             const std::optional<double> nominal = entryNumber(material.diameters, i);
             if (!inner || !nominal)
-                return false;
+                continue;
+            const double used = byInner ? *inner : *nominal;
+            double vv = 0, qq = 0;
+            if (!capacity(used, fill, slopePermille, material.roughness, vv, qq))
+                continue;
             nominalD = *nominal;
-            usedD = byInner ? *inner : *nominal;
-            if (!capacity(usedD, fill, slopePermille, material.roughness, v, Q))
-                return false;
+            usedD = used;
+            v = vv;
+            Q = qq;
             if (Q >= targetM3s)
                 return true;
         }

@@ -1,6 +1,7 @@
 // The command line of pluvenor-cli itself: help, dispatch, option errors.
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -47,8 +48,10 @@ TEST(CliCommands, EveryListedCommandHasItsOwnHelp)
     for (const QString &line : commandsPart.split(u'\n'))
         if (line.startsWith(u"  "_s) && !line.startsWith(u"   "_s))
             names << line.mid(2).section(u' ', 0, 0);
-    EXPECT_EQ(names, (QStringList{u"key"_s, u"provinces"_s, u"cities"_s, u"eval"_s, u"formulas"_s, u"intensity"_s,
-                                  u"report"_s, u"formula-picture"_s}));
+    // The first commands in their order; later command groups follow them.
+    EXPECT_EQ(names.mid(0, 7), (QStringList{u"key"_s, u"provinces"_s, u"cities"_s, u"eval"_s, u"formulas"_s,
+                                            u"intensity"_s, u"report"_s}));
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), names.size()) << "a command listed twice";
     for (const QString &name : names)
         for (const QString &flag : {u"-h"_s, u"--help"_s}) {
             const CliRun r = cli({name, flag});

@@ -390,12 +390,16 @@ TEST_F(ModelTest, ModesAndMaterials)
     EXPECT_TRUE(model->pipeBoxNarrow);
     EXPECT_EQ(model->place(Control::btn_HengGuanPoDu).caption, u"明沟坡度(‰)："_s);
     EXPECT_EQ(model->place(Control::btn_CalcAreaNum).caption, u"明沟数量n："_s);
+    EXPECT_EQ(model->edit(Box::BianPoXiShu), u"2.00"_s); // a start value: the trapezoid computes at once
+    EXPECT_TRUE(ui.balloon.isEmpty()) << ui.balloon.toStdString();
+    EXPECT_EQ(model->AllData.A_明沟边坡系数, 2);
+    EXPECT_TRUE(model->memo.contains(u"[明沟计算]"_s));
     model->pipeBox.select(8);
-    model->edit(Box::BianPoXiShu) = u"0"_s; // still read although hidden
+    model->edit(Box::BianPoXiShu) = u"0"_s; // hidden for the rectangle: not read
     model->cbb_PipeChange();
     EXPECT_FALSE(model->place(Control::EditBianPoXiShu).visible);
-    EXPECT_EQ(ui.balloon, u"出错：[边坡系数]数值有误，请检查！"_s);
-    model->edit(Box::BianPoXiShu) = u"1"_s;
+    EXPECT_TRUE(ui.balloon.isEmpty()) << ui.balloon.toStdString();
+    EXPECT_TRUE(model->memo.contains(u"[明沟计算]"_s));
     model->edit(Box::FlowK) = u"3"_s; // k is 1 outdoors whatever the box says
     model->MyCalcFuncMain();
     EXPECT_EQ(model->AllData.A_流量校正系数, 1);
@@ -485,4 +489,183 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+// A box text the key filter would not let through is that box's input error, whoever
+// put it there (a paste, the command line): no negative area, count or slope is sized.
+TEST_F(ModelTest, TextsTheKeyFilterRefusesAreInputErrors)
+{
+    select(u"天津"_s, u"天津"_s);
+    const struct {
+        Box box;
+        QString text, label;
+    } cases[] = {
+        {Box::FlowArea, u"-100"_s, u"[汇水面积F]"_s},
+        {Box::PipeNum, u"-1"_s, u"[管道数量]"_s},
+        {Box::RunoffCoefficient, u"-1"_s, u"[综合径流系数ψ]"_s},
+        {Box::FlowK, u"-1"_s, u"[流量校正系数k]"_s},
+        {Box::StormTime, u"-1"_s, u"[降雨历时t(分钟)]"_s},
+        {Box::HengGuanPoDu, u"-1"_s, u"[排出管坡度(‰)]"_s},
+        {Box::RepeatYear, u"-5"_s, u"[重现期P]"_s},
+        {Box::FlowArea, u"1e3"_s, u"[汇水面积F]"_s},
+        {Box::FlowArea, u"+100"_s, u"[汇水面积F]"_s},
+        {Box::FlowArea, u" 100"_s, u"[汇水面积F]"_s},
+    };
+    for (const auto &c : cases) {
+        model->RadioButton1Click(ModeRoofSingle);
+        model->edit(Box::FlowArea) = u"100"_s;
+        model->edit(c.box) = c.text;
+        ui.balloon.clear();
+        model->MyCalcFuncMain();
+        EXPECT_EQ(ui.balloon, u"出错："_s + c.label + u"数值有误，请检查！"_s) << c.text.toStdString();
+        EXPECT_EQ(ui.balloonBox, c.box);
+        EXPECT_TRUE(model->memo.isEmpty()) << c.text.toStdString();
+    }
+}
+
+// Below P ≈ 0.05 the factor 1 + C·lg P of the Tianjin formula turns negative.
+TEST_F(ModelTest, ANonPositiveIntensityIsNotSized)
+{
+    select(u"天津"_s, u"天津"_s);
+    for (const QString &P : {u"0.001"_s, u"0.05809"_s}) {
+        ui.errors.clear();
+        calc(P, u"5"_s);
+        ASSERT_EQ(ui.errors.size(), 1) << P.toStdString();
+        EXPECT_TRUE(ui.errors[0].startsWith(u"出错：暴雨强度q = "_s)) << ui.errors[0].toStdString();
+        EXPECT_TRUE(ui.errors[0].contains(u"不大于0"_s));
+        EXPECT_FALSE(model->memo.contains(u"[立管计算]"_s));
+        EXPECT_FALSE(model->memo.contains(u"流量"_s));
+    }
+    ui.errors.clear();
+    calc(u"0.06"_s, u"5"_s); // just positive: sized
+    EXPECT_TRUE(ui.errors.isEmpty());
+    EXPECT_GT(model->AllData.A_暴雨强度_LSha, 0);
+}
+
+// Values that reach the report are numbers: an overflow ends in the one out-of-range error.
+// The inputs are plain digit strings, as they can be typed into the boxes.
+TEST_F(ModelTest, OverflowsEndInTheOutOfRangeError)
+{
+    const QString huge300 = u"1"_s + QString(300, u'0');
+    const QString huge308 = u"1"_s + QString(308, u'0');
+    const QString subnormal = u"0."_s + QString(319, u'0') + u"1"_s; // 1e-320
+    const struct {
+        QString place;
+        int mode;
+        QString material;
+        QList<QPair<Box, QString>> inputs;
+    } cases[] = {
+        {u"天津"_s, ModeRoofSingle, {}, {{Box::FlowArea, huge300}, {Box::PipeNum, u"0.0000000001"_s}}},
+        {u"天津"_s, ModeEstimate, u"矩形明沟"_s, {{Box::GouCuCaoXiShu, subnormal}}},
+        {u"天津"_s, ModeEstimate, u"矩形明沟"_s, {{Box::GouKuan, huge308}}},
+        {u"天津"_s, ModeEstimate, u"梯形明沟"_s, {{Box::BianPoXiShu, huge308}}},
+        {u"甲市"_s, ModeRoofSingle, {}, {{Box::RepeatYear, huge308}}}, // interpolation overflows
+        {u"戊市"_s, ModeRoofSingle, {}, {{Box::FlowArea, huge308}}},   // tabulated: P, t are keys
+    };
+    for (const auto &c : cases) {
+        select(c.place == u"天津"_s ? u"天津"_s : u"广东"_s, c.place);
+        model->RadioButton1Click(c.mode);
+        if (!c.material.isEmpty()) {
+            model->pipeBox.select(int(model->pipeBox.items.indexOf(c.material)));
+            model->cbb_PipeChange();
+        }
+        model->edit(Box::FlowArea) = u"100"_s;
+        if (c.place == u"戊市"_s)
+            calc(u"5"_s, u"10"_s);
+        for (const auto &[box, text] : c.inputs)
+            model->edit(box) = text;
+        ui.errors.clear();
+        ui.balloon.clear();
+        model->MyCalcFuncMain();
+        EXPECT_TRUE(ui.balloon.isEmpty()) << ui.balloon.toStdString();
+        ASSERT_EQ(ui.errors.size(), 1) << c.place.toStdString() << " mode " << c.mode << "\n" << model->memo.toStdString();
+        EXPECT_EQ(ui.errors[0], u"出错：计算结果超出数值范围，请检查输入的数值"_s);
+        EXPECT_FALSE(model->memo.contains(u"inf"_s, Qt::CaseInsensitive)) << model->memo.toStdString();
+        EXPECT_FALSE(model->memo.contains(u"nan"_s, Qt::CaseInsensitive)) << model->memo.toStdString();
+    }
+}
+
+// P and t of a tabulated city are table keys; one beyond the range of a key finds no row
+// and the formula is used.
+TEST_F(ModelTest, TabulatedLookupWithAHugeReturnPeriod)
+{
+    select(u"广东"_s, u"戊市"_s);
+    calc(u"1"_s + QString(308, u'0'), u"10"_s);
+    EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join(u'\n').toStdString();
+    EXPECT_TRUE(model->memo.contains(u"没有在数据库中查询到广东-戊市对应暴雨强度,按公式计算"_s));
+}
+
+TEST_F(ModelTest, SameReturnPeriodsCannotBeInterpolated)
+{
+    start(fixtureRows + QStringList{
+        storm(90, u"广东"_s, u"癸市"_s, 4369, u"1200"_s, u"0"_s, u""_s, u"8"_s, u"0.7"_s, u"P=2"_s, u"P=2"_s, 1),
+        storm(91, u"广东"_s, u"癸市"_s, 4369, u"1500"_s, u"0"_s, u""_s, u"10"_s, u"0.75"_s, u"P=2"_s, u"P=2.0"_s, 2),
+        u"INSERT INTO autocity VALUES (20,'广东','癸市',1,NULL);"_s});
+    select(u"广东"_s, u"癸市"_s);
+    ui.errors.clear();
+    calc(u"3"_s, u"5"_s);
+    ASSERT_EQ(ui.errors.size(), 1);
+    EXPECT_EQ(ui.errors[0], u"出错：插值计算出错：两个公式的重现期相同"_s);
+}
+
+// While the user types into the city box, the text names a city only when it is exactly
+// that city's name; otherwise nothing is calculated (formula 1 of the previous city
+// without its automatic choice would be a wrong answer).
+TEST_F(ModelTest, TypingACityNameCalculatesWithThatCityOrNotAtAll)
+{
+    select(u"广东"_s, u"乙市"_s);
+    model->edit(Box::StormTime) = u"150"_s; // T>120: the second formula
+    model->MyCalcFuncMain();
+    ASSERT_TRUE(model->memo.contains(u"总公式 长历时"_s)) << model->memo.toStdString();
+
+    model->cityTextEdited(u"乙"_s);
+    EXPECT_EQ(model->cityBox.currentIndex, -1);
+    EXPECT_TRUE(model->memo.isEmpty()) << model->memo.toStdString();
+    model->MyCalcFuncMain(); // a key release in a number box
+    EXPECT_TRUE(model->memo.isEmpty()) << model->memo.toStdString();
+    EXPECT_FALSE(model->panel.visible);
+
+    // The exact name, although no item is picked: that city with its automatic choice.
+    model->cityBox.currentIndex = -1;
+    model->cityBox.text = u"乙市"_s;
+    model->cbb_CityChange();
+    EXPECT_TRUE(model->memo.contains(u"总公式 长历时"_s)) << model->memo.toStdString();
+    EXPECT_EQ(model->AllData.City, u"乙市"_s);
+
+    // Typing in the province box leaves no place either.
+    model->provinceTextEdited(u"G"_s);
+    model->MyCalcFuncMain();
+    EXPECT_TRUE(model->memo.isEmpty()) << model->memo.toStdString();
+}
+
+// hide / deleted: NULL or empty means in use, anything else (blanks too) means ignored.
+TEST_F(ModelTest, BlankHideAndDeletedMarksIgnoreTheRow)
+{
+    start(fixtureRows + QStringList{
+        storm(4, u"天津"_s, u"天津"_s, 4369, u"1"_s, u"0"_s, u""_s, u"1"_s, u"1"_s, u"空白隐藏"_s, u""_s, 4, u"  "_s),
+        storm(5, u"天津"_s, u"天津"_s, 4369, u"1"_s, u"0"_s, u""_s, u"1"_s, u"1"_s, u"空串"_s, u""_s, 5, u""_s),
+        storm(95, u"广东"_s, u"子市"_s, 4369, u"2000"_s, u"0.8"_s, u""_s, u"10"_s, u"0.7"_s, u"总公式"_s, u""_s, 1),
+        u"INSERT INTO autocity VALUES (21,'广东','子市',2,'  ');"_s});
+    select(u"天津"_s, u"天津"_s);
+    EXPECT_EQ(itemTexts(), (QStringList{u"公式一 总公式"_s, u"公式二 旧公式"_s, u"公式三 空串"_s}));
+    EXPECT_EQ(model->calcTypeOf(u"广东"_s, u"子市"_s), 0);
+}
+
+// calc_type 3 without a tabulated value falls back on the formulas; when none applies the
+// city shows "没有对应的公式" as the choice by condition does.
+TEST_F(ModelTest, TabulatedCityWithoutValueOrFormula)
+{
+    start(fixtureRows + QStringList{
+        storm(96, u"广东"_s, u"壬市"_s, 4369, u"1200"_s, u"0"_s, u""_s, u"8"_s, u"0.7"_s, u"P=2"_s, u"P=2"_s, 1),
+        u"INSERT INTO autocity VALUES (22,'广东','壬市',3,NULL);"_s});
+    select(u"广东"_s, u"壬市"_s);
+    ui.errors.clear();
+    calc(u"3"_s, u"10"_s);
+    EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join(u'\n').toStdString();
+    EXPECT_EQ(model->panel.caption, u"没有对应的公式"_s);
+    EXPECT_FALSE(model->panel.fractionVisible);
+    EXPECT_EQ(itemTexts().last(), u"没有对应的公式"_s);
+    EXPECT_TRUE(model->memo.isEmpty());
+    calc(u"2"_s, u"10"_s); // the formula applies
+    EXPECT_TRUE(model->memo.contains(u"[排出管计算(充满度1.0)]"_s));
 }

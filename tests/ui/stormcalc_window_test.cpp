@@ -199,12 +199,100 @@ private slots:
         QVERIFY(w->edit(Box::GouKuan)->isVisible());
         QVERIFY(!w->chk_CalcByInner->isVisible());
         QCOMPARE(w->labelButton(Control::btn_HengGuanPoDu)->text(), u"明沟坡度(‰)："_s);
-        QVERIFY(w->BalloonHint1->text().contains(u"[边坡系数]"_s)); // empty side slope
+        QCOMPARE(w->edit(Box::BianPoXiShu)->text(), u"2.00"_s); // computes out of the box
+        QVERIFY(memo(*w).contains(u"边坡系数 = 2\n"_s));
         typeInto(w->edit(Box::BianPoXiShu), u"1.5"_s);
         QVERIFY(memo(*w).contains(u"边坡系数 = 1.5"_s));
         QVERIFY(memo(*w).contains(u"[明沟计算]"_s));
         choose(w->cbb_Pipe, u"矩形明沟"_s);
         QVERIFY(!w->edit(Box::BianPoXiShu)->isVisible());
+    }
+
+    // Tab and Backtab leave every number box of every mode; typed characters other than
+    // digits and the point are dropped, shortcuts pass.
+    void navigationKeysLeaveTheNumberBoxes()
+    {
+        auto w = open();
+        QApplication::setActiveWindow(w.get());
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        const struct {
+            QRadioButton *mode;
+            QString material;
+        } setups[] = {{w->RadioButton1, {}}, {w->RadioButton2, {}}, {w->RadioButton3, {}},
+                      {w->RadioButton3, u"梯形明沟"_s}, {w->RadioButton4, {}}, {w->RadioButton4, u"梯形明沟"_s}};
+        for (const auto &setup : setups) {
+            setup.mode->click();
+            if (!setup.material.isEmpty())
+                choose(w->cbb_Pipe, setup.material);
+            int visited = 0;
+            for (int b = 0; b < BoxCount; ++b) {
+                QLineEdit *e = w->edit(Box(b));
+                if (!e->isVisible())
+                    continue;
+                ++visited;
+                for (Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+                    e->setFocus();
+                    QVERIFY(e->hasFocus());
+                    QTest::keyClick(e, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+                    QVERIFY2(!e->hasFocus(), qPrintable(e->objectName()));
+                }
+            }
+            QVERIFY(visited >= 2);
+        }
+        w->RadioButton1->click();
+        QLineEdit *area = w->edit(Box::FlowArea);
+        typeInto(area, u"-1e5 x,2"_s);
+        QCOMPARE(area->text(), u"152"_s);
+        QTest::keyClick(area, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(area->selectedText(), u"152"_s);
+        QTest::keyClick(area, Qt::Key_Home);
+        QTest::keyClick(area, Qt::Key_Right);
+        QTest::keyClick(area, Qt::Key_Period);
+        QCOMPARE(area->text(), u"1.52"_s);
+    }
+
+    // After a calculation the whole report is selected: Ctrl+C in it copies all of it.
+    void theReportIsSelectedAfterACalculation()
+    {
+        auto w = open();
+        const auto selected = [&] {
+            return w->Memo_Result->textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n');
+        };
+        QVERIFY(!memo(*w).isEmpty());
+        QCOMPARE(selected(), memo(*w));
+        typeInto(w->edit(Box::FlowArea), u"500"_s);
+        QVERIFY(memo(*w).contains(u"汇水面积 F = 500m2"_s));
+        QCOMPARE(selected(), memo(*w));
+        w->RadioButton3->click();
+        QCOMPARE(selected(), memo(*w));
+    }
+
+    // The sewer line's toolbar with its own captions and hints, waiting to be wired.
+    void theNetworkPanelShowsTheSewerLineToolbar()
+    {
+        auto w = open();
+        w->RadioButton4->click();
+        QVERIFY(w->Panel_CalcDetail->isVisible());
+        QList<QPushButton *> buttons = w->Panel_CalcDetail->findChildren<QPushButton *>();
+        std::sort(buttons.begin(), buttons.end(), [](auto *a, auto *b) { return a->x() < b->x(); });
+        const QStringList names = {u"btn_XiangSuan1"_s, u"btn_XiangSuan2"_s, u"btn_XiangSuan3"_s,
+                                   u"btn_XiangSuan4"_s, u"btn_XiangSuan6"_s, u"btn_XiangSuan5"_s};
+        const QStringList captions = {u"输入数据"_s, u"保存数据"_s, u"载入数据"_s, u"初  算"_s, u"复  算"_s, u"输出结果"_s};
+        const QStringList hints = {u"输入原始数据"_s, u"保存数据"_s, u"载入保存的数据"_s, u"锁定坡度自动计算"_s,
+                                   u"锁定管径、坡度自动计算"_s, u"输入计算书到excel表格"_s};
+        QCOMPARE(buttons.size(), 6);
+        const int width = (w->Panel_CalcDetail->width() - 20) / 6;
+        for (int i = 0; i < 6; ++i) {
+            QCOMPARE(buttons[i]->objectName(), names[i]);
+            QCOMPARE(buttons[i]->text(), captions[i]);
+            QCOMPARE(buttons[i]->toolTip(), hints[i]);
+            QVERIFY(!buttons[i]->isEnabled());
+            QVERIFY(buttons[i]->isVisible());
+            QCOMPARE(buttons[i]->width(), width);
+            if (i > 0)
+                QVERIFY(buttons[i]->x() >= buttons[i - 1]->x() + width);
+        }
+        QVERIFY(w->Panel_CalcDetail->findChildren<QLabel *>().isEmpty());
     }
 
     void anEvaluationErrorKeepsThePartialReport()
@@ -276,6 +364,10 @@ int main(int argc, char **argv)
         w.edit(Box::BianPoXiShu)->setText(u"1.5"_s);
         QTest::keyClick(w.edit(Box::BianPoXiShu), Qt::Key_5);
         shot(u"mode3-ditch"_s);
+        const int rect = w.cbb_Pipe->findText(u"矩形明沟"_s);
+        w.cbb_Pipe->setCurrentIndex(rect);
+        emit w.cbb_Pipe->activated(rect);
+        shot(u"mode3-rectangular-ditch"_s);
         w.RadioButton4->click();
         shot(u"mode4"_s);
         // Type-to-search: the list stays open under the typed initials (a whole-screen shot,

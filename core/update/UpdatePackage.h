@@ -1,0 +1,41 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+namespace pluvenor {
+
+// The update package: a zip archive of the new version's files and its file list
+// "update.ini", unpacked into the folder "update" of the program folder.
+//
+// Entries and list lines are paths relative to the program folder ("\" or "/" between
+// folders). Anything that could write elsewhere is refused for the whole package before
+// a single file is written: an absolute path, a drive letter or other ":", a ".." step,
+// an empty step, or an entry that is a symbolic link.
+
+// Whether a relative path of a package entry or a list line stays inside its folder.
+bool IsSafeRelativePath(const QString &path);
+
+// The path with "/" between folders (list lines use "\").
+QString NormalisedListPath(const QString &path);
+
+// A file list: one path per line, blank lines ignored, lines trimmed; a byte-order mark
+// decides the encoding, else GBK. Throws pluvenor::Error on a line that is not a safe
+// relative path.
+QStringList ParseFileList(const QByteArray &bytes);
+// Reads a file list from a file (regular files only); throws pluvenor::Error.
+QStringList ReadFileList(const QString &path);
+
+// The running version's list, carried inside the program.
+QStringList RunningVersionFileList();
+
+// The name of the package file and of the list inside it.
+inline QString UpdateFolderName() { return QStringLiteral("update"); }
+inline QString PackageFileName() { return QStringLiteral("update.zip"); }
+inline QString FileListName() { return QStringLiteral("update.ini"); }
+
+// Checks every entry of the zip archive at `zipPath`, then unpacks it into `folder`
+// with its folder structure. Throws pluvenor::Error (nothing written) when the archive
+// cannot be read or holds an unsafe entry.
+void UnpackUpdatePackage(const QString &zipPath, const QString &folder);
+
+} // namespace pluvenor
