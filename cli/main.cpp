@@ -22,6 +22,7 @@ namespace pluvenor::cli {
 QList<CliCommand> formulaCommands(); // key, provinces, cities, eval, formulas, intensity
 QList<CliCommand> reportCommands();  // report
 QList<CliCommand> updateCommands();  // update
+QList<CliCommand> toolCommands();    // pipe-tool, ditch-tool, pipe-material
 QList<CliCommand> pictureCommands(); // formula-picture
 } // namespace pluvenor::cli
 
@@ -35,6 +36,7 @@ const QList<CliCommand> &commandTable()
             formulaCommands,
             reportCommands,
             updateCommands,
+            toolCommands,
             pictureCommands,
         };
         QList<CliCommand> all;

@@ -3,6 +3,9 @@
 #include "AuxiliaryViews.h"
 #include "BalloonHint.h"
 #include "UnitMyHint.h"
+#include "UnitPipeCalc.h"
+#include "UnitPipeInfo.h"
+#include "UnitRectDitchCalc.h"
 #include "UnitUpdate.h"
 #include "calc/InputRules.h"
 #include "calc/RoofEstimateReport.h"
@@ -172,7 +175,7 @@ void TFormStormCalc::buildMenus()
     file->addSeparator();
     QAction *pipeInfo = file->addAction(u"编辑管道参数"_s);
     pipeInfo->setObjectName(u"menu_PipeInfo"_s);
-    later(pipeInfo);
+    connect(pipeInfo, &QAction::triggered, this, &TFormStormCalc::menu_PipeInfoClick);
     file->addSeparator();
     QAction *exit = file->addAction(u"退出"_s);
     exit->setObjectName(u"Menu_Exit"_s);
@@ -199,10 +202,12 @@ void TFormStormCalc::buildMenus()
     QMenu *tools = menuBar()->addMenu(u"工具(&T)"_s);
     QAction *n12 = tools->addAction(u"雨水管优化计算"_s);
     n12->setObjectName(u"N12"_s);
-    later(n12);
+    n12->setProperty("Tag", 1);
+    connect(n12, &QAction::triggered, this, [this] { SmallToolClick(1); });
     QAction *n13 = tools->addAction(u"矩形(梯形)明沟计算"_s);
     n13->setObjectName(u"N13"_s);
-    later(n13);
+    n13->setProperty("Tag", 2);
+    connect(n13, &QAction::triggered, this, [this] { SmallToolClick(2); });
 
     QMenu *help = menuBar()->addMenu(u"帮助(&H)"_s);
     for (const auto &[name, text] : {std::pair{u"Menu_help1"_s, u"帮助"_s}, {u"Menu_Update"_s, u"检查更新..."_s}}) {
@@ -228,6 +233,43 @@ void TFormStormCalc::buildMenus()
     QAction *about = help->addAction(u"关于"_s);
     about->setObjectName(u"Menu_About"_s);
     later(about);
+}
+
+void TFormStormCalc::SmallToolClick(int tag)
+{
+    if (!m_model)
+        return;
+    if (tag == 1) {
+        TFormPipeCalc tool(m_model->catalogue(), this);
+        tool.messageSink = messageSink;
+        tool.open(m_model->pipeBox, edit(Box::HengGuanPoDu)->text(), m_model->AllData.A_雨水流量_ls);
+        tool.exec();
+    } else {
+        TFormRectDitchCalc tool(this);
+        tool.messageSink = messageSink;
+        tool.exec();
+    }
+}
+
+void TFormStormCalc::menu_PipeInfoClick()
+{
+    if (!m_model)
+        return;
+    // Created on first use and kept: a later opening shows the editor as it was left.
+    auto *editor = findChild<TFormPipeInfo *>();
+    if (!editor) {
+        editor = new TFormPipeInfo(m_model->db, m_model->catalogue(), this);
+        editor->messageSink = [this](MessageKind kind, const QString &caption, const QString &text) {
+            messageSink(kind, caption, text);
+        };
+        editor->onSaved = [this, editor](const QString &name) {
+            // The saved material is listed at once, the selection kept.
+            run([&] { RefreshMaterialsAfterSave(*m_model, name); });
+            RefreshEditorMaterials(editor->model(), m_model->pipeBox);
+        };
+        editor->open(m_model->pipeBox);
+    }
+    editor->exec();
 }
 
 void TFormStormCalc::buildPlaceAndFormula()

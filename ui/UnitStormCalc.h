@@ -76,6 +76,8 @@ private:
     void FormCreate();
     void FormDestroy();
     void buildMenus();
+    void SmallToolClick(int tag);
+    void menu_PipeInfoClick();
     void buildPlaceAndFormula();
     void buildInputs();
     void render();

@@ -10,6 +10,7 @@
 #include "formula/TFormula.h"
 #include "hydraulics/Hydraulics.h"
 #include "hydraulics/PipeCatalogue.h"
+#include "tools/ToolInterface.h"
 #include "userdata/UserFormulaFile.h"
 
 #include <QFileInfo>
@@ -667,7 +668,7 @@ bool StormCalcModel::ReadInputValue(Box box, double &field, const QString &label
         }
     }
     if (!ok)
-        m_ui.showBalloon(box, u"出错："_s + label + u"数值有误，请检查！"_s);
+        m_ui.showBalloon(box, InvalidInputText(label));
     return ok;
 }
 

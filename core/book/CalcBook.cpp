@@ -1,0 +1,494 @@
+#include "book/CalcBook.h"
+
+#include "calc/UserInterface.h"
+#include "common/Error.h"
+#include "common/NumberText.h"
+
+#include <QDesktopServices>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <zip.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace pluvenor {
+
+namespace {
+
+// The template's parts are carried as resources under this folder, one file per part.
+const QString kTemplateRoot = u":/calcbook"_s;
+
+const QString kEmptyTableMessage = u"没有计算结果可以输出！"_s;
+const QString kCannotReplaceMessage = u"创建文件不成功，请确定文件是否被占用！"_s;
+
+// The sheet rows of the title block and the headings; data row r is sheet row r + 13.
+constexpr int kHeadingRows = 13;
+// Fixed shared strings; data row r owns the strings 3r + 28, 3r + 29, 3r + 30.
+constexpr int kFixedStrings = 31;
+constexpr int kColumns = 20;
+
+// ---- XML text -------------------------------------------------------------------------
+
+void AppendUtf8(QByteArray &out, char32_t u)
+{
+    if (u < 0x80) {
+        out += char(u);
+    } else if (u < 0x800) {
+        out += char(0xC0 | (u >> 6));
+        out += char(0x80 | (u & 0x3F));
+    } else if (u < 0x10000) {
+        out += char(0xE0 | (u >> 12));
+        out += char(0x80 | ((u >> 6) & 0x3F));
+        out += char(0x80 | (u & 0x3F));
+    } else {
+        out += char(0xF0 | (u >> 18));
+        out += char(0x80 | ((u >> 12) & 0x3F));
+        out += char(0x80 | ((u >> 6) & 0x3F));
+        out += char(0x80 | (u & 0x3F));
+    }
+}
+
+bool IsHex(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
+}
+
+// A cell text as XML character data: & < > " ' as entity references, a carriage return as
+// a character reference (a parser would turn a bare one into a line feed), and the
+// characters XML 1.0 cannot carry at all (control characters, lone surrogates, U+FFFE and
+// U+FFFF) left out. Spreadsheet applications read "_xHHHH_" in a string as the escaped
+// character U+HHHH, so an underscore that begins such a sequence is itself escaped
+// ("_x005F_") and the text reads back as typed.
+void AppendXmlText(QByteArray &out, QStringView text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar ch = text[i];
+        const char16_t u = ch.unicode();
+        if (ch.isHighSurrogate()) {
+            if (i + 1 < n && text[i + 1].isLowSurrogate()) {
+                AppendUtf8(out, QChar::surrogateToUcs4(ch, text[i + 1]));
+                ++i;
+            }
+            continue;
+        }
+        if (ch.isLowSurrogate() || u == 0xFFFE || u == 0xFFFF)
+            continue;
+        switch (u) {
+        case u'&': out += "&amp;"; continue;
+        case u'<': out += "&lt;"; continue;
+        case u'>': out += "&gt;"; continue;
+        case u'"': out += "&quot;"; continue;
+        case u'\'': out += "&apos;"; continue;
+        case u'\r': out += "&#13;"; continue;
+        case u'\t':
+        case u'\n': out += char(u); continue;
+        case u'_':
+            if (i + 6 < n && text[i + 1] == u'x' && IsHex(text[i + 2]) && IsHex(text[i + 3])
+                && IsHex(text[i + 4]) && IsHex(text[i + 5]) && text[i + 6] == u'_') {
+                out += "_x005F_";
+                continue;
+            }
+            break;
+        default:
+            if (u < 0x20)
+                continue;
+        }
+        AppendUtf8(out, u);
+    }
+}
+
+QByteArray XmlText(const QString &text)
+{
+    QByteArray out;
+    out.reserve(text.size() * 3);
+    AppendXmlText(out, text);
+    return out;
+}
+
+// A number cell takes the text as its value only when the whole text is a number; the
+// value is written in the plain form every spreadsheet reads.
+QByteArray NumberValueText(const QString &text)
+{
+    const std::optional<double> value = ParseDecimal(text);
+    if (!value)
+        return {};
+    const QString trimmed = text.trimmed();
+    static const auto isPlain = [](const QString &t) {
+        qsizetype i = t.startsWith(u'-') ? 1 : 0;
+        qsizetype digits = 0, point = -1;
+        for (; i < t.size(); ++i) {
+            const char16_t u = t[i].unicode();
+            if (u >= '0' && u <= '9')
+                ++digits;
+            else if (u == '.' && point < 0)
+                point = i;
+            else
+                return false;
+        }
+        return digits > 0 && point != 0 && point != t.size() - 1 && !(t.startsWith(u'-') && point == 1);
+    };
+    if (isPlain(trimmed))
+        return trimmed.toLatin1();
+    return GeneralNumberText(*value).toLatin1();
+}
+
+// ---- template -------------------------------------------------------------------------
+
+// One piece of a compiled row fragment.
+struct Piece {
+    enum Kind {
+        Literal,     // bytes copied as they are
+        RowNumber,   // the sheet row number r + 13
+        StringIndex, // the shared-string index 3r + arg
+        ColumnText,  // table column arg as XML text
+        ColumnCell,  // table column arg as the content of a cell: number or text
+    };
+    Kind kind;
+    QByteArray literal;
+    int arg = 0;
+};
+
+struct Template {
+    std::map<QString, QByteArray> parts; // the parts written as they are, by package path
+    QByteArray workbook;                 // with the last-row marker
+    QByteArray sharedStringsHead, sharedStringsTail; // around the row marker
+    QByteArray sheetHead, sheetTail;
+    std::vector<Piece> rowString, rowSheet;
+};
+
+const QByteArray kLastRowMarker = "<!--末行号-->";
+
+QByteArray ReadResource(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Error(u"计算书模板缺少部件 %1。"_s.arg(path.mid(kTemplateRoot.size() + 1)));
+    return f.readAll();
+}
+
+std::pair<QByteArray, QByteArray> SplitAtMarker(const QByteArray &text, const QByteArray &marker,
+                                                const QString &part)
+{
+    const qsizetype at = text.indexOf(marker);
+    if (at < 0 || text.indexOf(marker, at + 1) >= 0)
+        throw Error(u"计算书模板的部件 %1 损坏。"_s.arg(part));
+    return {text.left(at), text.mid(at + marker.size())};
+}
+
+std::vector<Piece> CompileFragment(const QByteArray &text, const QString &part)
+{
+    const auto broken = [&part] { return Error(u"计算书模板的部件 %1 损坏。"_s.arg(part)); };
+    std::vector<Piece> pieces;
+    qsizetype pos = 0;
+    for (;;) {
+        const qsizetype open = text.indexOf("<!--", pos);
+        const QByteArray literal = text.mid(pos, open < 0 ? -1 : open - pos);
+        if (!literal.isEmpty())
+            pieces.push_back({Piece::Literal, literal, 0});
+        if (open < 0)
+            break;
+        const qsizetype close = text.indexOf("-->", open + 4);
+        if (close < 0)
+            throw broken();
+        const QString name = QString::fromUtf8(text.mid(open + 4, close - open - 4));
+        pos = close + 3;
+        bool isNumber = false;
+        const int number = name.toInt(&isNumber);
+        if (name == u"id13+1"_s) {
+            pieces.push_back({Piece::RowNumber, {}, 0});
+        } else if (const QString prefix = u"字符串编号30+"_s; name.startsWith(prefix)) {
+            const int k = name.mid(prefix.size()).toInt();
+            if (k < 1 || k > 3)
+                throw broken();
+            pieces.push_back({Piece::StringIndex, {}, 27 + k});
+        } else if (name == u"编号"_s || name == u"管材"_s || name == u"管径"_s) {
+            pieces.push_back({Piece::ColumnText, {}, name == u"编号"_s ? 0 : name == u"管材"_s ? 13 : 14});
+        } else if (isNumber && number >= 2 && number <= kColumns) {
+            // "<v><!--c+1--></v>": the marker, the value element around it and the end of
+            // the cell's start tag become one piece, so that a text can become a text cell.
+            const QByteArray before = "><v>", after = "</v>";
+            if (pieces.empty() || pieces.back().kind != Piece::Literal
+                || !pieces.back().literal.endsWith(before) || text.mid(pos, after.size()) != after)
+                throw broken();
+            pieces.back().literal.chop(before.size());
+            pos += after.size();
+            pieces.push_back({Piece::ColumnCell, {}, number - 1});
+        } else {
+            throw broken();
+        }
+    }
+    return pieces;
+}
+
+Template LoadTemplate()
+{
+    Template t;
+    QDirIterator it(kTemplateRoot, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        t.parts[path.mid(kTemplateRoot.size() + 1)] = ReadResource(path);
+    }
+    const auto take = [&t](const QString &name) {
+        const auto found = t.parts.find(name);
+        if (found == t.parts.end())
+            throw Error(u"计算书模板缺少部件 %1。"_s.arg(name));
+        QByteArray text = found->second;
+        t.parts.erase(found);
+        return text;
+    };
+    t.workbook = take(u"xl/workbook.xml"_s);
+    std::tie(t.sharedStringsHead, t.sharedStringsTail) =
+        SplitAtMarker(take(u"xl/sharedStrings.xml"_s), "<!--Row_sharedStrings-->", u"xl/sharedStrings.xml"_s);
+    std::tie(t.sheetHead, t.sheetTail) =
+        SplitAtMarker(take(u"xl/worksheets/sheet1.xml"_s), "<!--Row_sheet1-->", u"xl/worksheets/sheet1.xml"_s);
+    t.rowString = CompileFragment(take(u"xl/Row_sharedStrings.xml"_s), u"xl/Row_sharedStrings.xml"_s);
+    t.rowSheet = CompileFragment(take(u"xl/worksheets/Row_sheet1.xml"_s), u"xl/worksheets/Row_sheet1.xml"_s);
+    return t;
+}
+
+const Template &CalcBookTemplate()
+{
+    // The template never changes while the program runs: read and compiled once.
+    static const Template t = LoadTemplate();
+    return t;
+}
+
+void AppendRow(QByteArray &out, const std::vector<Piece> &pieces, const QStringList &row, int r)
+{
+    const QByteArray rowNumber = QByteArray::number(r + kHeadingRows);
+    for (const Piece &p : pieces) {
+        switch (p.kind) {
+        case Piece::Literal:
+            out += p.literal;
+            break;
+        case Piece::RowNumber:
+            out += rowNumber;
+            break;
+        case Piece::StringIndex:
+            out += QByteArray::number(3 * r + p.arg);
+            break;
+        case Piece::ColumnText:
+            if (p.arg < row.size())
+                AppendXmlText(out, row[p.arg]);
+            break;
+        case Piece::ColumnCell: {
+            const QString text = p.arg < row.size() ? row[p.arg] : QString();
+            const QByteArray number = NumberValueText(text);
+            if (!number.isEmpty()) {
+                out += "><v>";
+                out += number;
+                out += "</v>";
+            } else if (text.trimmed().isEmpty()) {
+                out += '>'; // an empty cell that keeps its borders
+            } else {
+                out += R"( t="inlineStr"><is><t xml:space="preserve">)";
+                AppendXmlText(out, text);
+                out += "</t></is>";
+            }
+            break;
+        }
+        }
+    }
+}
+
+QByteArray Replaced(QByteArray text, const QByteArray &marker, const QByteArray &by)
+{
+    return text.replace(marker, by);
+}
+
+// ---- zip ------------------------------------------------------------------------------
+
+struct ZipSourceFree {
+    void operator()(zip_source_t *s) const { zip_source_free(s); }
+};
+
+QString ZipMessage(zip_error_t *error)
+{
+    return u"打包计算书失败：%1"_s.arg(QString::fromLocal8Bit(zip_error_strerror(error)));
+}
+
+// The parts deflated into one zip archive in memory; [Content_Types].xml first, as
+// packages are usually laid out.
+QByteArray PackParts(const std::vector<std::pair<QString, QByteArray>> &parts)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    std::unique_ptr<zip_source_t, ZipSourceFree> buffer(zip_source_buffer_create(nullptr, 0, 0, &error));
+    if (!buffer)
+        throw Error(ZipMessage(&error));
+    zip_t *archive = zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &error);
+    if (!archive) {
+        const QString message = ZipMessage(&error);
+        zip_error_fini(&error);
+        throw Error(message);
+    }
+    zip_source_keep(buffer.get()); // the archive releases its reference on close
+    const auto fail = [archive] {
+        const QString message = ZipMessage(zip_get_error(archive));
+        zip_discard(archive);
+        return Error(message);
+    };
+    for (const auto &[name, data] : parts) {
+        // The data outlive the archive: no copy is needed.
+        zip_source_t *source = zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
+        if (!source)
+            throw fail();
+        const zip_int64_t index = zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(source);
+            throw fail();
+        }
+        if (zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 6) < 0)
+            throw fail();
+    }
+    if (zip_close(archive) < 0)
+        throw fail();
+
+    zip_source_t *src = buffer.get();
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_stat(src, &st) < 0 || !(st.valid & ZIP_STAT_SIZE) || zip_source_open(src) < 0)
+        throw Error(ZipMessage(zip_source_error(src)));
+    QByteArray packed(qsizetype(st.size), Qt::Uninitialized);
+    const zip_int64_t read = zip_source_read(src, packed.data(), st.size);
+    zip_source_close(src);
+    if (read != zip_int64_t(st.size))
+        throw Error(ZipMessage(zip_source_error(src)));
+    return packed;
+}
+
+} // namespace
+
+bool CalcBookRowsEmpty(const QList<QStringList> &rows)
+{
+    return rows.isEmpty() || (rows.size() == 1 && (rows[0].isEmpty() || rows[0][0].trimmed().isEmpty()));
+}
+
+QString CalcBookProposedName(const QString &province, const QString &city)
+{
+    return u"%1-%2 室外详算结果.xlsx"_s.arg(province, city);
+}
+
+QString CalcBookFileFilter()
+{
+    return u"EXCEL表格文件（*.xlsx）|*.xlsx|所有文件（*.*）|*.*"_s;
+}
+
+QString CalcBookTargetName(const QString &chosenName)
+{
+    const QFileInfo info(chosenName);
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString base = dot > 0 ? name.left(dot) : name;
+    const QString folder = chosenName.left(chosenName.size() - name.size());
+    return folder + base + u".xlsx"_s;
+}
+
+QByteArray BuildCalcBook(const CalcBookData &data)
+{
+    const Template &t = CalcBookTemplate();
+    const int n = int(data.rows.size());
+    const QByteArray lastRow = QByteArray::number(kHeadingRows + n);
+
+    // Title block: every text from outside is escaped as it goes in.
+    QByteArray head = t.sharedStringsHead;
+    head.replace("<!--字符串数量31+3-->", QByteArray::number(3 * n + kFixedStrings));
+    head.replace("<!--重现期-->", XmlText(GeneralNumberText(data.returnPeriod)));
+    head.replace("<!--暴雨强度公式-->", XmlText(data.formulaText));
+    head.replace("<!--地区-->", XmlText(u"%1-%2   "_s.arg(data.province, data.city)));
+    head.replace("<!--默认管材-->", XmlText(data.defaultMaterial));
+
+    // The data rows in one pass each, straight into the part's buffer.
+    QByteArray strings;
+    strings.reserve(head.size() + t.sharedStringsTail.size() + qsizetype(n) * 256);
+    strings += head;
+    for (int r = 1; r <= n; ++r)
+        AppendRow(strings, t.rowString, data.rows[r - 1], r);
+    strings += t.sharedStringsTail;
+
+    QByteArray sheet;
+    sheet.reserve(t.sheetHead.size() + t.sheetTail.size() + qsizetype(n) * 1600);
+    sheet += Replaced(t.sheetHead, kLastRowMarker, lastRow);
+    for (int r = 1; r <= n; ++r)
+        AppendRow(sheet, t.rowSheet, data.rows[r - 1], r);
+    sheet += t.sheetTail;
+
+    std::vector<std::pair<QString, QByteArray>> parts;
+    parts.reserve(t.parts.size() + 3);
+    const QString contentTypes = u"[Content_Types].xml"_s;
+    if (const auto found = t.parts.find(contentTypes); found != t.parts.end())
+        parts.emplace_back(found->first, found->second);
+    parts.emplace_back(u"xl/workbook.xml"_s, Replaced(t.workbook, kLastRowMarker, lastRow));
+    parts.emplace_back(u"xl/sharedStrings.xml"_s, strings);
+    parts.emplace_back(u"xl/worksheets/sheet1.xml"_s, sheet);
+    for (const auto &[name, bytes] : t.parts)
+        if (name != contentTypes)
+            parts.emplace_back(name, bytes);
+    return PackParts(parts);
+}
+
+CalcBookReplaced WriteCalcBook(const QString &target, const CalcBookData &data)
+{
+    const QByteArray book = BuildCalcBook(data);
+
+    const QFileInfo info(target);
+    if (info.exists() && !info.isFile())
+        throw Error(kCannotReplaceMessage);
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Error(u"无法写入文件“%1”：%2"_s.arg(QDir::toNativeSeparators(target), file.errorString()));
+    if (file.write(book) != book.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        throw Error(u"无法写入文件“%1”：%2"_s.arg(QDir::toNativeSeparators(target), reason));
+    }
+    // The new book is complete on disk; only now does the old one give way.
+    CalcBookReplaced replaced = CalcBookReplaced::Nothing;
+    if (info.exists()) {
+        QFile old(target);
+        replaced = old.moveToTrash() ? CalcBookReplaced::OldToTrash : CalcBookReplaced::OldOverwritten;
+    }
+    if (!file.commit())
+        throw Error(kCannotReplaceMessage);
+    return replaced;
+}
+
+QString ExportCalcBook(const CalcBookData &data, UserInterface &ui,
+                       const std::function<QString(const QString &, const QString &)> &askFileName)
+{
+    if (CalcBookRowsEmpty(data.rows)) {
+        ui.showMessage(MessageKind::Information, u"提示"_s, kEmptyTableMessage);
+        return {};
+    }
+    const QString chosen = askFileName(CalcBookProposedName(data.province, data.city), CalcBookFileFilter());
+    if (chosen.isEmpty())
+        return {};
+    const QString target = CalcBookTargetName(chosen);
+    try {
+        WriteCalcBook(target, data);
+    } catch (const Error &e) {
+        if (e.message() == kCannotReplaceMessage)
+            ui.showMessage(MessageKind::Error, u"错误"_s, e.message());
+        else
+            ui.showMessage(MessageKind::Error, u"错误"_s, u"出错："_s + e.message());
+        return {};
+    }
+    return target;
+}
+
+bool OpenCalcBook(const QString &path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+} // namespace pluvenor

@@ -1,0 +1,793 @@
+// The calculation book: the package as written, the cells it holds, the replacement of an
+// old book, and every book these tests write read back by two real clients (openpyxl and
+// LibreOffice) with the same values in the same cells.
+
+#include "book/CalcBook.h"
+#include "calc/UserInterface.h"
+#include "common/Error.h"
+#include "common/NumberText.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <cmath>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include <unistd.h>
+
+using namespace pluvenor;
+using namespace Qt::Literals::StringLiterals;
+
+// Readable texts in the failure messages.
+void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+// ---- reading a package back ---------------------------------------------------------
+
+std::map<QString, QByteArray> Unzip(const QByteArray &book)
+{
+    std::map<QString, QByteArray> parts;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *src = zip_source_buffer_create(book.constData(), zip_uint64_t(book.size()), 0, &error);
+    zip_t *archive = src ? zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr;
+    if (!archive) {
+        ADD_FAILURE() << "not a zip archive: " << zip_error_strerror(&error);
+        if (src)
+            zip_source_free(src);
+        return parts;
+    }
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(archive, zip_uint64_t(i), 0, &st);
+        EXPECT_EQ(st.comp_method, ZIP_CM_DEFLATE) << st.name;
+        zip_file_t *f = zip_fopen_index(archive, zip_uint64_t(i), 0);
+        QByteArray data(qsizetype(st.size), '\0');
+        EXPECT_EQ(zip_fread(f, data.data(), st.size), zip_int64_t(st.size));
+        zip_fclose(f);
+        parts[QString::fromUtf8(st.name)] = data;
+    }
+    zip_close(archive);
+    return parts;
+}
+
+QByteArray ReadFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct Cell {
+    QString type;  // the t attribute: "s", "inlineStr" or empty for a number
+    QString value; // <v> or the inline text
+    QString style;
+    bool hasValue = false;
+};
+
+struct Book {
+    std::map<QString, QByteArray> parts;
+    QStringList strings;
+    QString count, uniqueCount;
+    std::vector<int> rows;
+    std::map<QString, Cell> cells; // by reference, "A14"
+    QString printArea, dimension;
+
+    // What a reader shows in the cell: the shared string, the inline text or the number.
+    QString text(const QString &ref) const
+    {
+        const auto it = cells.find(ref);
+        if (it == cells.end())
+            return {};
+        if (it->second.type == u"s"_s)
+            return strings.value(it->second.value.toInt());
+        return it->second.value;
+    }
+};
+
+// The whole text of a string item (all its runs), as a reader joins them.
+QString ReadItemText(QXmlStreamReader &xml)
+{
+    QString text;
+    const QStringView end = xml.name();
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == u"t"_s)
+            text += xml.readElementText();
+        else if (xml.isEndElement() && xml.name() == end)
+            break;
+    }
+    return text;
+}
+
+Book ReadBook(const QByteArray &bytes)
+{
+    Book b;
+    b.parts = Unzip(bytes);
+    {
+        QXmlStreamReader xml(b.parts[u"xl/sharedStrings.xml"_s]);
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == u"sst"_s) {
+                b.count = xml.attributes().value(u"count"_s).toString();
+                b.uniqueCount = xml.attributes().value(u"uniqueCount"_s).toString();
+            } else if (xml.isStartElement() && xml.name() == u"si"_s) {
+                b.strings << ReadItemText(xml);
+            }
+        }
+        EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    }
+    {
+        QXmlStreamReader xml(b.parts[u"xl/worksheets/sheet1.xml"_s]);
+        QString ref;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (!xml.isStartElement())
+                continue;
+            const auto a = xml.attributes();
+            if (xml.name() == u"dimension"_s) {
+                b.dimension = a.value(u"ref"_s).toString();
+            } else if (xml.name() == u"row"_s) {
+                b.rows.push_back(a.value(u"r"_s).toInt());
+            } else if (xml.name() == u"c"_s) {
+                ref = a.value(u"r"_s).toString();
+                b.cells[ref] = {a.value(u"t"_s).toString(), {}, a.value(u"s"_s).toString(), false};
+            } else if (xml.name() == u"v"_s) {
+                b.cells[ref].value = xml.readElementText();
+                b.cells[ref].hasValue = true;
+            } else if (xml.name() == u"is"_s) {
+                b.cells[ref].value = ReadItemText(xml);
+                b.cells[ref].hasValue = true;
+            }
+        }
+        EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    }
+    {
+        QXmlStreamReader xml(b.parts[u"xl/workbook.xml"_s]);
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == u"definedName"_s
+                && xml.attributes().value(u"name"_s) == u"_xlnm.Print_Area"_s)
+                b.printArea = xml.readElementText();
+        }
+    }
+    return b;
+}
+
+// ---- fixtures -----------------------------------------------------------------------
+
+const QStringList kPipeRow = {u"1-2"_s,    u"30.00"_s,  u"0.1500"_s, u"0.0000"_s, u"3.0"_s,
+                              u"10.000"_s, u"0.556"_s,  u"325.12"_s, u"0.650"_s,  u"0.650"_s,
+                              u"211.33"_s, u"0.00"_s,   u"31.70"_s,  u"HDPE双壁波纹管"_s, u"dn300"_s,
+                              u"300"_s,    u"3.0"_s,    u"0.90"_s,   u"63.640"_s, u"0.090"_s};
+const QStringList kDitchRow = {u"2-3"_s,    u"45.50"_s, u"0.2000"_s, u"0.1500"_s,  u"3.0"_s,
+                               u"10.556"_s, u"0.700"_s, u"318.50"_s, u"0.800"_s,   u"0.736"_s,
+                               u"234.42"_s, u"5.00"_s,  u"87.06"_s,  u"矩形明沟 n=0.013"_s, u"0.4"_s,
+                               u"0.4×0.5"_s, u"2.0"_s,  u"0.95"_s,   u"95.000"_s,  u"0.091"_s};
+
+CalcBookData TwoSegments()
+{
+    CalcBookData d;
+    d.rows = {kPipeRow, kDitchRow};
+    d.province = u"天津"_s;
+    d.city = u"天津"_s;
+    d.formulaText = u"q=2141×(1+0.562lgP)/(t+7.0)^0.693"_s;
+    d.returnPeriod = 3;
+    d.defaultMaterial = u"HDPE双壁波纹管"_s;
+    return d;
+}
+
+const QString kColumnLetters = u"ABCDEFGHIJKLMNOPQRST"_s;
+
+QString Ref(int column, int row)
+{
+    return kColumnLetters.mid(column, 1) + QString::number(row);
+}
+
+// The text as XML 1.0 can carry it: no control characters but tab and line feed, no lone
+// surrogates, no U+FFFE or U+FFFF.
+QString WithoutForbiddenCharacters(const QString &s)
+{
+    QString out;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+            out += c;
+            out += s[++i];
+        } else if (!c.isSurrogate() && c.unicode() != 0xFFFE && c.unicode() != 0xFFFF
+                   && (c.unicode() >= 0x20 || c == u'\t' || c == u'\n')) {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// ---- books for the real clients -----------------------------------------------------
+
+// Every book the tests write is read back by the last test with openpyxl and with
+// LibreOffice, each of them started once for all the books.
+struct WrittenBook {
+    QString path;
+    CalcBookData data;
+};
+
+class RealClients : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.isValid());
+        ASSERT_TRUE(m_trashHome.isValid());
+        // A trash of the tests' own: replaced books must not land in the user's trash.
+        qputenv("XDG_DATA_HOME", m_trashHome.path().toUtf8());
+    }
+
+    QString folder() const { return m_folder.path(); }
+    QString trashHome() const { return m_trashHome.path(); }
+    void add(const QString &path, const CalcBookData &data) { m_books.push_back({path, data}); }
+    bool empty() const { return m_books.empty(); }
+    void checkWithOpenpyxl();
+    void checkWithLibreOffice();
+
+private:
+
+    QTemporaryDir m_folder, m_trashHome;
+    std::vector<WrittenBook> m_books;
+};
+
+RealClients *g_clients = nullptr;
+
+// Writes a book for a test and hands it on to the real clients.
+QString WriteBookForTest(const QString &name, const CalcBookData &data)
+{
+    const QString path = g_clients->folder() + u"/"_s + name;
+    WriteCalcBook(path, data);
+    g_clients->add(path, data);
+    return path;
+}
+
+// What a reader must find in a cell of the book: a text, a number or nothing.
+struct Expected {
+    QString text;
+    bool number = false;
+};
+
+std::map<std::pair<int, int>, Expected> ExpectedCells(const CalcBookData &d)
+{
+    std::map<std::pair<int, int>, Expected> cells;
+    cells[{1, 0}] = {u"排水管道计算表"_s};
+    cells[{3, 0}] = {u"一、雨水计算："_s};
+    cells[{5, 0}] = {u"  默认重现期P(年): P="_s + GeneralNumberText(d.returnPeriod) + u"年  "_s};
+    cells[{7, 0}] = {WithoutForbiddenCharacters(u"  地区: %1-%2      默认管材: %3"_s.arg(d.province, d.city, d.defaultMaterial))};
+    cells[{8, 0}] = {WithoutForbiddenCharacters(u"  暴雨强度公式: "_s + d.formulaText + u" "_s)};
+    cells[{12, 0}] = {u"重力自流状态计算"_s};
+    cells[{13, 0}] = {u"设计管段\n编号"_s};
+    cells[{13, 15}] = {u"内径mm\n（沟宽×水深m）"_s};
+    cells[{13, 19}] = {u"管道坡降I*L\n（m）"_s};
+    for (int r = 0; r < int(d.rows.size()); ++r) {
+        for (int c = 0; c < 20; ++c) {
+            const QString text = WithoutForbiddenCharacters(d.rows[r].value(c));
+            const bool stringColumn = c == 0 || c == 13 || c == 14;
+            const bool number = !stringColumn && ParseDecimal(text).has_value();
+            cells[{14 + r, c}] = {stringColumn || number ? text : (text.trimmed().isEmpty() ? QString() : text), number};
+        }
+    }
+    return cells;
+}
+
+void CompareCell(const QString &client, const QString &book, int row, int col, const Expected &want,
+                 const QString &got, bool gotNumber)
+{
+    const std::string where = QString(client + u" "_s + QFileInfo(book).fileName() + u" "_s + Ref(col, row)).toStdString();
+    if (want.number) {
+        EXPECT_TRUE(gotNumber) << where << " should be a number, reads " << got.toStdString();
+        const double a = ParseDecimal(want.text).value_or(NAN), b = ParseDecimal(got).value_or(NAN);
+        EXPECT_NEAR(a, b, 1e-12 * std::max(1.0, std::fabs(a))) << where;
+    } else {
+        EXPECT_FALSE(gotNumber) << where << " should be text";
+        EXPECT_EQ(got, want.text) << where;
+    }
+}
+
+const char kOpenpyxlScript[] = R"PY(
+import json, sys, warnings
+warnings.simplefilter("error")
+import openpyxl
+out = {}
+for path in sys.argv[1:]:
+    wb = openpyxl.load_workbook(path)
+    ws = wb.worksheets[0]
+    cells = []
+    for row in ws.iter_rows():
+        for c in row:
+            if c.value is None:
+                continue
+            number = c.data_type == "n"
+            cells.append([c.row, c.column - 1, number, repr(c.value) if number else str(c.value)])
+    area = ws.print_area
+    if isinstance(area, (list, tuple)):
+        area = ",".join(area)
+    out[path] = {"cells": cells, "printArea": str(area).split("!")[-1], "orientation": ws.page_setup.orientation,
+                 "paperSize": str(ws.page_setup.paperSize), "fitToPage": bool(ws.sheet_properties.pageSetUpPr.fitToPage),
+                 "maxRow": ws.max_row, "maxColumn": ws.max_column}
+print(json.dumps(out))
+)PY";
+
+void RealClients::checkWithOpenpyxl()
+{
+    QProcess python;
+    QStringList args = {u"-c"_s, QString::fromUtf8(kOpenpyxlScript)};
+    for (const auto &b : m_books)
+        args << b.path;
+    python.start(u"/usr/bin/python3"_s, args);
+    ASSERT_TRUE(python.waitForFinished(120000)) << "python3 did not finish";
+    ASSERT_EQ(python.exitCode(), 0) << "openpyxl (Debian package python3-openpyxl) failed: "
+                                    << python.readAllStandardError().toStdString();
+    const QJsonObject all = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    for (const auto &b : m_books) {
+        const QJsonObject book = all.value(b.path).toObject();
+        const int lastRow = 13 + int(b.data.rows.size());
+        EXPECT_EQ(book.value(u"printArea"_s).toString(), u"$A$1:$T$%1"_s.arg(lastRow)) << b.path.toStdString();
+        EXPECT_EQ(book.value(u"orientation"_s).toString(), u"landscape"_s);
+        EXPECT_EQ(book.value(u"paperSize"_s).toString(), u"9"_s);
+        EXPECT_TRUE(book.value(u"fitToPage"_s).toBool());
+        EXPECT_EQ(book.value(u"maxRow"_s).toInt(), lastRow);
+        EXPECT_EQ(book.value(u"maxColumn"_s).toInt(), 20);
+        std::map<std::pair<int, int>, std::pair<QString, bool>> got;
+        for (const QJsonValue &v : book.value(u"cells"_s).toArray()) {
+            const QJsonArray c = v.toArray();
+            got[{c[0].toInt(), c[1].toInt()}] = {c[3].toString(), c[2].toBool()};
+        }
+        for (const auto &[pos, want] : ExpectedCells(b.data)) {
+            const auto it = got.find(pos);
+            CompareCell(u"openpyxl"_s, b.path, pos.first, pos.second, want,
+                        it == got.end() ? QString() : it->second.first, it != got.end() && it->second.second);
+        }
+    }
+}
+
+// A CSV file as LibreOffice writes it: "," between fields, '"' around fields that need it.
+std::vector<QStringList> ParseCsv(const QString &text)
+{
+    std::vector<QStringList> rows(1);
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
+                field += c;
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            rows.back() << field;
+            field.clear();
+        } else if (c == u'\n') {
+            rows.back() << field;
+            field.clear();
+            rows.emplace_back();
+        } else if (c != u'\r') {
+            field += c;
+        }
+    }
+    if (!field.isEmpty() || !rows.back().isEmpty())
+        rows.back() << field;
+    else
+        rows.pop_back();
+    return rows;
+}
+
+void RealClients::checkWithLibreOffice()
+{
+    const QString soffice = QStandardPaths::findExecutable(u"soffice"_s);
+    ASSERT_FALSE(soffice.isEmpty()) << "soffice not found (Debian package libreoffice-calc-nogui)";
+    QTemporaryDir profile, out;
+    // Raw values, UTF-8, "," and '"': the filter options of LibreOffice's CSV export.
+    QStringList args = {u"-env:UserInstallation="_s + QUrl::fromLocalFile(profile.path()).toString(),
+                        u"--headless"_s, u"--norestore"_s, u"--convert-to"_s,
+                        u"csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false"_s,
+                        u"--outdir"_s, out.path()};
+    for (const auto &b : m_books)
+        args << b.path;
+    QProcess lo;
+    lo.start(soffice, args);
+    ASSERT_TRUE(lo.waitForFinished(300000)) << "LibreOffice did not finish";
+    const QByteArray errors = lo.readAllStandardError();
+    ASSERT_EQ(lo.exitCode(), 0) << errors.toStdString();
+    EXPECT_FALSE(errors.contains("Error")) << errors.toStdString();
+    for (const auto &b : m_books) {
+        const QString csvPath = out.path() + u"/"_s + QFileInfo(b.path).completeBaseName() + u".csv"_s;
+        ASSERT_TRUE(QFile::exists(csvPath)) << "LibreOffice did not convert " << b.path.toStdString() << ": "
+                                            << lo.readAllStandardOutput().toStdString();
+        const std::vector<QStringList> rows = ParseCsv(QString::fromUtf8(ReadFile(csvPath)));
+        EXPECT_EQ(rows.size(), size_t(13 + b.data.rows.size())) << csvPath.toStdString();
+        for (const auto &[pos, want] : ExpectedCells(b.data)) {
+            const QString got = size_t(pos.first) <= rows.size() ? rows[pos.first - 1].value(pos.second) : QString();
+            // The raw export writes numbers without quotes and texts as they are; a number
+            // cell reads back as a number, a text cell as its text.
+            const bool gotNumber = want.number && ParseDecimal(got).has_value();
+            CompareCell(u"LibreOffice"_s, b.path, pos.first, pos.second, want, got, gotNumber);
+        }
+    }
+}
+
+// ---- user interface of the export ---------------------------------------------------
+
+struct RecordingUi : UserInterface {
+    struct Message {
+        MessageKind kind;
+        QString caption, text;
+    };
+    std::vector<Message> messages;
+    void showMessage(MessageKind kind, const QString &caption, const QString &text) override
+    {
+        messages.push_back({kind, caption, text});
+    }
+    void showBalloon(Box, const QString &) override {}
+    void hideBalloon() override {}
+};
+
+// ---- tests --------------------------------------------------------------------------
+
+TEST(CalcBook, TwoSegmentsFillStringsRowsAndTitleBlock)
+{
+    const CalcBookData data = TwoSegments();
+    const Book b = ReadBook(ReadFile(WriteBookForTest(u"two.xlsx"_s, data)));
+
+    EXPECT_EQ(b.count, u"37"_s);
+    EXPECT_EQ(b.uniqueCount, u"37"_s);
+    ASSERT_EQ(b.strings.size(), 37);
+    EXPECT_EQ(b.rows, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
+
+    // Material, diameter, segment number: strings 31-33 for row 1 and 34-36 for row 2.
+    const struct {
+        const char16_t *ref;
+        int index;
+        QString text;
+    } strings[] = {
+        {u"N14", 31, u"HDPE双壁波纹管"_s}, {u"O14", 32, u"dn300"_s}, {u"A14", 33, u"1-2"_s},
+        {u"N15", 34, u"矩形明沟 n=0.013"_s}, {u"O15", 35, u"0.4"_s}, {u"A15", 36, u"2-3"_s},
+    };
+    for (const auto &s : strings) {
+        const Cell &c = b.cells.at(QString::fromUtf16(s.ref));
+        EXPECT_EQ(c.type, u"s"_s) << s.index;
+        EXPECT_EQ(c.value.toInt(), s.index);
+        EXPECT_EQ(b.strings[s.index], s.text);
+    }
+    EXPECT_EQ(b.cells.at(u"B14"_s).type, QString());
+    EXPECT_EQ(b.cells.at(u"B14"_s).value, u"30.00"_s);
+    EXPECT_EQ(b.cells.at(u"T15"_s).value, u"0.091"_s);
+    // The ditch's width × depth cannot be a number: a text cell of the same style.
+    EXPECT_EQ(b.cells.at(u"P15"_s).type, u"inlineStr"_s);
+    EXPECT_EQ(b.text(u"P15"_s), u"0.4×0.5"_s);
+    EXPECT_EQ(b.cells.at(u"P15"_s).style, b.cells.at(u"P14"_s).style);
+
+    EXPECT_EQ(b.text(u"A5"_s), u"  默认重现期P(年): P=3年  "_s);
+    EXPECT_EQ(b.text(u"A7"_s), u"  地区: 天津-天津      默认管材: HDPE双壁波纹管"_s);
+    EXPECT_TRUE(b.text(u"A7"_s).contains(u"地区: 天津-天津   "_s));
+    EXPECT_EQ(b.text(u"A8"_s), u"  暴雨强度公式: q=2141×(1+0.562lgP)/(t+7.0)^0.693 "_s);
+    EXPECT_EQ(b.text(u"A13"_s), u"设计管段\n编号"_s);
+    EXPECT_EQ(b.text(u"T13"_s), u"管道坡降I*L\n（m）"_s);
+
+    // The print area and the sheet's extent reach the last data row.
+    EXPECT_EQ(b.printArea, u"Sheet1!$A$1:$T$15"_s);
+    EXPECT_EQ(b.dimension, u"A1:T15"_s);
+}
+
+TEST(CalcBook, PackageIsCompleteAndConsistent)
+{
+    for (const int n : {1, 2, 40}) {
+        CalcBookData data = TwoSegments();
+        data.rows.clear();
+        for (int i = 0; i < n; ++i)
+            data.rows << (i % 2 ? kDitchRow : kPipeRow);
+        const Book b = ReadBook(BuildCalcBook(data));
+        EXPECT_EQ(b.count.toInt(), 3 * n + 31);
+        EXPECT_EQ(b.rows.size(), size_t(13 + n));
+
+        QStringList names;
+        for (const auto &[name, bytes] : b.parts) {
+            names << name;
+            QXmlStreamReader xml(bytes);
+            int depth = 0, innerComments = 0;
+            while (!xml.atEnd()) {
+                xml.readNext();
+                depth += xml.isStartElement() - xml.isEndElement();
+                innerComments += xml.isComment() && depth > 0;
+            }
+            EXPECT_FALSE(xml.hasError()) << name.toStdString() << ": " << xml.errorString().toStdString();
+            // A marker left behind would sit inside the root element as a comment.
+            EXPECT_EQ(innerComments, 0) << name.toStdString();
+            EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF")) << name.toStdString();
+        }
+        names.sort();
+        EXPECT_EQ(names, (QStringList{u"[Content_Types].xml"_s, u"_rels/.rels"_s, u"docProps/app.xml"_s,
+                                      u"docProps/core.xml"_s, u"docProps/custom.xml"_s,
+                                      u"xl/_rels/workbook.xml.rels"_s, u"xl/sharedStrings.xml"_s,
+                                      u"xl/styles.xml"_s, u"xl/theme/theme1.xml"_s, u"xl/workbook.xml"_s,
+                                      u"xl/worksheets/sheet1.xml"_s}));
+
+        // Every relationship leads to a part of the package, every part has its content type.
+        for (const auto &[name, bytes] : b.parts) {
+            if (!name.endsWith(u".rels"_s))
+                continue;
+            const QString source = name.section(u'/', 0, -3);
+            QXmlStreamReader xml(bytes);
+            while (!xml.atEnd()) {
+                xml.readNext();
+                if (xml.isStartElement() && xml.name() == u"Relationship"_s) {
+                    const QString target = xml.attributes().value(u"Target"_s).toString();
+                    const QString full = QDir::cleanPath(source.isEmpty() ? target : source + u"/"_s + target);
+                    EXPECT_TRUE(b.parts.count(full)) << name.toStdString() << " -> " << full.toStdString();
+                }
+            }
+        }
+        QXmlStreamReader types(b.parts.at(u"[Content_Types].xml"_s));
+        QStringList overridden;
+        while (!types.atEnd()) {
+            types.readNext();
+            if (types.isStartElement() && types.name() == u"Override"_s) {
+                const QString part = types.attributes().value(u"PartName"_s).toString().mid(1);
+                EXPECT_TRUE(b.parts.count(part)) << part.toStdString();
+                overridden << part;
+            }
+        }
+        for (const QString &name : names) {
+            if (!name.endsWith(u".rels"_s) && name != u"[Content_Types].xml"_s) {
+                EXPECT_TRUE(overridden.contains(name)) << name.toStdString();
+            }
+        }
+    }
+}
+
+TEST(CalcBook, OnlyNumbersBecomeNumberCells)
+{
+    const struct {
+        QString text;
+        QString type;  // "" number, "inlineStr" text, "-" empty cell
+        QString value;
+    } cases[] = {
+        {u"30.00"_s, u""_s, u"30.00"_s},     {u" 12.5 "_s, u""_s, u"12.5"_s},
+        {u"-0.25"_s, u""_s, u"-0.25"_s},     {u"5."_s, u""_s, u"5"_s},
+        {u"1e3"_s, u""_s, u"1000"_s},        {u"+2"_s, u""_s, u"2"_s},
+        {u""_s, u"-"_s, u""_s},              {u"   "_s, u"-"_s, u""_s},
+        {u"0.4×0.5"_s, u"inlineStr"_s, u"0.4×0.5"_s}, {u"1,5"_s, u"inlineStr"_s, u"1,5"_s},
+        {u"inf"_s, u"inlineStr"_s, u"inf"_s}, {u"1e999"_s, u"inlineStr"_s, u"1e999"_s},
+    };
+    CalcBookData data = TwoSegments();
+    data.rows.clear();
+    for (const auto &c : cases) {
+        QStringList row = kPipeRow;
+        row[3] = c.text;  // D, 0.000
+        row[15] = c.text; // P, 0.0
+        data.rows << row;
+    }
+    // Texts that look like numbers stay texts in the segment, material and diameter columns.
+    data.rows << QStringList{u"1"_s, u"2"_s, u""_s, u""_s, u""_s, u""_s, u""_s, u""_s, u""_s, u""_s, u""_s,
+                             u""_s, u""_s, u"123"_s, u"300"_s, u""_s, u""_s, u""_s, u""_s, u""_s};
+    const Book b = ReadBook(ReadFile(WriteBookForTest(u"numbers.xlsx"_s, data)));
+    int row = 14;
+    for (const auto &c : cases) {
+        for (const QChar col : {u'D', u'P'}) {
+            const QString ref = col + QString::number(row);
+            const Cell &cell = b.cells.at(ref);
+            if (c.type == u"-"_s) {
+                EXPECT_FALSE(cell.hasValue) << ref.toStdString();
+                EXPECT_TRUE(cell.type.isEmpty());
+            } else {
+                EXPECT_EQ(cell.type, c.type) << ref.toStdString();
+                EXPECT_EQ(cell.value, c.value) << ref.toStdString();
+            }
+            EXPECT_EQ(cell.style, b.cells.at(col + u"14"_s).style) << ref.toStdString();
+        }
+        ++row;
+    }
+    for (const QChar col : {u'A', u'N', u'O'})
+        EXPECT_EQ(b.cells.at(col + QString::number(row)).type, u"s"_s);
+    EXPECT_EQ(b.text(u"A%1"_s.arg(row)), u"1"_s);
+    EXPECT_EQ(b.text(u"N%1"_s.arg(row)), u"123"_s);
+    EXPECT_EQ(b.text(u"O%1"_s.arg(row)), u"300"_s);
+    EXPECT_EQ(b.cells.at(u"B%1"_s.arg(row)).value, u"2"_s);
+    EXPECT_FALSE(b.cells.at(u"C%1"_s.arg(row)).hasValue);
+}
+
+TEST(CalcBook, TextsAreEscapedAndForbiddenCharactersDropped)
+{
+    CalcBookData data = TwoSegments();
+    data.province = u"A&B<省>"_s;
+    data.city = u"\"市\" 'x'"_s;
+    data.formulaText = u"q=1<2 && 3>2\x01"_s;
+    data.defaultMaterial = u"PVC\x0B管]]>"_s;
+    QStringList row = kPipeRow;
+    row[0] = u"1-2 <!--x-->"_s;
+    row[13] = u"铸铁管\x1F & <b>"_s;
+    row[14] = u"_x0041_ dn300"_s;
+    row[15] = u"a<b & c>d \"q\"\x02"_s;
+    row[19] = QString(QChar(0xFFFE)) + u"z"_s + QChar(0xD800);
+    data.rows = {row, kDitchRow};
+    const Book b = ReadBook(ReadFile(WriteBookForTest(u"escaped.xlsx"_s, data)));
+
+    EXPECT_EQ(b.text(u"A7"_s), u"  地区: A&B<省>-\"市\" 'x'      默认管材: PVC管]]>"_s);
+    EXPECT_EQ(b.text(u"A8"_s), u"  暴雨强度公式: q=1<2 && 3>2 "_s);
+    EXPECT_EQ(b.text(u"A14"_s), u"1-2 <!--x-->"_s);
+    EXPECT_EQ(b.text(u"N14"_s), u"铸铁管 & <b>"_s);
+    // Written escaped as "_x005F_x0041_", which readers show as typed.
+    EXPECT_EQ(b.strings[32], u"_x005F_x0041_ dn300"_s);
+    EXPECT_EQ(b.text(u"P14"_s), u"a<b & c>d \"q\""_s);
+    EXPECT_EQ(b.text(u"T14"_s), u"z"_s);
+}
+
+TEST(CalcBook, TargetNameGetsTheBookExtension)
+{
+    const struct {
+        QString chosen, target;
+    } cases[] = {
+        {u"/d/天津-天津 室外详算结果.xlsx"_s, u"/d/天津-天津 室外详算结果.xlsx"_s},
+        {u"/d/book"_s, u"/d/book.xlsx"_s},
+        {u"/d/book.txt"_s, u"/d/book.xlsx"_s},
+        {u"/d/a.b.xls"_s, u"/d/a.b.xlsx"_s},
+        {u"/d.v2/book"_s, u"/d.v2/book.xlsx"_s},
+        {u"book.XLSX"_s, u"book.xlsx"_s},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CalcBookTargetName(c.chosen), c.target) << c.chosen.toStdString();
+    EXPECT_EQ(CalcBookProposedName(u"广东"_s, u"广州中心城区"_s), u"广东-广州中心城区 室外详算结果.xlsx"_s);
+}
+
+TEST(CalcBook, SecondBookReplacesTheFirstOnlyWhenComplete)
+{
+    CalcBookData first = TwoSegments();
+    first.rows = {kPipeRow};
+    const QString path = g_clients->folder() + u"/again.xlsx"_s;
+    EXPECT_EQ(WriteCalcBook(path, first), CalcBookReplaced::Nothing);
+    const QByteArray firstBytes = ReadFile(path);
+
+    const CalcBookData second = TwoSegments();
+    const CalcBookReplaced replaced = WriteCalcBook(path, second);
+    g_clients->add(path, second);
+    EXPECT_NE(replaced, CalcBookReplaced::Nothing);
+    EXPECT_EQ(ReadBook(ReadFile(path)).rows.size(), 15u);
+    if (replaced == CalcBookReplaced::OldToTrash) {
+        // The first book is kept in the trash, whole.
+        // The trash of the home folder (here the tests' own data folder) or, for a book on
+        // another file system, the trash at the top of that file system.
+        const QString top = QStorageInfo(g_clients->folder()).rootPath();
+        const QString uid = QString::number(getuid());
+        bool found = false;
+        const QStringList roots = {g_clients->trashHome(), top + u"/.Trash-"_s + uid, top + u"/.Trash/"_s + uid};
+        for (const QString &root : roots) {
+            QDirIterator it(root, {u"again*.xlsx"_s}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                found |= it.next().contains(u"Trash"_s) && ReadFile(it.filePath()) == firstBytes;
+        }
+        EXPECT_TRUE(found);
+    }
+    // Nothing half-written is left beside the book.
+    const QStringList left = QDir(g_clients->folder()).entryList({u"again*"_s}, QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left, QStringList{u"again.xlsx"_s});
+}
+
+TEST(CalcBook, FailedWriteLeavesEverythingAsItWas)
+{
+    // A folder that does not exist: nothing is written.
+    const QString missing = g_clients->folder() + u"/no such folder/book.xlsx"_s;
+    EXPECT_THROW(WriteCalcBook(missing, TwoSegments()), Error);
+    EXPECT_FALSE(QFileInfo::exists(missing));
+
+    // A folder of the book's name is never moved away or replaced.
+    const QString folder = g_clients->folder() + u"/folder.xlsx"_s;
+    ASSERT_TRUE(QDir().mkpath(folder + u"/inside"_s));
+    try {
+        WriteCalcBook(folder, TwoSegments());
+        ADD_FAILURE() << "a folder was replaced";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.message(), u"创建文件不成功，请确定文件是否被占用！"_s);
+    }
+    EXPECT_TRUE(QFileInfo(folder + u"/inside"_s).isDir());
+}
+
+TEST(CalcBook, ExportAsksChecksAndReports)
+{
+    // An empty table: the message, and no question.
+    for (const QList<QStringList> &rows : {QList<QStringList>{}, QList<QStringList>{QStringList(20, QString())},
+                                           QList<QStringList>{QStringList{u"  "_s, u"30.00"_s}}}) {
+        RecordingUi ui;
+        CalcBookData data = TwoSegments();
+        data.rows = rows;
+        bool asked = false;
+        EXPECT_TRUE(ExportCalcBook(data, ui, [&](const QString &, const QString &) {
+                        asked = true;
+                        return QString();
+                    }).isEmpty());
+        EXPECT_FALSE(asked);
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].kind, MessageKind::Information);
+        EXPECT_EQ(ui.messages[0].caption, u"提示"_s);
+        EXPECT_EQ(ui.messages[0].text, u"没有计算结果可以输出！"_s);
+    }
+
+    const CalcBookData data = TwoSegments();
+    {   // Cancel writes nothing and says nothing.
+        RecordingUi ui;
+        QString proposed, filter;
+        EXPECT_TRUE(ExportCalcBook(data, ui, [&](const QString &p, const QString &f) {
+                        proposed = p;
+                        filter = f;
+                        return QString();
+                    }).isEmpty());
+        EXPECT_EQ(proposed, u"天津-天津 室外详算结果.xlsx"_s);
+        EXPECT_EQ(filter, u"EXCEL表格文件（*.xlsx）|*.xlsx|所有文件（*.*）|*.*"_s);
+        EXPECT_TRUE(ui.messages.empty());
+    }
+    {   // Another extension becomes .xlsx.
+        RecordingUi ui;
+        const QString chosen = g_clients->folder() + u"/exported.txt"_s;
+        const QString written = ExportCalcBook(data, ui, [&](const QString &, const QString &) { return chosen; });
+        EXPECT_EQ(written, g_clients->folder() + u"/exported.xlsx"_s);
+        EXPECT_TRUE(ui.messages.empty());
+        EXPECT_FALSE(QFileInfo::exists(chosen));
+        EXPECT_EQ(ReadBook(ReadFile(written)).rows.size(), 15u);
+        g_clients->add(written, data);
+    }
+    {   // A book that cannot be replaced: the error box, nothing written.
+        RecordingUi ui;
+        const QString folder = g_clients->folder() + u"/taken.xlsx"_s;
+        ASSERT_TRUE(QDir().mkpath(folder));
+        EXPECT_TRUE(ExportCalcBook(data, ui, [&](const QString &, const QString &) { return folder; }).isEmpty());
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].kind, MessageKind::Error);
+        EXPECT_EQ(ui.messages[0].caption, u"错误"_s);
+        EXPECT_EQ(ui.messages[0].text, u"创建文件不成功，请确定文件是否被占用！"_s);
+    }
+    {   // Any other failure names its cause after "出错：".
+        RecordingUi ui;
+        const QString chosen = g_clients->folder() + u"/missing/x.xlsx"_s;
+        EXPECT_TRUE(ExportCalcBook(data, ui, [&](const QString &, const QString &) { return chosen; }).isEmpty());
+        ASSERT_EQ(ui.messages.size(), 1u);
+        EXPECT_EQ(ui.messages[0].caption, u"错误"_s);
+        EXPECT_TRUE(ui.messages[0].text.startsWith(u"出错：无法写入文件"_s)) << ui.messages[0].text.toStdString();
+    }
+}
+
+// Runs last: the books of all the tests above (or, run alone, a book of its own).
+TEST(CalcBookInRealClients, EveryBookReadsTheSameInOpenpyxlAndLibreOffice)
+{
+    if (g_clients->empty())
+        WriteBookForTest(u"alone.xlsx"_s, TwoSegments());
+    g_clients->checkWithOpenpyxl();
+    g_clients->checkWithLibreOffice();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    g_clients = new RealClients;
+    ::testing::AddGlobalTestEnvironment(g_clients); // owned by GoogleTest from here
+    return RUN_ALL_TESTS();
+}
