@@ -159,6 +159,11 @@ bool RenderFormulaPicture(const FormulaPanelTexts &panel, const QString &fileNam
     return true;
 }
 
+QString ReplacePictureQuestion(const QString &fileName)
+{
+    return u"文件“%1”已存在，要替换它吗？"_s.arg(QFileInfo(fileName).fileName());
+}
+
 QString SaveFormulaPicture(int tag, const FormulaPanelTexts &panel, const QString &province,
                            const QString &city, const QString &formulaItem,
                            PictureSaveDialog &dialog, UserInterface &ui)
@@ -170,6 +175,8 @@ QString SaveFormulaPicture(int tag, const FormulaPanelTexts &panel, const QStrin
         return {};
     const QString fileName = FormulaPictureFileName(chosen, typeIndex);
     if (fileName.isEmpty())
+        return {};
+    if (fileName != chosen.trimmed() && QFileInfo::exists(fileName) && !dialog.confirmOverwrite(fileName))
         return {};
     try {
         if (!RenderFormulaPicture(panel, fileName))

@@ -73,9 +73,15 @@ public:
     // preselected. False on cancel; otherwise the typed name and the type left selected.
     virtual bool askSaveFileName(const QString &proposedName, const QStringList &filters,
                                  QString &fileName, int &fileTypeIndex) = 0;
+    // The dialog asked about the name the user typed; a changed extension may name another
+    // existing file, which is replaced only when this returns true.
+    virtual bool confirmOverwrite(const QString &fileName) = 0;
     // Opens the written file with the program the system associates with its type.
     virtual void openFile(const QString &fileName) = 0;
 };
+
+// The question before a file whose extension the type changed is replaced.
+QString ReplacePictureQuestion(const QString &fileName);
 
 // BMP1Click: the whole save of the formula picture for menu Tag 1–3. Errors of drawing and
 // writing are shown as "出错：" + message; nothing is opened then. Returns the written file,

@@ -37,6 +37,13 @@ struct ScriptedDialog : PictureSaveDialog {
             fileTypeIndex = switchTo;
         return accept;
     }
+    bool replace = true;
+    QStringList asked;
+    bool confirmOverwrite(const QString &fileName) override
+    {
+        asked << fileName;
+        return replace;
+    }
     void openFile(const QString &fileName) override { opened << fileName; }
 };
 
@@ -79,12 +86,40 @@ TEST(FormulaPictureSave, TheTypeLeftSelectedDecidesNameAndFormat)
         RecordingUi ui;
         const QString written = SaveFormulaPicture(c.tag, tianjin, u"天津"_s, u"天津"_s, u"I区"_s, dialog, ui);
         EXPECT_EQ(dialog.preselected, c.tag - 1);
+        EXPECT_EQ(dialog.proposed, ProposedFormulaPictureName(u"天津"_s, u"天津"_s, u"I区"_s, c.tag));
         EXPECT_EQ(written, dir.filePath(c.expectedName)) << c.typed.toStdString();
         EXPECT_EQ(formatOnDisk(written), c.expectedFormat) << c.typed.toStdString();
         EXPECT_EQ(dialog.opened, QStringList{written});
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{c.expectedName});
         EXPECT_TRUE(ui.messages.isEmpty());
     }
+}
+
+TEST(FormulaPictureSave, AnOtherFileNamedByTheTypeIsReplacedOnlyWhenConfirmed)
+{
+    QTemporaryDir dir;
+    const QString bmp = dir.filePath(u"公式.bmp"_s);
+    QFile old(bmp);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    RecordingUi ui;
+    ScriptedDialog keep;
+    keep.typed = dir.filePath(u"公式.png"_s);
+    keep.replace = false;
+    EXPECT_TRUE(SaveFormulaPicture(1, tianjin, u"天津"_s, u"天津"_s, u"I区"_s, keep, ui).isEmpty());
+    EXPECT_EQ(keep.asked, QStringList{bmp});
+    EXPECT_EQ(QFileInfo(bmp).size(), 3);
+    ScriptedDialog replace;
+    replace.typed = keep.typed;
+    EXPECT_EQ(SaveFormulaPicture(1, tianjin, u"天津"_s, u"天津"_s, u"I区"_s, replace, ui), bmp);
+    EXPECT_EQ(formatOnDisk(bmp), "bmp");
+    // The name the dialog itself asked about is not asked again.
+    ScriptedDialog same;
+    same.typed = bmp;
+    EXPECT_EQ(SaveFormulaPicture(1, tianjin, u"天津"_s, u"天津"_s, u"I区"_s, same, ui), bmp);
+    EXPECT_TRUE(same.asked.isEmpty());
+    EXPECT_EQ(ReplacePictureQuestion(bmp), u"文件“公式.bmp”已存在，要替换它吗？"_s);
 }
 
 TEST(FormulaPictureSave, ProposedNameAndTypeList)
