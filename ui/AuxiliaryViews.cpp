@@ -67,9 +67,14 @@ void AuxiliaryViews::wireMenus()
     };
     menu_ShowAreaDefine = action(u"menu_ShowAreaDefine"_s);
     if (menu_ShowAreaDefine) {
-        menu_ShowAreaDefine->setChecked(m_showAreaDefine);
+        menu_ShowAreaDefine->setChecked(showAreaDefine());
         connect(menu_ShowAreaDefine, &QAction::triggered, this, &AuxiliaryViews::menu_ShowAreaDefineClick);
+        // The restored settings set the tick in the model: the menu shows it when it opens.
+        for (QObject *menu : menu_ShowAreaDefine->associatedObjects())
+            if (auto *m = qobject_cast<QMenu *>(menu))
+                connect(m, &QMenu::aboutToShow, this, [this] { menu_ShowAreaDefine->setChecked(showAreaDefine()); });
     }
+    m_main.model().cityShown = [this](const QString &province, const QString &city) { cityShown(province, city); };
     const QString tagNames[] = {u"BMP2"_s, u"mniJPG2"_s, u"mniPNG2"_s};
     QString captions[3];
     for (int tag = 1; tag <= 3; ++tag)
@@ -116,14 +121,22 @@ void AuxiliaryViews::wireMenus()
 
 bool AuxiliaryViews::showAreaDefine() const
 {
-    return m_showAreaDefine;
+    return m_main.model().showAreaDefine;
 }
 
 void AuxiliaryViews::setShowAreaDefine(bool ticked)
 {
-    m_showAreaDefine = ticked;
+    m_main.model().showAreaDefine = ticked;
     if (menu_ShowAreaDefine)
         menu_ShowAreaDefine->setChecked(ticked);
+}
+
+void AuxiliaryViews::cityShown(const QString &province, const QString &city)
+{
+    if (showAreaDefine())
+        ShowAreaPicture(province, city);
+    else
+        delete m_area;
 }
 
 bool AuxiliaryViews::ShowAreaPicture(const QString &province, const QString &city)

@@ -42,10 +42,14 @@ public:
 
     bool ShowAreaPicture(const QString &province, const QString &city);
     bool LoadAreaPicture(const QString &fileName);
-    // Whether the area picture follows the city (menu_ShowAreaDefine's tick).
+    // Whether the area picture follows the city (menu_ShowAreaDefine's tick, kept by the
+    // model as showAreaDefine, where the settings read and set it).
     bool showAreaDefine() const;
     void setShowAreaDefine(bool ticked);
     void menu_ShowAreaDefineClick(bool checked);
+    // The end of a city change: the picture of the city while the option is ticked; an
+    // unticked option (restored from the settings) leaves no window standing.
+    void cityShown(const QString &province, const QString &city);
     void BMP1Click(int tag);
     void Menu_help1Click();
     void Menu_AddQQClick();
@@ -71,7 +75,6 @@ private:
     TFormStormCalc &m_main;
     QPointer<TFormAreaDefine> m_area;
     TFormAbout *m_about = nullptr;
-    bool m_showAreaDefine = true;
     QString m_pictureFolder;
 };
 

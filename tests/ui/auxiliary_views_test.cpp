@@ -169,6 +169,45 @@ private slots:
         QCOMPARE(second->geometry(), beside(*f.window, {300, 350}));
     }
 
+    void cityChangeShowsItsPictureWhileTicked()
+    {
+        Fixture f([](const QString &exe) {
+            writeFixture(exe + u"res/天津.png"_s, {640, 480}, Qt::yellow);
+            writeFixture(exe + u"res/广东-广州.jpg"_s, {400, 300}, Qt::green);
+        });
+        auto choose = [&](QComboBox *box, const QString &text) {
+            const int i = box->findText(text);
+            QVERIFY2(i >= 0, qPrintable(text));
+            box->setCurrentIndex(i);
+            emit box->textActivated(text);
+        };
+        choose(f.window->cbb_Province, u"天津"_s);
+        TFormAreaDefine *area = f.aux->areaWindow();
+        QVERIFY(area && area->isVisible());
+        QCOMPARE(area->Image_AreaDefine->picture().pixelColor(100, 100), QColor(Qt::yellow));
+        choose(f.window->cbb_Province, u"广东"_s);
+        const QString guangzhou = [&] {
+            for (int i = 0; i < f.window->cbb_City->count(); ++i)
+                if (f.window->cbb_City->itemText(i).contains(u"广州"_s))
+                    return f.window->cbb_City->itemText(i);
+            return QString();
+        }();
+        QVERIFY(!guangzhou.isEmpty());
+        choose(f.window->cbb_City, guangzhou);
+        QVERIFY(area->isVisible());
+        QCOMPARE(area->Image_AreaDefine->picture().size(), QSize(400, 300));
+
+        // Settings restored with the option off (the tick only, no action): the next city
+        // change leaves no picture of another city standing, and the menu shows the tick.
+        f.window->model().showAreaDefine = false;
+        choose(f.window->cbb_Province, u"天津"_s);
+        QVERIFY(!f.aux->areaWindow());
+        QMenu *fileMenu = f.window->menuBar()->actions().first()->menu();
+        emit fileMenu->aboutToShow();
+        QVERIFY(!f.action(u"menu_ShowAreaDefine"_s)->isChecked());
+        QVERIFY(f.messages.isEmpty());
+    }
+
     void unreadablePictureClearsHidesAndTellsWhy()
     {
         Fixture f([](const QString &exe) {
