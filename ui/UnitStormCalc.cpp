@@ -123,10 +123,9 @@ void TFormStormCalc::FormCreate()
             m_paths.DatabaseTempFile = WriteDatabaseTempFile();
         m_created = true;
     } catch (const Error &e) {
+        // Shown by StartupOnIdle, before the program ends.
         m_created = false;
-        QTimer::singleShot(0, this, [this, message = e.message()] {
-            messageSink(MessageKind::Error, u"错误"_s, u"出错："_s + message);
-        });
+        m_startupError = e.message();
     }
     m_model = std::make_unique<StormCalcModel>(m_paths, static_cast<UserInterface &>(*this));
 
@@ -590,7 +589,10 @@ void TFormStormCalc::StartupOnIdle()
         return;
     m_started = true;
     if (!m_created) {
-        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(1); });
+        // The box is closed by the user before the program ends: an exit posted earlier
+        // would end the box's own loop at once.
+        messageSink(MessageKind::Error, u"错误"_s, u"出错："_s + m_startupError);
+        QCoreApplication::exit(1);
         return;
     }
     const bool keepRunning = m_model->StartupOnIdle();

@@ -75,6 +75,7 @@ private:
 
     void FormCreate();
     void FormDestroy();
+    QString m_startupError; // why FormCreate failed
     void buildMenus();
     void SmallToolClick(int tag);
     void menu_PipeInfoClick();

@@ -61,9 +61,24 @@ StormCalcModel::~StormCalcModel() = default;
 
 PipeCatalogue &StormCalcModel::catalogue()
 {
-    if (!m_catalogue)
+    if (!m_catalogue) {
         m_catalogue = std::make_unique<PipeCatalogue>(db, paths.UserPipeFile);
+        m_catalogue->setNoteSink([this](const QString &note) { m_ui.showStatus(note); });
+    } else if (m_catalogue->userPipeFile() != paths.UserPipeFile) {
+        m_catalogue->setUserPipeFile(paths.UserPipeFile);
+    }
     return *m_catalogue;
+}
+
+const UserFormulaData &StormCalcModel::userFormulas()
+{
+    m_userFormulas.setPath(paths.UserFormulaFile);
+    QStringList notes;
+    m_userFormulas.refresh(notes);
+    for (const QString &note : std::as_const(notes))
+        m_ui.showStatus(note);
+    UserFormulaLines = m_userFormulas.data().lines;
+    return m_userFormulas.data();
 }
 
 // ---------------------------------------------------------------------------------
@@ -77,6 +92,7 @@ StormCalcModel::OpenResult StormCalcModel::OpenFormulaDatabase()
     }
     try {
         db.open(paths.DatabaseTempFile);
+        ReleaseDatabaseTempFile(paths.DatabaseTempFile);
     } catch (const Error &e) {
         m_ui.showMessage(MessageKind::Error, u"错误"_s, u"出错："_s + e.message());
         return OpenResult::ConnectFailed;
@@ -91,15 +107,8 @@ StormCalcModel::OpenResult StormCalcModel::OpenFormulaDatabase()
     for (const QString &province : db.provinces())
         ProvinceKeys.add(province.trimmed());
 
-    if (QFileInfo::exists(paths.UserFormulaFile))
-        UserFormulaLines = ReadUserFormulaFile(paths.UserFormulaFile);
-    for (const QString &line : std::as_const(UserFormulaLines)) {
-        if (ClassifyUserFormulaLine(line) != UserLineKind::Formula)
-            continue;
-        const QStringList fields = SplitUserFormulaFields(line.trimmed());
-        if (fields.size() > 1 && !fields[1].trimmed().isEmpty())
-            ProvinceKeys.add(fields[1].trimmed());
-    }
+    for (const QString &province : userFormulas().provinces)
+        ProvinceKeys.add(province);
 
     provinceBox.items = ProvinceKeys.names();
     provinceBox.currentIndex = -1;
@@ -249,18 +258,13 @@ void StormCalcModel::LoadCitiesOfProvince(const QString &name)
         return;
     const auto rows = db.citiesOfProvince(name);
     CityKeys.clear();
-    const QStringList hidden = HiddenFormulaIds(UserFormulaLines);
+    const UserFormulaData &user = userFormulas();
     for (const auto &row : rows) {
-        if (!hidden.contains(row.second))
+        if (!user.hiddenIds.contains(row.second))
             CityKeys.add(row.first.trimmed());
     }
-    for (const QString &line : std::as_const(UserFormulaLines)) {
-        if (ClassifyUserFormulaLine(line) != UserLineKind::Formula)
-            continue;
-        const QStringList fields = SplitUserFormulaFields(line.trimmed());
-        if (fields.size() > 2 && fields[1].trimmed() == name && !fields[2].trimmed().isEmpty())
-            CityKeys.add(fields[2].trimmed());
-    }
+    for (const QString &city : user.citiesOf.value(name))
+        CityKeys.add(city);
     cityBox.items = CityKeys.names();
     cityBox.currentIndex = -1;
     cityBox.text.clear();
@@ -315,34 +319,21 @@ void StormCalcModel::refillCityFormulas()
     }
     // User formulas: a correction replaces the database formula of the same id and
     // stands last.
-    for (const QString &line : std::as_const(UserFormulaLines)) {
-        if (ClassifyUserFormulaLine(line) != UserLineKind::Formula)
-            continue;
-        QStringList fields = SplitUserFormulaFields(line.trimmed());
-        for (QString &f : fields)
-            f = f.trimmed();
-        while (fields.size() < 9)
-            fields << QString();
-        if (fields[1] != SelectedProvince || fields[2] != SelectedCity)
-            continue;
-        std::erase_if(CityFormulas, [&](const auto &f) { return f->id == fields[0]; });
-        bool ok = false;
-        const int type = fields[3].toInt(&ok);
-        if (!ok)
-            throw Error(u"“%1”不是有效的整数"_s.arg(fields[3]));
+    const UserFormulaData &user = userFormulas();
+    for (const UserFormulaRecord *r : user.recordsOfCity(SelectedProvince, SelectedCity)) {
+        std::erase_if(CityFormulas, [&](const auto &f) { return f->id == r->id; });
         auto f = std::make_unique<TFormulaObject>();
-        f->id = fields[0];
-        f->Formula_Type = type;
-        f->a1 = fields[4];
-        f->c = fields[5];
-        f->a1c = fields[6];
-        f->b = fields[7];
-        f->n = fields[8];
+        f->id = r->id;
+        f->Formula_Type = r->type;
+        f->a1 = r->a1;
+        f->c = r->c;
+        f->a1c = r->a1c;
+        f->b = r->b;
+        f->n = r->n;
         f->A_title = u"自定义"_s;
         CityFormulas.push_back(std::move(f));
     }
-    const QStringList hidden = HiddenFormulaIds(UserFormulaLines);
-    std::erase_if(CityFormulas, [&](const auto &f) { return hidden.contains(f->id); });
+    std::erase_if(CityFormulas, [&](const auto &f) { return user.hiddenIds.contains(f->id); });
 }
 
 void StormCalcModel::cityChangeFromStep2()

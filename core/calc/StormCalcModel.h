@@ -5,6 +5,7 @@
 #include "common/ProgramPaths.h"
 #include "database/FormulaDatabase.h"
 #include "formula/TFormulaObject.h"
+#include "userdata/UserFormulaFile.h"
 
 #include <QString>
 #include <QStringList>
@@ -175,9 +176,12 @@ private:
     void applyModeLayout();
     void renameLastFormulaItem(const QString &text);
     void showPlainPanelCaption(const QString &caption);
+    // The user formula file, re-read only when it changed; its notes go to the status line.
+    const UserFormulaData &userFormulas();
 
     UserInterface &m_ui;
     std::unique_ptr<PipeCatalogue> m_catalogue;
+    UserFormulaStore m_userFormulas;
 };
 
 } // namespace pluvenor

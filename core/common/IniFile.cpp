@@ -2,6 +2,7 @@
 
 #include "common/Error.h"
 #include "common/NumberText.h"
+#include "common/UserFileRead.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,15 +41,13 @@ IniFile::IniFile(QString path, KeyCase keyCase) : m_path(std::move(path)), m_key
 
 IniFile IniFile::read(const QString &path, KeyCase keyCase)
 {
-    QFile file(path);
-    if (!file.exists())
+    // Regular files only, of a sane size: a FIFO or a device of that name is refused.
+    const UserFileRead read = ReadUserFile(path);
+    if (read.status == UserFileRead::Missing)
         return IniFile(path, keyCase);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(u"无法读取文件“%1”：%2"_s.arg(nativePath(path), file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Error(u"无法读取文件“%1”：%2"_s.arg(nativePath(path), file.errorString()));
-    IniFile ini = fromData(bytes, keyCase);
+    if (read.status == UserFileRead::Failed)
+        throw Error(u"无法读取文件“%1”：%2"_s.arg(nativePath(path), read.reason));
+    IniFile ini = fromData(read.bytes, keyCase);
     ini.m_path = path;
     return ini;
 }
@@ -162,16 +161,34 @@ bool IniFile::hasKey(const QString &section, const QString &key) const
     return entryIndex(section, key) >= 0;
 }
 
+namespace {
+QString unquoted(const QString &v)
+{
+    if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
+        return v.mid(1, v.size() - 2);
+    return v;
+}
+} // namespace
+
+QList<IniFile::SectionEntries> IniFile::allSections() const
+{
+    QList<SectionEntries> result;
+    for (const Line &line : m_lines) {
+        if (line.kind == Line::Section)
+            result.append({line.name, {}});
+        else if (line.kind == Line::Entry && !result.isEmpty())
+            result.last().entries.append({line.name, unquoted(line.value)});
+    }
+    return result;
+}
+
 QString IniFile::readString(const QString &section, const QString &key,
                             const QString &defaultValue) const
 {
     const QString *raw = rawValue(section, key);
     if (!raw)
         return defaultValue;
-    const QString &v = *raw;
-    if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
-        return v.mid(1, v.size() - 2);
-    return v;
+    return unquoted(*raw);
 }
 
 double IniFile::readDouble(const QString &section, const QString &key, double defaultValue) const

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -29,8 +30,9 @@ public:
     // An empty file that will be saved at `path` (not read).
     explicit IniFile(QString path = QString(), KeyCase keyCase = KeyCase::Sensitive);
 
-    // Reads the file at `path`. A missing file gives an empty one; a file that exists but
-    // cannot be read throws pluvenor::Error.
+    // Reads the file at `path` (through ReadUserFile: regular files up to its cap). A
+    // missing file gives an empty one; a file that exists but cannot be read throws
+    // pluvenor::Error.
     static IniFile read(const QString &path, KeyCase keyCase = KeyCase::Sensitive);
     // Parses file contents (with or without a byte-order mark).
     static IniFile fromData(const QByteArray &bytes, KeyCase keyCase = KeyCase::Sensitive);
@@ -42,6 +44,13 @@ public:
     // Section names in file order, as written (a repeated header is listed again).
     QStringList sections() const;
     bool hasSection(const QString &section) const;
+    // Every section header in file order with the entries under it (key as written, value
+    // as readString gives it), in one pass over the file.
+    struct SectionEntries {
+        QString name;
+        QList<QPair<QString, QString>> entries;
+    };
+    QList<SectionEntries> allSections() const;
     // Keys of the section in file order, as written.
     QStringList keys(const QString &section) const;
     bool hasKey(const QString &section, const QString &key) const;

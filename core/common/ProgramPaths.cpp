@@ -6,6 +6,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -72,13 +74,46 @@ void HandOverPictureFolder(const QString &exeDir)
         QDir(dir + u"update"_s).removeRecursively();
 }
 
+namespace {
+// The copies this process wrote and has not removed yet.
+QMutex tempCopiesMutex;
+QSet<QString> &tempCopies()
+{
+    static QSet<QString> paths;
+    return paths;
+}
+
+// The folder the system names for temporary files, for the message when it is unusable.
+QString namedTempFolder()
+{
+#ifdef Q_OS_WIN
+    for (const char *name : {"TMP", "TEMP", "USERPROFILE"})
+        if (const QString v = qEnvironmentVariable(name); !v.isEmpty())
+            return v;
+    return QString();
+#else
+    const QString v = qEnvironmentVariable("TMPDIR");
+    return v.isEmpty() ? u"/tmp"_s : v;
+#endif
+}
+} // namespace
+
+QString UsableTempFolder()
+{
+    const QString folder = QDir::tempPath();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        throw Error(u"临时文件夹“%1”不存在或不可用，无法写入公式数据库的临时副本"_s.arg(
+            QDir::toNativeSeparators(folder.isEmpty() ? namedTempFolder() : folder)));
+    return folder;
+}
+
 QString WriteDatabaseTempFile()
 {
     QFile resource(u":/STORM"_s);
     if (!resource.open(QIODevice::ReadOnly))
         throw Error(resource.errorString());
     const QByteArray bytes = resource.readAll();
-    QTemporaryFile file(QDir::tempPath() + u"/pluvenor-XXXXXX.db"_s);
+    QTemporaryFile file(UsableTempFolder() + u"/pluvenor-XXXXXX.db"_s);
     file.setAutoRemove(false);
     if (!file.open())
         throw Error(file.errorString());
@@ -88,13 +123,31 @@ QString WriteDatabaseTempFile()
         throw Error(message);
     }
     file.close();
+    const QMutexLocker lock(&tempCopiesMutex);
+    tempCopies().insert(file.fileName());
     return file.fileName();
+}
+
+void ReleaseDatabaseTempFile(const QString &path)
+{
+#ifdef Q_OS_WIN
+    (void)path; // an open file cannot be removed there: the copy goes at the end of the run
+#else
+    const QMutexLocker lock(&tempCopiesMutex);
+    if (tempCopies().remove(path))
+        QFile::remove(path);
+#endif
 }
 
 void RemoveDatabaseTempFile(const QString &path)
 {
-    if (!path.isEmpty())
-        QFile::remove(path);
+    if (path.isEmpty())
+        return;
+    {
+        const QMutexLocker lock(&tempCopiesMutex);
+        tempCopies().remove(path);
+    }
+    QFile::remove(path);
 }
 
 } // namespace pluvenor

@@ -23,9 +23,19 @@ ProgramPaths MakeProgramPaths(const QString &exeDir, const QString &appDataFolde
 // and delete "update". Every failure is ignored.
 void HandOverPictureFolder(const QString &exeDir);
 
+// The temporary folder; throws Error naming the folder when it is missing (Qt then gives
+// an empty path, and the copy would land in "/").
+QString UsableTempFolder();
+
 // Writes the embedded formula database to a new, uniquely named file in the temporary
 // folder and returns its path. Throws Error with the system's message on failure.
 QString WriteDatabaseTempFile();
+
+// Once the database connection has opened a copy written by WriteDatabaseTempFile, the
+// file is removed where the platform allows it (not on Windows): the open connection
+// keeps it alive, and nothing is left behind by a crash or a signal. Other paths (a
+// database the caller owns) are left alone. The copy cannot be opened a second time then.
+void ReleaseDatabaseTempFile(const QString &path);
 
 // Removes this run's temporary database copy.
 void RemoveDatabaseTempFile(const QString &path);

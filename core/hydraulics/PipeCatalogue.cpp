@@ -5,7 +5,7 @@
 #include "database/FormulaDatabase.h"
 #include "hydraulics/Hydraulics.h"
 
-#include <QFileInfo>
+#include <QSet>
 #include <optional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -49,22 +49,72 @@ PipeCatalogue::PipeCatalogue(FormulaDatabase &database, QString userPipeFile)
 {
 }
 
+void PipeCatalogue::setUserPipeFile(const QString &path)
+{
+    if (path == m_userPipeFile)
+        return;
+    m_userPipeFile = path;
+    m_read = false;
+    m_user = {};
+}
+
+const PipeCatalogue::UserPipes &PipeCatalogue::userPipes() const
+{
+    const UserFileStamp stamp = StampOfUserFile(m_userPipeFile);
+    if (m_read && stamp == m_stamp)
+        return m_user;
+    m_read = true;
+    m_stamp = stamp;
+    m_user = {};
+    const UserFileRead read = ReadUserFile(m_userPipeFile);
+    if (read.status == UserFileRead::Failed) {
+        if (m_noteSink)
+            m_noteSink(UserFileLeftOutNote(m_userPipeFile, read.reason));
+        return m_user;
+    }
+    if (read.status != UserFileRead::Ok)
+        return m_user;
+    const IniFile ini = IniFile::fromData(read.bytes, IniFile::KeyCase::Insensitive);
+    for (const IniFile::SectionEntries &section : ini.allSections()) {
+        m_user.sectionNames << section.name;
+        if (m_user.byName.contains(section.name))
+            continue; // with duplicates the first one counts
+        TPipeMaterial material;
+        material.name = section.name;
+        // Keys are matched without regard to case, as the Windows INI service does; the
+        // first of equal keys counts.
+        bool seen[5] = {};
+        const auto take = [&](int k, const QString &key, const QString &name) {
+            if (seen[k] || key.compare(name, Qt::CaseInsensitive) != 0)
+                return false;
+            seen[k] = true;
+            return true;
+        };
+        for (const auto &[key, value] : section.entries) {
+            if (take(0, key, u"Diamter"_s))
+                material.diameters = splitList(value);
+            else if (take(1, key, u"InnerDiamter"_s))
+                material.innerDiameters = splitList(value);
+            else if (take(2, key, u"Prefix"_s))
+                material.prefix = value;
+            else if (take(3, key, u"CrudeRadio"_s))
+                material.roughness = ParseDecimal(value).value_or(0);
+            else if (take(4, key, u"PipeType"_s))
+                material.pipeType = value;
+        }
+        m_user.byName.insert(section.name, m_user.materials.size());
+        m_user.materials << std::move(material);
+    }
+    return m_user;
+}
+
 TPipeMaterial PipeCatalogue::LoadPipeMaterial(const QString &name) const
 {
+    const UserPipes &user = userPipes();
+    if (const auto it = user.byName.constFind(name); it != user.byName.constEnd())
+        return user.materials[*it];
     TPipeMaterial material;
     material.name = name;
-    if (QFileInfo::exists(m_userPipeFile)) {
-        // Keys are matched without regard to case, as the Windows INI service does.
-        const IniFile ini = IniFile::read(m_userPipeFile, IniFile::KeyCase::Insensitive);
-        if (ini.hasSection(name)) {
-            material.diameters = splitList(ini.readString(name, u"Diamter"_s));
-            material.innerDiameters = splitList(ini.readString(name, u"InnerDiamter"_s));
-            material.prefix = ini.readString(name, u"Prefix"_s);
-            material.roughness = ini.readDouble(name, u"CrudeRadio"_s, 0);
-            material.pipeType = ini.readString(name, u"PipeType"_s);
-            return material;
-        }
-    }
     if (const std::optional<PipeRow> row = m_database.pipeRow(name)) {
         material.diameters = splitList(row->Diamter);
         material.innerDiameters = splitList(row->InnerDiamter);
@@ -78,13 +128,18 @@ TPipeMaterial PipeCatalogue::LoadPipeMaterial(const QString &name) const
 QStringList PipeCatalogue::ListPipeMaterials() const
 {
     QStringList names;
-    for (const PipeRow &row : m_database.pipeRows())
+    QSet<QString> listed; // case-folded
+    for (const PipeRow &row : m_database.pipeRows()) {
         names << row.PipeName;
-    if (QFileInfo::exists(m_userPipeFile)) {
-        const QStringList sections = IniFile::read(m_userPipeFile).sections();
-        for (qsizetype i = sections.size() - 1; i >= 0; --i)
-            if (!names.contains(sections[i], Qt::CaseInsensitive))
-                names << sections[i];
+        listed.insert(row.PipeName.toCaseFolded());
+    }
+    const QStringList &sections = userPipes().sectionNames;
+    for (qsizetype i = sections.size() - 1; i >= 0; --i) {
+        const QString folded = sections[i].toCaseFolded();
+        if (!listed.contains(folded)) {
+            listed.insert(folded);
+            names << sections[i];
+        }
     }
     return names;
 }

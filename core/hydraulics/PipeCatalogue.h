@@ -1,6 +1,11 @@
 #pragma once
+#include "common/UserFileRead.h"
+
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace pluvenor {
 
@@ -23,22 +28,26 @@ struct TPipeMaterial {
 };
 
 // The pipe catalogue: the materials of the table `pipe`, overlaid by the sections of the
-// user pipe file. The file is read on every call, so a material saved in the editor is
-// used by the next calculation.
+// user pipe file. The file is read once and again whenever its modification time or size
+// has changed, so a material saved in the editor is used by the next calculation. A user
+// file that cannot be read is left out (the table's materials stay) with one note to the
+// note sink per state of the file.
 class PipeCatalogue {
 public:
     PipeCatalogue(FormulaDatabase &database, QString userPipeFile);
 
     const QString &userPipeFile() const { return m_userPipeFile; }
+    void setUserPipeFile(const QString &path);
+    void setNoteSink(std::function<void(const QString &)> sink) { m_noteSink = std::move(sink); }
 
     // The user section of exactly this name (letter case counts) when there is one, with
     // its missing keys empty or 0; else the table row; else a material with every value
-    // empty or 0. Throws pluvenor::Error on a database error or an unreadable user file.
+    // empty or 0. Throws pluvenor::Error on a database error.
     TPipeMaterial LoadPipeMaterial(const QString &name) const;
 
     // The names for the material list: the table rows in stored order, then the user
     // sections from the last to the first, skipping names already listed (compared without
-    // regard to letter case). Throws pluvenor::Error like LoadPipeMaterial.
+    // regard to letter case). Throws pluvenor::Error on a database error.
     QStringList ListPipeMaterials() const;
 
     // The catalogue searches below on the material of that name; a database or file error
@@ -54,8 +63,21 @@ public:
                           double &v, double &Q) const noexcept;
 
 private:
+    // The user file's sections: every header in file order, and the first section of each
+    // exact name as a material.
+    struct UserPipes {
+        QStringList sectionNames;
+        QList<TPipeMaterial> materials;
+        QHash<QString, qsizetype> byName;
+    };
+    const UserPipes &userPipes() const;
+
     FormulaDatabase &m_database;
     QString m_userPipeFile;
+    std::function<void(const QString &)> m_noteSink;
+    mutable bool m_read = false;
+    mutable UserFileStamp m_stamp;
+    mutable UserPipes m_user;
 };
 
 // The searches on a material at hand. Diameters in mm, slopes in ‰, flows in m³/s, v in

@@ -1,6 +1,6 @@
 #include "userdata/UserFormulaFile.h"
 
-#include <QFile>
+#include <QDir>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -8,6 +8,8 @@ namespace pluvenor {
 
 QStringList SplitUserFormulaFields(const QString &line)
 {
+    if (!line.contains(u'"'))
+        return line.split(u'|'); // no quoted field: the common line, split at once
     QStringList fields;
     QString field;
     int i = 0;
@@ -59,20 +61,36 @@ UserLineKind ClassifyUserFormulaLine(const QString &line)
     return UserLineKind::Formula;
 }
 
+namespace {
+QStringList splitLines(const DecodedText &decoded)
+{
+    // CR, LF and CR LF each end a line; a line end after the last line adds no line.
+    const QString &text = decoded.text;
+    QStringList lines;
+    const qsizetype size = text.size();
+    qsizetype begin = 0;
+    while (begin < size) {
+        qsizetype end = begin;
+        while (end < size && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        lines << text.mid(begin, end - begin);
+        if (end < size && text[end] == u'\r' && end + 1 < size && text[end + 1] == u'\n')
+            ++end;
+        begin = end + 1;
+    }
+    return lines;
+}
+} // namespace
+
 QStringList ReadUserFormulaFile(const QString &path, TextEncoding *encoding)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const UserFileRead read = ReadUserFile(path);
+    if (read.status != UserFileRead::Ok)
         return {};
-    const DecodedText decoded = decodeText(f.readAll());
+    const DecodedText decoded = decodeText(read.bytes);
     if (encoding)
         *encoding = decoded.encoding;
-    QString text = decoded.text;
-    text.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
-    QStringList lines = text.split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast(); // the line end of the last line
-    return lines;
+    return splitLines(decoded);
 }
 
 QStringList HiddenFormulaIds(const QStringList &lines)
@@ -82,6 +100,116 @@ QStringList HiddenFormulaIds(const QStringList &lines)
             return SplitUserFormulaFields(line.trimmed()).mid(1);
     }
     return {};
+}
+
+QList<const UserFormulaRecord *> UserFormulaData::recordsOfCity(const QString &province,
+                                                                const QString &city) const
+{
+    QList<const UserFormulaRecord *> result;
+    const auto it = recordsOf.constFind(CityKey(province, city));
+    if (it != recordsOf.constEnd())
+        for (const qsizetype i : *it)
+            result << &records[i];
+    return result;
+}
+
+UserFormulaData ParseUserFormulaLines(QStringList lines)
+{
+    UserFormulaData d;
+    d.records.reserve(lines.size());
+    bool hideSeen = false;
+    QSet<QString> provinceSeen;
+    QSet<QString> citySeen;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        // The kinds of ClassifyUserFormulaLine, with the line split only once.
+        const QString t = lines[i].trimmed();
+        if (t.isEmpty() || t.startsWith(u"//"_s))
+            continue;
+        QStringList fields = SplitUserFormulaFields(t);
+        if (fields.first().trimmed() == u"0"_s) {
+            // Only the first hide line counts; its ids are kept as stored.
+            if (!hideSeen)
+                for (qsizetype k = 1; k < fields.size(); ++k)
+                    d.hiddenIds.insert(fields[k]);
+            hideSeen = true;
+            continue;
+        }
+        for (QString &f : fields)
+            f = f.trimmed();
+        while (fields.size() < 9)
+            fields << QString();
+        bool ok = false;
+        const int type = fields[3].toInt(&ok);
+        if (!ok) {
+            if (d.badLines.isEmpty())
+                d.firstBadReason = u"“%1”不是有效的整数"_s.arg(fields[3]);
+            d.badLines << int(i + 1);
+            continue;
+        }
+        UserFormulaRecord r;
+        r.line = int(i + 1);
+        r.id = fields[0];
+        r.province = fields[1];
+        r.city = fields[2];
+        r.type = type;
+        r.a1 = fields[4];
+        r.c = fields[5];
+        r.a1c = fields[6];
+        r.b = fields[7];
+        r.n = fields[8];
+        if (!r.province.isEmpty()) {
+            if (!provinceSeen.contains(r.province)) {
+                provinceSeen.insert(r.province);
+                d.provinces << r.province;
+            }
+            const QString key = UserFormulaData::CityKey(r.province, r.city);
+            if (!r.city.isEmpty() && !citySeen.contains(key)) {
+                citySeen.insert(key);
+                d.citiesOf[r.province] << r.city;
+            }
+            d.recordsOf[key] << d.records.size();
+        }
+        d.records << std::move(r);
+    }
+    d.lines = std::move(lines);
+    return d;
+}
+
+void UserFormulaStore::setPath(const QString &path)
+{
+    if (path == m_path)
+        return;
+    m_path = path;
+    m_read = false;
+    m_data = {};
+}
+
+void UserFormulaStore::refresh(QStringList &notes)
+{
+    const UserFileStamp stamp = StampOfUserFile(m_path);
+    if (m_read && stamp == m_stamp)
+        return;
+    m_read = true;
+    m_stamp = stamp;
+    m_data = {};
+    const UserFileRead read = ReadUserFile(m_path);
+    if (read.status == UserFileRead::Failed) {
+        notes << UserFileLeftOutNote(m_path, read.reason);
+        return;
+    }
+    if (read.status != UserFileRead::Ok)
+        return;
+    const DecodedText decoded = decodeText(read.bytes);
+    m_data = ParseUserFormulaLines(splitLines(decoded));
+    m_data.encoding = decoded.encoding;
+    if (!m_data.badLines.isEmpty()) {
+        QString note = u"文件“%1”第%2行无法读取（%3），已跳过该行"_s.arg(
+            QDir::toNativeSeparators(m_path), QString::number(m_data.badLines.first()),
+            m_data.firstBadReason);
+        if (m_data.badLines.size() > 1)
+            note += u"；另有%1行同样无法读取，已跳过"_s.arg(m_data.badLines.size() - 1);
+        notes << note + u"。"_s;
+    }
 }
 
 } // namespace pluvenor

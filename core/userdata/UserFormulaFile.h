@@ -23,3 +23,65 @@ QStringList ReadUserFormulaFile(const QString &path, TextEncoding *encoding = nu
 QStringList HiddenFormulaIds(const QStringList &lines);
 
 } // namespace pluvenor
+
+#include "common/UserFileRead.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+
+namespace pluvenor {
+
+// A formula line of the user formula file, its fields trimmed.
+struct UserFormulaRecord {
+    int line = 0; // 1-based line number in the file
+    QString id, province, city;
+    int type = 0;
+    QString a1, c, a1c, b, n;
+};
+
+// The user formula file parsed once: records indexed by province and city, the hidden ids
+// as a set. A formula line whose type is no integer cannot be read: it is left out and
+// counted in badLines.
+struct UserFormulaData {
+    QStringList lines; // the file's lines as read
+    TextEncoding encoding = TextEncoding::Gbk;
+    QList<UserFormulaRecord> records; // in file order
+    QSet<QString> hiddenIds;
+    QStringList provinces;                   // non-empty provinces in file order, once each
+    QHash<QString, QStringList> citiesOf;    // province → non-empty cities, file order, once each
+    QHash<QString, QList<qsizetype>> recordsOf; // CityKey(province, city) → indexes into records
+    QList<int> badLines;                     // 1-based numbers of formula lines left out
+    QString firstBadReason;
+
+    static QString CityKey(const QString &province, const QString &city)
+    {
+        return province + QChar(u'\x1f') + city;
+    }
+    QList<const UserFormulaRecord *> recordsOfCity(const QString &province, const QString &city) const;
+};
+
+UserFormulaData ParseUserFormulaLines(QStringList lines);
+
+// The user formula file of a program folder, read once and again only when its
+// modification time or size has changed. An unreadable file is left out (empty data) with
+// a note; so is every formula line that cannot be read.
+class UserFormulaStore {
+public:
+    explicit UserFormulaStore(QString path = QString()) : m_path(std::move(path)) {}
+    void setPath(const QString &path);
+    const QString &path() const { return m_path; }
+
+    // Re-reads the file when it changed since the last read; notes for the user (file left
+    // out, lines skipped) are appended to `notes` only when the file is read.
+    void refresh(QStringList &notes);
+    const UserFormulaData &data() const { return m_data; }
+
+private:
+    QString m_path;
+    bool m_read = false;
+    UserFileStamp m_stamp;
+    UserFormulaData m_data;
+};
+
+} // namespace pluvenor

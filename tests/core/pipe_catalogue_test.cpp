@@ -259,12 +259,17 @@ TEST_F(PipeCatalogueTest, BrokenUserMaterialsFailWithoutThrowing)
 
 TEST_F(PipeCatalogueTest, DatabaseAndFileErrorsAreFalseResults)
 {
-    // The user pipe file cannot be read: a folder stands in its place.
+    // The user pipe file cannot be read (a folder stands in its place): the table's
+    // materials are used and the note comes once.
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(UserPipeFileName()));
-    const PipeCatalogue unreadable(m_db, userFile());
-    EXPECT_THROW(unreadable.LoadPipeMaterial(u"铸铁管"_s), Error);
-    EXPECT_THROW(unreadable.ListPipeMaterials(), Error);
-    EXPECT_FALSE(minDiameter(unreadable, u"铸铁管"_s, false, 0.001).ok);
+    PipeCatalogue unreadable(m_db, userFile());
+    QStringList notes;
+    unreadable.setNoteSink([&](const QString &note) { notes << note; });
+    EXPECT_EQ(unreadable.LoadPipeMaterial(u"铸铁管"_s).diameters, (QStringList{u"100"_s, u"150"_s, u"200"_s}));
+    EXPECT_EQ(unreadable.ListPipeMaterials().size(), std::size(kTableRows));
+    EXPECT_TRUE(minDiameter(unreadable, u"铸铁管"_s, false, 0.001).ok);
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_TRUE(notes[0].contains(QDir::toNativeSeparators(userFile()))) << notes[0].toStdString();
     ASSERT_TRUE(QDir(m_dir.path()).rmdir(UserPipeFileName()));
 
     const PipeCatalogue catalogue(m_db, userFile());
