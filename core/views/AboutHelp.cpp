@@ -23,9 +23,15 @@ QString AboutLastUpdateText(const QString &databaseDate)
 
 QString FindUserManual(const QString &exeDir)
 {
-    const QDir dir(exeDir);
-    const QStringList found = dir.entryList({u"软件说明书*"_s}, QDir::Files | QDir::Readable, QDir::Name);
-    return found.isEmpty() ? QString() : dir.filePath(found.first());
+    // A system install keeps its documents apart from the program: bin/../share/pluvenor.
+    const QStringList folders = {exeDir, exeDir + u"/../share/pluvenor"_s};
+    for (const QString &folder : folders) {
+        const QDir dir(folder);
+        const QStringList found = dir.entryList({u"软件说明书*"_s}, QDir::Files | QDir::Readable, QDir::Name);
+        if (!found.isEmpty())
+            return QDir::cleanPath(dir.filePath(found.first()));
+    }
+    return {};
 }
 
 } // namespace pluvenor

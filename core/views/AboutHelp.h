@@ -11,7 +11,8 @@ QString AboutLastUpdateText(const QString &databaseDate);   // "最后更新：�
 // The user manual's file name as it ships beside the program.
 inline const QString UserManualFileName = QStringLiteral("软件说明书.html");
 // The first file of the program folder (not its subfolders) whose name begins with
-// "软件说明书"; empty when there is none, and the help item then does nothing.
+// "软件说明书", else of ../share/pluvenor where a system install puts it; empty when there
+// is none, and the help item then does nothing.
 QString FindUserManual(const QString &exeDir);
 
 // Once a tooltip has been shown, the next one follows this long after the pointer moves

@@ -123,6 +123,14 @@ TEST(AboutHelp, TextsAndManualLookup)
     QFile(dir.filePath(u"软件说明书.html"_s)).open(QIODevice::WriteOnly);
     QFile(dir.filePath(u"软件说明书V2.pdf"_s)).open(QIODevice::WriteOnly);
     EXPECT_EQ(FindUserManual(dir.path()), dir.filePath(u"软件说明书.html"_s));
+
+    // A system install: bin/pluvenor, share/pluvenor/软件说明书.html.
+    QTemporaryDir prefix;
+    QDir(prefix.path()).mkpath(u"bin"_s);
+    EXPECT_TRUE(FindUserManual(prefix.filePath(u"bin"_s)).isEmpty());
+    QDir(prefix.path()).mkpath(u"share/pluvenor"_s);
+    QFile(prefix.filePath(u"share/pluvenor/软件说明书.html"_s)).open(QIODevice::WriteOnly);
+    EXPECT_EQ(FindUserManual(prefix.filePath(u"bin"_s)), prefix.filePath(u"share/pluvenor/软件说明书.html"_s));
 }
 
 int main(int argc, char **argv)
