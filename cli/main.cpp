@@ -23,6 +23,8 @@ QList<CliCommand> formulaCommands(); // key, provinces, cities, eval, formulas, 
 QList<CliCommand> reportCommands();  // report
 QList<CliCommand> updateCommands();  // update
 QList<CliCommand> toolCommands();    // pipe-tool, ditch-tool, pipe-material
+QList<CliCommand> networkCommands(); // network calc, network convert
+QList<CliCommand> pipesCommands();   // pipes
 QList<CliCommand> pictureCommands(); // formula-picture
 } // namespace pluvenor::cli
 
@@ -35,6 +37,8 @@ const QList<CliCommand> &commandTable()
         const QList<QList<CliCommand> (*)()> commandGroups = {
             formulaCommands,
             reportCommands,
+            networkCommands,
+            pipesCommands,
             updateCommands,
             toolCommands,
             pictureCommands,

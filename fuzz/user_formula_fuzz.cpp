@@ -49,7 +49,12 @@ void checkLine(const QString &line)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    static const QString path = QDir::temp().filePath(u"pluvenor-user-formula-fuzz-%1.txt"_s.arg(QCoreApplication::applicationPid()));
+    // One scratch file per fuzzing process, removed when it ends.
+    static const struct ScratchFile {
+        QString path = QDir::temp().filePath(u"pluvenor-user-formula-fuzz-%1.txt"_s.arg(QCoreApplication::applicationPid()));
+        ~ScratchFile() { QFile::remove(path); }
+    } scratch;
+    const QString &path = scratch.path;
     {
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)

@@ -1,0 +1,105 @@
+// 初算 of a 1000-segment line, pipes and both ditch kinds mixed, in the core over the main
+// window's driver and the shipped database. Target: under 100 ms.
+//   build/bench/network_calc_bench
+#include "calc/StormCalcModel.h"
+#include "common/NumberText.h"
+#include "common/ProgramPaths.h"
+#include "network/NetworkCalc.h"
+#include "network/StormCalcModelNetworkDriver.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+using namespace pluvenor;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class QuietUi : public UserInterface, public NetworkUserInterface {
+public:
+    void showMessage(MessageKind, const QString &, const QString &text) override { last = text; }
+    void showBalloon(Box, const QString &text) override { last = text; }
+    void hideBalloon() override {}
+    void showMessage(NetworkIcon, const QString &, const QString &text) override { last = text; }
+    bool askOkCancel(NetworkIcon, const QString &, const QString &) override { return true; }
+    QString askSaveFileName(const QString &, const QString &) override { return {}; }
+    QString askOpenFileName(const QString &) override { return {}; }
+    QString last;
+};
+
+NetworkTable thousandSegments()
+{
+    NetworkTable t;
+    for (int r = 1; r <= 1000; ++r) {
+        if (r > 1)
+            t.appendRow();
+        t.setCell(r, ColLength, FormatFixed(30 + r % 7 * 5, 2));
+        t.setCell(r, ColArea, FormatFixed(0.01 + r % 3 * 0.005, 4));
+        t.setCell(r, ColRepeatYear, u"3.0"_s);
+        t.setCell(r, ColRunoff, u"0.650"_s);
+        t.setCell(r, ColExtraFlow, u"0.00"_s);
+        t.setCell(r, ColSlope, u"3.0"_s);
+        if (r % 5 == 0) {
+            t.setCell(r, ColMaterial, u"矩形明沟 n=0.013"_s);
+            t.setCell(r, ColDiameter, u"1.2"_s);
+        } else if (r % 7 == 0) {
+            t.setCell(r, ColMaterial, u"梯形明沟 n=0.013 m=2"_s);
+            t.setCell(r, ColDiameter, u"0.8"_s);
+        } else {
+            t.setCell(r, ColMaterial, r % 2 ? u"钢筋混凝土管"_s : u"HDPE双壁波纹管"_s);
+        }
+    }
+    t.Renumber();
+    return t;
+}
+
+void InitialCalculation(benchmark::State &state, const QString &province, const QString &city)
+{
+    QTemporaryDir dir;
+    QuietUi ui;
+    ProgramPaths paths = MakeProgramPaths(dir.path(), dir.filePath(u"appdata"_s));
+    paths.DatabaseTempFile = WriteDatabaseTempFile();
+    {
+        StormCalcModel model(paths, ui);
+        if (model.OpenFormulaDatabase() != StormCalcModel::OpenResult::Ok) {
+            state.SkipWithError("database");
+            return;
+        }
+        model.ListPipeMaterials();
+        model.SuppressCalc = false;
+        if (!model.selectProvince(province) || !model.selectCity(city)) {
+            state.SkipWithError("city");
+            return;
+        }
+        model.RadioButton1Click(ModeNetwork);
+        model.AllData.A_是复算 = false;
+        StormCalcModelNetworkDriver driver(model);
+        const NetworkTable line = thousandSegments();
+        for (auto _ : state) {
+            NetworkTable t = line;
+            if (CalcDetailNetwork(t, driver, ui) != NetworkCalcResult::Done) {
+                state.SkipWithError(ui.last.toUtf8().constData());
+                break;
+            }
+            benchmark::DoNotOptimize(t);
+        }
+        model.db.close();
+    }
+    RemoveDatabaseTempFile(paths.DatabaseTempFile);
+}
+
+} // namespace
+
+// A city without an automatic choice (the selected formula) and one with the choice by P and t.
+BENCHMARK_CAPTURE(InitialCalculation, Tianjin, u"天津"_s, u"天津"_s)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(InitialCalculation, GuangzhouAutomatic, u"广东"_s, u"广州中心城区"_s)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,193 @@
+// The sewer-line table of a data file: network calc (初算 or 复算 as the toolbar buttons do)
+// and network convert (a file of version 1.10 or 1.00 saved as 1.10).
+#include "CliCommand.h"
+#include "CliSession.h"
+
+#include "network/NetworkCalc.h"
+#include "network/NetworkFile.h"
+#include "network/StormCalcModelNetworkDriver.h"
+
+#include <QFileInfo>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace pluvenor::cli {
+
+namespace {
+
+const QString Usage = u"用法：pluvenor-cli network calc FILE --province P --city C [--formula N] [--t1 X] "
+                      "[--default-slope X] [--by-inner | --no-by-inner] [--repeat] [-o OUT]\n"
+                      "      pluvenor-cli network convert FILE -o OUT"_s;
+
+// The calculation's message boxes go to standard error; nothing is asked on the command line.
+class CommandNetworkUi : public NetworkUserInterface {
+public:
+    void showMessage(NetworkIcon, const QString &, const QString &text) override { messages << text; }
+    bool askOkCancel(NetworkIcon, const QString &, const QString &) override { return true; }
+    QString askSaveFileName(const QString &, const QString &) override { return QString(); }
+    QString askOpenFileName(const QString &) override { return QString(); }
+    QStringList messages;
+};
+
+void declareNetwork(CommandLine &cl)
+{
+    cl.addArgument(u"calc|convert"_s, u"calculate the table of FILE, or save FILE in the current version"_s);
+    cl.addArgument(u"FILE"_s, u"a network data file (室外详细计算文件, version 1.10 or 1.00)"_s);
+    cl.addOption({u"province"_s}, u"the province, as in the province box (calc, required)"_s, u"P"_s);
+    cl.addOption({u"city"_s}, u"the city, as in the city box (calc, required)"_s, u"C"_s);
+    cl.addOption({u"formula"_s}, u"formula item N of the list, 1-based, where the city has no automatic choice"_s, u"N"_s);
+    cl.addOption({u"t1"_s}, u"ground collection time t1 (min), the box 地面集水t1; mode 4 puts 10 there"_s, u"X"_s);
+    cl.addOption({u"default-slope"_s}, u"default slope (‰) for rows without one; mode 4 puts 3.0 there"_s, u"X"_s);
+    cl.addOption({u"by-inner"_s}, u"size pipes by their inner diameter (the default)"_s);
+    cl.addOption({u"no-by-inner"_s}, u"size pipes by their nominal diameter"_s);
+    cl.addOption({u"repeat"_s}, u"复算: keep the diameters, depths and slopes of the table"_s);
+    cl.addOption({u"output"_s}, u"write the table as a version 1.10 file to OUT (also -o OUT)"_s, u"OUT"_s);
+    cl.setNotes(u"  network calc FILE --province P --city C [--formula N] [--t1 X] [--default-slope X]\n"
+                "               [--by-inner | --no-by-inner] [--repeat] [-o OUT]\n"
+                "  network convert FILE -o OUT\n"
+                "Without -o, calc prints the table tab-separated: the headings, the segments, then the two\n"
+                "totals. Exit codes: 0 done; 1 the calculation stopped (its message on standard error, the\n"
+                "table as the stop left it still written); 2 bad arguments or an unreadable file."_s);
+}
+
+int usageError(const QString &message = QString())
+{
+    if (!message.isEmpty())
+        err(message);
+    err(Usage);
+    return 2;
+}
+
+// The table as tab-separated rows: headings, segments, then the two totals.
+QString tableText(const NetworkTable &t)
+{
+    QString text;
+    for (int r = 0; r <= t.rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < NetworkColumnCount; ++c) {
+            QString cell = t.cell(r, c);
+            // A cell never breaks the row it belongs to.
+            cell.replace(u'\t', u' ').replace(u'\r', u' ').replace(u'\n', u' ');
+            cells << cell;
+        }
+        text += cells.join(u'\t') + u'\n';
+    }
+    text += u"管(沟)总长度：\t"_s + t.totalLength + u"\tm\n"_s;
+    text += u"区域总面积：\t"_s + t.totalArea + u"\tha\n"_s;
+    return text;
+}
+
+bool loadTable(const QString &path, NetworkTable &table)
+{
+    if (!QFileInfo(path).isFile()) {
+        err(u"出错：文件不存在：%1"_s.arg(path));
+        return false;
+    }
+    const NetworkFileContent content = ReadNetworkFile(path);
+    if (!content.error.isEmpty()) {
+        err(content.error);
+        return false;
+    }
+    ApplyNetworkFileContent(table, content);
+    return true;
+}
+
+int writeTable(const NetworkTable &table, const QString &path)
+{
+    const QString error = WriteNetworkFile(table, path);
+    if (error.isEmpty())
+        return 0;
+    err(u"出错："_s + error);
+    return 2;
+}
+
+int calc(CommandLine &cl, const QString &file, const QString &output)
+{
+    if (!cl.isSet(u"province"_s) || !cl.isSet(u"city"_s))
+        return usageError(u"出错：需要 --province 和 --city"_s);
+    if (cl.bothSet(u"by-inner"_s, u"no-by-inner"_s))
+        return 2;
+    NetworkTable table;
+    if (!loadTable(file, table))
+        return 2;
+    Session *s = cl.session();
+    if (!s)
+        return 1;
+    StormCalcModel &m = s->model();
+    m.SuppressCalc = true;
+    if (int rc = selectPlace(*s, cl.value(u"province"_s), cl.value(u"city"_s)))
+        return rc;
+    if (int rc = selectFormula(m, cl))
+        return rc;
+    // The main window in mode 4 with its boxes as given, or as the mode fills them.
+    m.RadioButton1Click(ModeNetwork);
+    if (cl.isSet(u"t1"_s))
+        m.edit(Box::StormTime) = cl.value(u"t1"_s);
+    if (cl.isSet(u"default-slope"_s))
+        m.edit(Box::HengGuanPoDu) = cl.value(u"default-slope"_s);
+    m.calcByInner = !cl.isSet(u"no-by-inner"_s);
+    m.SuppressCalc = false;
+    m.AllData.A_是复算 = cl.isSet(u"repeat"_s);
+
+    CommandNetworkUi ui;
+    StormCalcModelNetworkDriver driver(m);
+    const NetworkCalcResult result = CalcDetailNetwork(table, driver, ui);
+    if (!s->ui().balloon.isEmpty()) {
+        err(s->ui().balloon); // a box of mode 4 that holds no valid number
+        return 2;
+    }
+    if (!output.isEmpty()) {
+        if (int rc = writeTable(table, output))
+            return rc;
+    } else {
+        out(tableText(table));
+    }
+    if (result != NetworkCalcResult::Stopped)
+        return 0;
+    for (const QString &e : s->ui().errors)
+        err(e);
+    for (const QString &e : ui.messages)
+        err(e);
+    return 1;
+}
+
+int runNetwork(CommandLine &cl)
+{
+    // "-o OUT" as the scripts write it: the command line reads every single-dash word as
+    // a value, so it is taken from there.
+    QStringList args = cl.arguments();
+    QString output = cl.value(u"output"_s);
+    const qsizetype o = args.indexOf(u"-o"_s);
+    if (o >= 0) {
+        if (o + 1 >= args.size() || cl.isSet(u"output"_s))
+            return usageError(u"出错：-o 需要一个文件名（只能给一次）"_s);
+        output = args[o + 1];
+        args.remove(o, 2);
+    }
+    if (args.size() != 2)
+        return usageError();
+    if (args[0] == u"calc"_s)
+        return calc(cl, args[1], output);
+    if (args[0] != u"convert"_s)
+        return usageError();
+    if (output.isEmpty())
+        return usageError(u"出错：需要 -o OUT"_s);
+    NetworkTable table;
+    if (!loadTable(args[1], table))
+        return 2;
+    return writeTable(table, output);
+}
+
+} // namespace
+
+QList<CliCommand> networkCommands()
+{
+    return {
+        {u"network"_s, u"network calc|convert FILE [options] [-o OUT]"_s,
+         u"初算 (复算 with --repeat) of a network data file with the mode-4 boxes set to the given texts, "
+         "or the file saved as version 1.10"_s,
+         declareNetwork, runNetwork, true},
+    };
+}
+
+} // namespace pluvenor::cli

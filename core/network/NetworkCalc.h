@@ -1,0 +1,66 @@
+#pragma once
+#include "calc/TAllData.h"
+#include "hydraulics/PipeCatalogue.h"
+#include "network/NetworkTable.h"
+
+#include <QString>
+
+namespace pluvenor {
+
+// What the network calculation needs from the main window in mode 4: the calculation
+// record, the default-slope box and the calculation driver. StormCalcModelNetworkDriver
+// implements it over the main window's model, so every row's intensity comes from the
+// very driver of the window (formula choice included); tests may script it.
+class NetworkDriver {
+public:
+    virtual ~NetworkDriver() = default;
+
+    // The program-wide calculation record (AllData). The network writes the row's fields
+    // into it before runDriver and reads the intensity and rain flow back.
+    virtual TAllData &record() = 0;
+
+    // The text of the default-slope box (EditHengGuanPoDu), read as it stands.
+    virtual QString defaultSlopeText() const = 0;
+
+    // The ground collection time t1 (min) as the driver reads it from its box; false with
+    // the driver's balloon shown when the box holds no valid number.
+    virtual bool readT1(double &t1Minutes) = 0;
+
+    struct RunResult {
+        // The driver computed this row's A_暴雨强度_LSha, A_总雨水流量_ls and _m3s.
+        bool computed = false;
+        // When not computed: the message the network shows in its "错误" box, or empty
+        // when the driver has already told the user (balloon at its box, its error box).
+        QString message;
+    };
+    // Runs MyCalcFuncMain for the row fields set in record().
+    virtual RunResult runDriver() = 0;
+
+    // The pipe material of that name (catalogue and user pipe file); throws pluvenor::Error.
+    virtual TPipeMaterial loadPipeMaterial(const QString &name) = 0;
+};
+
+enum class NetworkCalcResult {
+    Empty,   // empty table: nothing done, nothing shown
+    Done,    // every row calculated
+    Stopped, // stopped at a row; the message has been shown
+};
+
+// 初算 (record().A_是复算 false: slopes kept, the smallest pipe / the ditch depth found) or
+// 复算 (true: slopes, diameters and depths kept). Rows are calculated in order from the
+// texts as they stand, so every step uses the rounded texts of the steps before it.
+// A stop (one of the four stop messages, a row the driver computed nothing for, a cell
+// that is no number, an arithmetic failure) shows its message through ui with the caption
+// "错误"; rows above keep their new results, the failing row what was written so far,
+// rows below their former texts. The totals and the table's listener are updated in
+// every case.
+NetworkCalcResult CalcDetailNetwork(NetworkTable &table, NetworkDriver &driver,
+                                    NetworkUserInterface &ui);
+
+// The stop messages of a row (segment number of the row in place of %1).
+QString PipeDiameterMissingMessage(const QString &segment);   // 复算, pipe without diameter
+QString DitchDepthMissingMessage(const QString &segment);     // 复算, ditch without depth
+QString PipeOverflowMessage(const QString &segment);          // no diameter carries the flow
+QString DitchTooDeepMessage(const QString &segment);          // no depth up to 1000 m
+
+} // namespace pluvenor

@@ -1,0 +1,300 @@
+#include "network/NetworkFile.h"
+
+#include "common/BuildSettings.h"
+#include "common/TextCodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace pluvenor {
+
+namespace {
+const QString TitleWord = u"室外详细计算文件"_s;
+const QString Version100 = u"版本号1.00"_s;
+
+bool isBlankOrControl(QChar c)
+{
+    return c.unicode() >= 1 && c.unicode() <= 32;
+}
+
+QString damaged(const QString &why)
+{
+    return u"出错：数据文件已损坏，"_s + why + u"，数据没有载入。"_s;
+}
+} // namespace
+
+QString NetworkFileTitle()
+{
+    return TitleWord + u"，版本号1.10，"_s + BuildSettings::MakerWebAddress();
+}
+
+QStringList SplitNetworkFileLine(const QString &line)
+{
+    QStringList fields;
+    const qsizetype n = line.size();
+    qsizetype i = 0;
+    const auto skipBlanks = [&] {
+        while (i < n && isBlankOrControl(line[i]))
+            ++i;
+    };
+    skipBlanks();
+    while (i < n) {
+        QString field;
+        if (line[i] == u'"') {
+            ++i;
+            while (i < n) {
+                if (line[i] == u'"') {
+                    if (i + 1 < n && line[i + 1] == u'"') {
+                        field += u'"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                field += line[i++];
+            }
+        } else {
+            const qsizetype from = i;
+            while (i < n && line[i] != u',' && !isBlankOrControl(line[i]))
+                ++i;
+            field = line.mid(from, i - from);
+        }
+        fields << field;
+        skipBlanks();
+        if (i < n && line[i] == u',') {
+            ++i;
+            if (i == n)
+                fields << QString(); // a comma at the very end: a final empty field
+            skipBlanks();
+        }
+    }
+    return fields;
+}
+
+QString JoinNetworkFileLine(const QStringList &fields)
+{
+    QString line;
+    for (qsizetype k = 0; k < fields.size(); ++k) {
+        if (k > 0)
+            line += u',';
+        const QString &f = fields[k];
+        bool quote = false;
+        for (QChar c : f)
+            if (c.unicode() <= 32 || c == u'"' || c == u',') {
+                quote = true;
+                break;
+            }
+        if (quote) {
+            QString inner = f;
+            inner.replace(u"\""_s, u"\"\""_s);
+            line += u'"' + inner + u'"';
+        } else {
+            line += f;
+        }
+    }
+    return line;
+}
+
+QByteArray WriteNetworkFileBytes(const NetworkTable &table)
+{
+    const QString crlf = u"\r\n"_s;
+    QString text = NetworkFileTitle() + crlf;
+    for (int c = 0; c < NetworkColumnCount; ++c) {
+        QStringList fields;
+        fields.reserve(table.rowCount() + 1);
+        for (int r = 0; r <= table.rowCount(); ++r)
+            fields << table.cell(r, c);
+        text += JoinNetworkFileLine(fields) + crlf;
+    }
+    bool ok = true;
+    QByteArray bytes = toGbk(text, &ok);
+    // GBK cannot hold every character a cell may have (a rare place-name character):
+    // such a file is written in UTF-8 with a mark, which readers of the format take.
+    if (!ok)
+        bytes = encodeText(text, TextEncoding::Utf8Bom);
+    return bytes;
+}
+
+NetworkFileContent ParseNetworkFileBytes(const QByteArray &bytes)
+{
+    NetworkFileContent content;
+    const QString text = decodeText(bytes).text;
+    // Lines end at CR, LF or CR LF, except inside a quoted field, which keeps a line break
+    // a cell may hold.
+    QStringList lines;
+    {
+        qsizetype from = 0;
+        const qsizetype n = text.size();
+        bool fieldStart = true, quoted = false;
+        for (qsizetype i = 0; i < n; ++i) {
+            const QChar c = text[i];
+            if (quoted) {
+                if (c == u'"') {
+                    if (i + 1 < n && text[i + 1] == u'"')
+                        ++i;
+                    else
+                        quoted = false;
+                }
+                continue;
+            }
+            if (c == u'\r' || c == u'\n') {
+                lines << text.mid(from, i - from);
+                if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+                    ++i;
+                from = i + 1;
+                fieldStart = true;
+            } else if (c == u'"' && fieldStart) {
+                quoted = true;
+                fieldStart = false;
+            } else {
+                fieldStart = c == u',' || isBlankOrControl(c);
+            }
+        }
+        if (from < n)
+            lines << text.mid(from);
+    }
+    if (lines.isEmpty() || !lines[0].contains(TitleWord)) {
+        content.error = u"该文件不是室外详细计算数据文件！！"_s;
+        return content;
+    }
+    const bool version100 = lines[0].contains(Version100);
+
+    const QStringList &headings = NetworkHeadings();
+    std::vector<QStringList> columns(NetworkColumnCount);
+    content.namedColumns.assign(NetworkColumnCount, false);
+    qsizetype fieldCount = -1;
+    QString firstHeading;
+    for (qsizetype l = 1; l < lines.size(); ++l) {
+        const QStringList fields = SplitNetworkFileLine(lines[l]);
+        if (fields.isEmpty())
+            continue; // a blank line names no column
+        const int column = int(headings.indexOf(fields[0]));
+        if (column < 0)
+            continue;
+        if (fieldCount < 0) {
+            fieldCount = fields.size();
+            firstHeading = fields[0];
+        } else if (fields.size() != fieldCount) {
+            content.error = damaged(u"“%1”一行有%2项，而“%3”一行有%4项"_s.arg(fields[0]).arg(fields.size()).arg(firstHeading).arg(fieldCount));
+            return content;
+        }
+        columns[size_t(column)] = fields;
+        content.namedColumns[size_t(column)] = true;
+    }
+    if (fieldCount < 2) {
+        content.error = damaged(u"文件中没有管段数据"_s);
+        return content;
+    }
+    // Version 1.00 had no additional-flow column: it reads 0.
+    if (version100 && !content.namedColumns[ColExtraFlow]) {
+        QStringList fields{headings[ColExtraFlow]};
+        for (qsizetype k = 1; k < fieldCount; ++k)
+            fields << u"0"_s;
+        columns[ColExtraFlow] = fields;
+        content.namedColumns[ColExtraFlow] = true;
+    }
+    // A file cut between two lines lacks the columns after the cut.
+    for (int c = 0; c < NetworkColumnCount; ++c)
+        if (!content.namedColumns[size_t(c)]) {
+            content.error = damaged(u"缺少“%1”一行"_s.arg(headings[c]));
+            return content;
+        }
+
+    content.rows.assign(size_t(fieldCount - 1), NetworkTable::Row());
+    for (int c = 0; c < NetworkColumnCount; ++c)
+        for (qsizetype r = 1; r < fieldCount; ++r)
+            content.rows[size_t(r - 1)][size_t(c)] = columns[size_t(c)][r];
+    return content;
+}
+
+void ApplyNetworkFileContent(NetworkTable &table, const NetworkFileContent &content)
+{
+    std::vector<NetworkTable::Row> rows = content.rows;
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < NetworkColumnCount; ++c)
+            if (c >= int(content.namedColumns.size()) || !content.namedColumns[size_t(c)])
+                rows[r][size_t(c)] = table.cell(int(r) + 1, c);
+    table.setRows(std::move(rows));
+}
+
+QString NetworkSaveFileName(const QString &chosen)
+{
+    const QString name = chosen.trimmed();
+    if (name.isEmpty())
+        return QString();
+    const qsizetype slash = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot > slash)
+        return name.left(dot) + u".txt"_s;
+    return name + u".txt"_s;
+}
+
+QString WriteNetworkFile(const NetworkTable &table, const QString &path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return u"无法写入文件“%1”：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString());
+    const QByteArray bytes = WriteNetworkFileBytes(table);
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return u"无法写入文件“%1”：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString());
+    return QString();
+}
+
+NetworkFileContent ReadNetworkFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        NetworkFileContent content;
+        content.error = u"出错：无法读取文件“%1”：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString());
+        return content;
+    }
+    return ParseNetworkFileBytes(file.readAll());
+}
+
+bool SaveNetworkFile(const NetworkTable &table, NetworkUserInterface &ui)
+{
+    if (table.IsNetworkEmpty()) {
+        ui.showMessage(NetworkIcon::Information, u"提示"_s, u"没有数据可以保存！"_s);
+        return false;
+    }
+    const QString chosen = ui.askSaveFileName(u"室外详算数据.txt"_s, u"文本文件（*.txt）|*.txt|文本文件（*.*）|*.*"_s);
+    const QString path = NetworkSaveFileName(chosen);
+    if (path.isEmpty())
+        return false;
+    // The dialog asked about the name the user chose; a different file replaced because of
+    // the extension is asked about here.
+    if (path != chosen.trimmed() && QFileInfo::exists(path)
+        && !ui.askOkCancel(NetworkIcon::Question, u"确认"_s,
+                           u"文件“%1”已存在，要替换它吗？"_s.arg(QDir::toNativeSeparators(path))))
+        return false;
+    const QString error = WriteNetworkFile(table, path);
+    if (!error.isEmpty()) {
+        ui.showMessage(NetworkIcon::Error, u"错误"_s, u"出错："_s + error);
+        return false;
+    }
+    return true;
+}
+
+bool LoadNetworkFile(NetworkTable &table, NetworkUserInterface &ui)
+{
+    if (table.rowCount() >= 1 && !table.cell(1, ColSegment).trimmed().isEmpty()
+        && !ui.askOkCancel(NetworkIcon::Question, u"询问"_s, u"载入数据会使现有的数据丢失，继续吗？"_s))
+        return false;
+    const QString path = ui.askOpenFileName(u"文本文件（*.txt）|*.txt|  所有文件（*.*）|*.*"_s).trimmed();
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return false;
+    const NetworkFileContent content = ReadNetworkFile(path);
+    if (!content.error.isEmpty()) {
+        ui.showMessage(NetworkIcon::Error, u"错误"_s, content.error);
+        return false;
+    }
+    ApplyNetworkFileContent(table, content);
+    return true;
+}
+
+} // namespace pluvenor

@@ -1,0 +1,62 @@
+#pragma once
+#include "network/NetworkTable.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace pluvenor {
+
+// The network data file: line 1 the title "室外详细计算文件，版本号1.10，" + the maker's web
+// address, then one line per column (heading, then the cells of rows 1…n) joined by
+// commas; fields with a blank, a control character, a comma or a double quote are quoted.
+// Written in GBK without a mark, or in UTF-8 with a mark when a cell holds a character
+// GBK cannot hold; CR LF line ends. Read: versions 1.10 and 1.00 (no additional-flow line;
+// it reads 0), GBK or a UTF-8 / UTF-16 mark, CR, LF or CR LF.
+
+// The title line this program writes.
+QString NetworkFileTitle();
+
+// The fields of one line, and one line made of fields, with the quoting of the format.
+QStringList SplitNetworkFileLine(const QString &line);
+QString JoinNetworkFileLine(const QStringList &fields);
+
+// The whole file as bytes (title, 20 column lines, CR LF after each).
+QByteArray WriteNetworkFileBytes(const NetworkTable &table);
+
+// A file read whole: the data rows to load, or the message that says why not.
+struct NetworkFileContent {
+    std::vector<NetworkTable::Row> rows; // every column the file names; others empty
+    std::vector<bool> namedColumns;      // per column: the file has a line for it
+    QString error; // empty when the content can be applied; else the text of the "错误" box
+};
+// Parses the whole file before anything is loaded: the title word, every column line of
+// the same field count, at least one data row, a line for every column (the additional
+// flow of a version 1.00 file reads 0). A file cut short or with a line of another field
+// count is refused as a whole.
+NetworkFileContent ParseNetworkFileBytes(const QByteArray &bytes);
+
+// Puts parsed content into the table (row count of the file; unnamed columns keep their
+// former texts in the rows that remain). No recalculation, no renumbering, totals untouched.
+void ApplyNetworkFileContent(NetworkTable &table, const NetworkFileContent &content);
+
+// The file name saving uses for the chosen one: its extension replaced by ".txt" (added
+// when it has none); empty for a blank name.
+QString NetworkSaveFileName(const QString &chosen);
+
+// Writes the table to the file whole and atomically (QSaveFile); the old file stays as it
+// was when writing fails. Empty on success, else the message to show.
+QString WriteNetworkFile(const NetworkTable &table, const QString &path);
+// Reads and parses a file (ParseNetworkFileBytes); a read failure is in error.
+NetworkFileContent ReadNetworkFile(const QString &path);
+
+// The toolbar buttons 保存数据 and 载入数据 with their questions and messages: empty table
+// → "没有数据可以保存！"; save dialog proposing "室外详算数据.txt"; loading into a table
+// with data asks "载入数据会使现有的数据丢失，继续吗？"; a file that is not a network file or
+// is damaged leaves the table unchanged with a message. True when a file was written /
+// loaded.
+bool SaveNetworkFile(const NetworkTable &table, NetworkUserInterface &ui);
+bool LoadNetworkFile(NetworkTable &table, NetworkUserInterface &ui);
+
+} // namespace pluvenor

@@ -1,0 +1,412 @@
+#include "network/NetworkRowForm.h"
+
+#include "calc/TAllData.h"
+#include "common/Error.h"
+#include "common/NumberText.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace pluvenor {
+
+QString DitchDescriptor(const QString &ditchName, const QString &roughness, const QString &sideSlope)
+{
+    if (ditchName == TrapezoidDitch)
+        return u"%1 n=%2 m=%3"_s.arg(ditchName, roughness, sideSlope);
+    return u"%1 n=%2"_s.arg(ditchName, roughness);
+}
+
+const QStringList &NetworkRowForm::LengthUnits()
+{
+    static const QStringList units = {u"m"_s, u"km"_s};
+    return units;
+}
+
+const QStringList &NetworkRowForm::AreaUnits()
+{
+    static const QStringList units = {u"ha"_s, u"m2"_s};
+    return units;
+}
+
+NetworkRowForm::NetworkRowForm(Mode mode, const NetworkRowDefaults &defaults, PipeMaterialLoader loader)
+    : m_mode(mode), m_defaults(defaults), m_loader(std::move(loader))
+{
+    text(RowField::PipeLength) = u"30"_s;
+    text(RowField::WaterArea) = u"1000"_s;
+    text(RowField::JingLiuXiShu) = u"0.65"_s;
+    text(RowField::GouShen) = u"0.50"_s;
+    text(RowField::BianPoXiShu) = u"2.00"_s;
+    // The main window's mode-4 boxes.
+    text(RowField::HengGuanPoDu) = defaults.slope;
+    text(RowField::RepeatYear) = defaults.repeatYear;
+    text(RowField::GouKuan) = defaults.ditchWidth;
+    text(RowField::GouCuCaoXiShu) = defaults.ditchRoughness;
+    text(RowField::ZhuanFlow) = u"0"_s;
+    materials = defaults.materials;
+    calcByInner = defaults.calcByInner;
+    materialIndex = defaults.materialIndex >= 0 && defaults.materialIndex < materials.size()
+        ? defaults.materialIndex : (materials.isEmpty() ? -1 : 0);
+    // Add and insert do not use the diameter list: a material that cannot be read only
+    // leaves it empty here (modify reads it again and reports the failure).
+    try {
+        cbb_PipeChange();
+    } catch (const Error &) {
+        diameters.clear();
+        innerDiameters.clear();
+        diameterIndex = -1;
+    }
+}
+
+NetworkRowForm NetworkRowForm::ForInsert(const NetworkTable &table, int currentRow,
+                                         const NetworkRowDefaults &defaults, PipeMaterialLoader loader)
+{
+    const bool asAdd = currentRow < 1 || currentRow > table.rowCount() || table.IsNetworkEmpty();
+    return NetworkRowForm(asAdd ? Mode::Add : Mode::Insert, defaults, std::move(loader));
+}
+
+std::optional<NetworkRowForm> NetworkRowForm::ForModify(const NetworkTable &table, int currentRow,
+                                                        const NetworkRowDefaults &defaults,
+                                                        PipeMaterialLoader loader)
+{
+    if (currentRow < 1 || currentRow > table.rowCount() || table.IsNetworkEmpty())
+        return std::nullopt;
+    NetworkRowForm form(Mode::Modify, defaults, std::move(loader));
+    form.FillFromRow(table, currentRow);
+    return form;
+}
+
+void NetworkRowForm::setMode(Mode mode)
+{
+    m_mode = mode;
+}
+
+QString NetworkRowForm::caption() const
+{
+    switch (m_mode) {
+    case Mode::Add:
+        return u"添加数据"_s;
+    case Mode::Insert:
+        return u"插入数据"_s;
+    case Mode::Modify:
+        break;
+    }
+    return u"修改数据"_s;
+}
+
+QString NetworkRowForm::actionText() const
+{
+    switch (m_mode) {
+    case Mode::Add:
+        return u"添加"_s;
+    case Mode::Insert:
+        return u"插入"_s;
+    case Mode::Modify:
+        break;
+    }
+    return u"修改"_s;
+}
+
+QString NetworkRowForm::selectedMaterial() const
+{
+    return materialIndex >= 0 && materialIndex < materials.size() ? materials[materialIndex] : QString();
+}
+
+int NetworkRowForm::kind() const
+{
+    const QString m = selectedMaterial();
+    if (m == RectDitch)
+        return 1;
+    if (m == TrapezoidDitch)
+        return 2;
+    return 0;
+}
+
+void NetworkRowForm::selectMaterial(int index)
+{
+    materialIndex = index;
+    cbb_PipeChange();
+}
+
+void NetworkRowForm::cbb_PipeChange()
+{
+    if (kind() != 0 || selectedMaterial().isEmpty() || !m_loader)
+        return;
+    const TPipeMaterial pipe = m_loader(selectedMaterial());
+    diameters.clear();
+    for (const QString &d : pipe.diameters)
+        diameters << pipe.prefix + d;
+    innerDiameters = pipe.innerDiameters;
+    diameterIndex = diameters.isEmpty() ? -1 : 0;
+}
+
+std::vector<RowField> NetworkRowForm::rowsBelowMaterial() const
+{
+    // Diameter and depth are given only when modifying: add and insert leave them to the
+    // initial calculation.
+    const bool modify = m_mode == Mode::Modify;
+    std::vector<RowField> rows;
+    if (kind() == 0) {
+        if (modify)
+            rows.push_back(RowField::Diameter);
+    } else {
+        if (modify)
+            rows.push_back(RowField::GouShen);
+        rows.push_back(RowField::GouKuan);
+        if (kind() == 2)
+            rows.push_back(RowField::BianPoXiShu);
+        rows.push_back(RowField::GouCuCaoXiShu);
+    }
+    rows.push_back(RowField::HengGuanPoDu);
+    rows.push_back(RowField::ZhuanFlow);
+    return rows;
+}
+
+bool NetworkRowForm::isShown(RowField f) const
+{
+    switch (f) {
+    case RowField::PipeLength:
+    case RowField::WaterArea:
+    case RowField::RepeatYear:
+    case RowField::JingLiuXiShu:
+    case RowField::Pipe:
+        return true;
+    default:
+        break;
+    }
+    const auto rows = rowsBelowMaterial();
+    return std::find(rows.begin(), rows.end(), f) != rows.end();
+}
+
+QString NetworkRowForm::slopeLabel() const
+{
+    return kind() == 0 ? u"管道坡度:"_s : u"明沟坡度"_s;
+}
+
+QString NetworkRowForm::labelOf(RowField f)
+{
+    switch (f) {
+    case RowField::PipeLength: return u"管段长度："_s;
+    case RowField::WaterArea: return u"汇水面积："_s;
+    case RowField::RepeatYear: return u"   重现期："_s;
+    case RowField::JingLiuXiShu: return u"径流系数："_s;
+    case RowField::Pipe: return u"管道材质："_s;
+    case RowField::Diameter: return u"管径："_s;
+    case RowField::GouShen: return u"有效水深："_s;
+    case RowField::GouKuan: return u"明沟底宽："_s;
+    case RowField::BianPoXiShu: return u"边坡系数："_s;
+    case RowField::GouCuCaoXiShu: return u"粗糙系数："_s;
+    case RowField::HengGuanPoDu: return u"管道坡度:"_s;
+    case RowField::ZhuanFlow: return u"附加流量："_s;
+    }
+    return QString();
+}
+
+QString NetworkRowForm::unitOf(RowField f)
+{
+    switch (f) {
+    case RowField::RepeatYear: return u"年"_s;
+    case RowField::GouShen:
+    case RowField::GouKuan: return u"m"_s;
+    case RowField::HengGuanPoDu: return u"‰(千分)"_s;
+    case RowField::ZhuanFlow: return u"L/s"_s;
+    default: return QString();
+    }
+}
+
+QString NetworkRowForm::placeholderOf(RowField f)
+{
+    switch (f) {
+    case RowField::PipeLength: return u"请输入管道长度"_s;
+    case RowField::WaterArea: return u"请输入汇水面积"_s;
+    case RowField::RepeatYear: return u"请输入重现期"_s;
+    case RowField::JingLiuXiShu: return u"请输入径流系数"_s;
+    case RowField::GouShen: return u"请输入明沟深度"_s;
+    case RowField::GouKuan: return u"明沟底部的宽度"_s;
+    case RowField::BianPoXiShu: return u"边坡系数m=B/H"_s;
+    case RowField::GouCuCaoXiShu: return u"请输入粗糙系数"_s;
+    case RowField::HengGuanPoDu: return u"请输入管段坡度"_s;
+    case RowField::ZhuanFlow: return u"请输入附加流量"_s;
+    default: return QString();
+    }
+}
+
+QString NetworkRowForm::hintOf(RowField f)
+{
+    switch (f) {
+    case RowField::GouShen: return u"有效水深，导出excel后可以加上超高作为沟深"_s;
+    case RowField::ZhuanFlow: return u"计算管段外的转输流量"_s;
+    default: return QString();
+    }
+}
+
+bool NetworkRowForm::KeyAccepted(RowField f, QChar key)
+{
+    switch (f) {
+    case RowField::PipeLength:
+    case RowField::WaterArea:
+    case RowField::JingLiuXiShu:
+    case RowField::RepeatYear:
+        return (key >= u'0' && key <= u'9') || key == u'.' || key == QChar(8);
+    default:
+        return true;
+    }
+}
+
+namespace {
+QString balloonText(const QString &label)
+{
+    return u"出错："_s + label + u"数值有误，请检查！"_s;
+}
+} // namespace
+
+std::optional<NetworkRowForm::FieldError> NetworkRowForm::Validate()
+{
+    struct Check {
+        RowField field;
+        const char16_t *label;
+    };
+    std::vector<Check> checks = {
+        {RowField::PipeLength, u"[管段长度]"},
+        {RowField::WaterArea, u"[汇水面积]"},
+        {RowField::JingLiuXiShu, u"[径流系数]"},
+        {RowField::HengGuanPoDu, u"[管段坡度]"},
+        {RowField::ZhuanFlow, u"[附加流量]"},
+    };
+    const QString material = selectedMaterial();
+    const bool ditch = material.contains(RectDitch) || material.contains(TrapezoidDitch);
+    if (ditch) {
+        checks.push_back({RowField::GouKuan, u"[明沟底宽]"});
+        checks.push_back({RowField::GouCuCaoXiShu, u"[粗糙系数]"});
+    }
+    if (material.contains(TrapezoidDitch))
+        checks.push_back({RowField::BianPoXiShu, u"[边坡系数]"});
+    // Also read by the action: checked before the table is touched.
+    checks.push_back({RowField::RepeatYear, u"[重现期]"});
+    if (ditch && m_mode == Mode::Modify)
+        checks.push_back({RowField::GouShen, u"[有效水深]"});
+
+    for (const Check &c : checks) {
+        QString &t = text(c.field);
+        const auto v = ParseDecimal(t);
+        if (!v)
+            return FieldError{c.field, balloonText(QString::fromUtf16(c.label))};
+        t = GeneralNumberText(*v);
+    }
+    return std::nullopt;
+}
+
+NetworkRowForm::ActionResult NetworkRowForm::btn_AddClick(NetworkTable &table, int currentRow)
+{
+    ActionResult result;
+    if (auto error = Validate()) {
+        result.error = error;
+        return result;
+    }
+    const auto value = [this](RowField f) { return *ParseDecimal(text(f)); };
+
+    int target = 0;
+    const bool rowValid = currentRow >= 1 && currentRow <= table.rowCount() && !table.IsNetworkEmpty();
+    if (m_mode == Mode::Modify) {
+        if (!rowValid)
+            return result;
+        target = currentRow;
+    } else if (m_mode == Mode::Insert && rowValid) {
+        table.insertBlankRowBefore(currentRow);
+        target = currentRow;
+    } else {
+        // The blank row of an empty table is filled first.
+        if (!table.cell(table.rowCount(), ColSegment).isEmpty())
+            table.appendRow();
+        target = table.rowCount();
+    }
+    table.clearRow(target);
+    table.Renumber();
+
+    double length = value(RowField::PipeLength);
+    if (lengthUnit == u"km"_s)
+        length *= 1000;
+    double area = value(RowField::WaterArea);
+    if (areaUnit == u"m2"_s)
+        area /= 10000;
+    table.setCell(target, ColLength, FormatFixed(length, 2));
+    table.setCell(target, ColArea, FormatFixed(area, 4));
+    table.setCell(target, ColRepeatYear, FormatFixed(value(RowField::RepeatYear), 1));
+    table.setCell(target, ColRunoff, FormatFixed(value(RowField::JingLiuXiShu), 3));
+    table.setCell(target, ColExtraFlow, FormatFixed(value(RowField::ZhuanFlow), 2));
+
+    const int k = kind();
+    if (k != 0) {
+        table.setCell(target, ColMaterial, DitchDescriptor(selectedMaterial(), text(RowField::GouCuCaoXiShu),
+                                                           text(RowField::BianPoXiShu)));
+        table.setCell(target, ColDiameter, text(RowField::GouKuan));
+        table.setCell(target, ColInnerOrSection, QString());
+    } else {
+        table.setCell(target, ColMaterial, selectedMaterial());
+    }
+    if (m_mode == Mode::Modify) {
+        if (k != 0) {
+            table.setCell(target, ColInnerOrSection, text(RowField::GouKuan) + u"×"_s + text(RowField::GouShen));
+        } else if (diameterIndex < 0 || diameterIndex >= diameters.size()) {
+            table.setCell(target, ColDiameter, QString());
+            table.setCell(target, ColInnerOrSection, QString());
+        } else {
+            const QString entry = diameters[diameterIndex];
+            table.setCell(target, ColDiameter, entry);
+            QString used;
+            if (calcByInner) {
+                if (diameterIndex < innerDiameters.size())
+                    used = innerDiameters[diameterIndex];
+            } else {
+                for (QChar c : entry)
+                    if (c >= u'0' && c <= u'9')
+                        used += c;
+            }
+            table.setCell(target, ColInnerOrSection, used);
+        }
+    }
+    table.setCell(target, ColSlope, FormatFixed(value(RowField::HengGuanPoDu), 1));
+    table.notifyChanged();
+    result.targetRow = target;
+    return result;
+}
+
+void NetworkRowForm::FillFromRow(const NetworkTable &table, int row)
+{
+    const auto cell = [&](int c) { return table.cell(row, c); };
+    text(RowField::PipeLength) = cell(ColLength);
+    if (lengthUnit == u"km"_s)
+        if (const auto v = ParseDecimal(cell(ColLength)))
+            text(RowField::PipeLength) = GeneralNumberText(*v / 1000);
+    text(RowField::WaterArea) = cell(ColArea);
+    if (areaUnit == u"m2"_s)
+        if (const auto v = ParseDecimal(cell(ColArea)))
+            text(RowField::WaterArea) = GeneralNumberText(*v * 10000);
+    text(RowField::JingLiuXiShu) = cell(ColRunoff);
+
+    const QString material = cell(ColMaterial);
+    int index = -1;
+    if (material.contains(TrapezoidDitch))
+        index = int(materials.indexOf(TrapezoidDitch));
+    else if (material.contains(RectDitch))
+        index = int(materials.indexOf(RectDitch));
+    else
+        index = int(materials.indexOf(material));
+    if (index < 0 && !materials.isEmpty())
+        index = m_defaults.materialIndex >= 0 && m_defaults.materialIndex < materials.size() ? m_defaults.materialIndex : 0;
+    selectMaterial(index);
+
+    const int k = kind();
+    if (k != 0) {
+        text(RowField::GouCuCaoXiShu) = TextAfterMarker(material, u"n="_s);
+        if (k == 2)
+            text(RowField::BianPoXiShu) = TextAfterMarker(material, u"m="_s);
+        text(RowField::GouKuan) = cell(ColDiameter);
+        text(RowField::GouShen) = TextAfterMarker(cell(ColInnerOrSection), u"×"_s);
+    } else {
+        diameterIndex = int(diameters.indexOf(cell(ColDiameter).trimmed()));
+    }
+    text(RowField::RepeatYear) = cell(ColRepeatYear);
+    text(RowField::HengGuanPoDu) = cell(ColSlope);
+    text(RowField::ZhuanFlow) = cell(ColExtraFlow);
+}
+
+} // namespace pluvenor

@@ -1,0 +1,169 @@
+#include "network/NetworkTable.h"
+
+#include "calc/TAllData.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace pluvenor {
+
+const QStringList &NetworkHeadings()
+{
+    static const QStringList headings = {
+        u"管段编号"_s, u"管段长度m"_s, u"本段面积ha"_s, u"转输面积ha"_s, u"重现期Y"_s,
+        u"汇流时间min"_s, u"管内时间min"_s, u"暴雨强度L/s.ha"_s, u"径流系数"_s, u"平均径流系数"_s,
+        u"单位流量L/s.ha"_s, u"附加流量L/s"_s, u"设计流量L/s"_s, u"管(沟)材质"_s, u"管径|沟底宽(m)"_s,
+        u"内径mm|沟W×H(m)"_s, u"坡度‰"_s, u"流速m/s"_s, u"排水能力L/s"_s, u"管道坡降m"_s,
+    };
+    return headings;
+}
+
+QString TextAfterMarker(const QString &text, const QString &marker)
+{
+    const qsizetype at = text.indexOf(marker);
+    if (at < 0)
+        return QString();
+    const qsizetype from = at + marker.size();
+    qsizetype to = text.indexOf(u' ', from);
+    if (to < 0)
+        to = text.size();
+    return text.mid(from, to - from);
+}
+
+int DitchKindOfCell(const QString &materialCell)
+{
+    if (materialCell.contains(TrapezoidDitch))
+        return 2;
+    if (materialCell.contains(RectDitch))
+        return 1;
+    return 0;
+}
+
+QString SegmentNumber(int row)
+{
+    return QString::number(row) + u'-' + QString::number(row + 1);
+}
+
+NetworkTable::NetworkTable() : m_rows(1) {}
+
+QString NetworkTable::cell(int row, int column) const
+{
+    if (column < 0 || column >= NetworkColumnCount)
+        return QString();
+    if (row == 0)
+        return NetworkHeadings()[column];
+    if (row < 1 || row > rowCount())
+        return QString();
+    return m_rows[size_t(row - 1)][size_t(column)];
+}
+
+void NetworkTable::setCell(int row, int column, const QString &text)
+{
+    if (row < 1 || row > rowCount() || column < 0 || column >= NetworkColumnCount)
+        return;
+    m_rows[size_t(row - 1)][size_t(column)] = text;
+}
+
+bool NetworkTable::IsNetworkEmpty() const
+{
+    return m_rows.size() == 1 && m_rows[0][ColSegment].trimmed().isEmpty();
+}
+
+bool NetworkTable::DeleteSegment(int currentRow, NetworkUserInterface &ui)
+{
+    if (currentRow < 1 || currentRow > rowCount() || IsNetworkEmpty())
+        return false;
+    const QString question = u"确定要删除管段“%1”吗？"_s.arg(cell(currentRow, ColSegment).trimmed());
+    if (!ui.askOkCancel(NetworkIcon::Warning, u"删除"_s, question))
+        return false;
+    if (rowCount() == 1) {
+        m_rows[0] = Row();
+    } else {
+        // Column 0 is positional: the rows below move up without their numbers.
+        for (int r = currentRow; r < rowCount(); ++r)
+            for (int c = 1; c < NetworkColumnCount; ++c)
+                m_rows[size_t(r - 1)][size_t(c)] = m_rows[size_t(r)][size_t(c)];
+        m_rows.pop_back();
+    }
+    notifyChanged();
+    return true;
+}
+
+namespace {
+void swapData(NetworkTable::Row &a, NetworkTable::Row &b)
+{
+    for (int c = 1; c < NetworkColumnCount; ++c)
+        std::swap(a[size_t(c)], b[size_t(c)]);
+}
+} // namespace
+
+int NetworkTable::MoveSegmentUp(int currentRow)
+{
+    if (currentRow < 2 || currentRow > rowCount() || IsNetworkEmpty())
+        return currentRow;
+    swapData(m_rows[size_t(currentRow - 1)], m_rows[size_t(currentRow - 2)]);
+    notifyChanged();
+    return currentRow - 1;
+}
+
+int NetworkTable::MoveSegmentDown(int currentRow)
+{
+    if (currentRow < 1 || currentRow >= rowCount() || IsNetworkEmpty())
+        return currentRow;
+    swapData(m_rows[size_t(currentRow - 1)], m_rows[size_t(currentRow)]);
+    notifyChanged();
+    return currentRow + 1;
+}
+
+bool NetworkTable::ClearAllData(NetworkUserInterface &ui)
+{
+    if (!ui.askOkCancel(NetworkIcon::Warning, u"确认"_s, u"确定要清空所有的数据吗？"_s))
+        return false;
+    m_rows.assign(1, Row());
+    totalArea = u"0.0000"_s;
+    totalLength = u"0.00"_s;
+    notifyChanged();
+    return true;
+}
+
+int NetworkTable::appendRow()
+{
+    m_rows.emplace_back();
+    return rowCount();
+}
+
+void NetworkTable::insertBlankRowBefore(int row)
+{
+    if (row < 1 || row > rowCount()) {
+        appendRow();
+        return;
+    }
+    m_rows.emplace_back();
+    // From the bottom up, so that no row is overwritten; column 0 stays positional.
+    for (int r = rowCount(); r > row; --r)
+        for (int c = 1; c < NetworkColumnCount; ++c)
+            m_rows[size_t(r - 1)][size_t(c)] = m_rows[size_t(r - 2)][size_t(c)];
+    for (int c = 1; c < NetworkColumnCount; ++c)
+        m_rows[size_t(row - 1)][size_t(c)].clear();
+}
+
+void NetworkTable::clearRow(int row)
+{
+    if (row >= 1 && row <= rowCount())
+        m_rows[size_t(row - 1)] = Row();
+}
+
+void NetworkTable::Renumber()
+{
+    for (int r = 1; r <= rowCount(); ++r)
+        m_rows[size_t(r - 1)][ColSegment] = SegmentNumber(r);
+}
+
+void NetworkTable::setRows(std::vector<Row> rows)
+{
+    if (rows.empty())
+        rows.emplace_back();
+    m_rows = std::move(rows);
+    notifyChanged();
+}
+
+} // namespace pluvenor

@@ -1,0 +1,125 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <vector>
+
+namespace pluvenor {
+
+// The columns of the sewer-line table, in file and grid order. Units: lengths m, areas ha,
+// P years, times min, intensities and unit flows L/s·ha, flows L/s, diameters mm, ditch
+// widths and depths m, slopes ‰, velocities m/s, falls m.
+enum NetworkColumn : int {
+    ColSegment = 0,        // "1-2": positional, rewritten by the renumbering
+    ColLength = 1,         // FormatFixed 2
+    ColArea = 2,           // own area, FormatFixed 4
+    ColTransferArea = 3,   // area of all rows above, FormatFixed 4
+    ColRepeatYear = 4,     // FormatFixed 1
+    ColConcTime = 5,       // concentration time, FormatFixed 3
+    ColFlowTime = 6,       // time in the segment, FormatFixed 3
+    ColIntensity = 7,      // FormatFixed 2
+    ColRunoff = 8,         // own runoff coefficient, FormatFixed 3
+    ColAvgRunoff = 9,      // area-weighted, FormatFixed 3
+    ColUnitFlow = 10,      // FormatFixed 2
+    ColExtraFlow = 11,     // additional flow of this segment only, FormatFixed 2
+    ColDesignFlow = 12,    // FormatFixed 2
+    ColMaterial = 13,      // pipe material name or ditch descriptor ("梯形明沟 n=0.013 m=2")
+    ColDiameter = 14,      // pipe: prefix + nominal ("dn300"); ditch: bottom width
+    ColInnerOrSection = 15,// pipe: diameter calculated with; ditch: "width×depth"
+    ColSlope = 16,         // FormatFixed 1
+    ColVelocity = 17,      // FormatFixed 2
+    ColCapacity = 18,      // FormatFixed 3
+    ColFall = 19,          // FormatFixed 3
+};
+constexpr int NetworkColumnCount = 20;
+
+// The 20 column headings, the names of the columns in the data file as well.
+const QStringList &NetworkHeadings();
+
+// The text after the first occurrence of marker up to the next blank or the end
+// ("n=", "m=", "×"); empty when the marker is absent.
+QString TextAfterMarker(const QString &text, const QString &marker);
+
+// 0 pipe, 1 rectangular ditch, 2 trapezoidal ditch, by whether the material cell contains a
+// ditch name (a text holding both counts as trapezoidal).
+int DitchKindOfCell(const QString &materialCell);
+
+// Segment number of data row i: "i-(i+1)".
+QString SegmentNumber(int row);
+
+// OK/Cancel questions and message boxes of the network operations. The window implements
+// them with message boxes (Cancel the default button), tests with scripted answers.
+enum class NetworkIcon { Error, Warning, Information, Question };
+class NetworkUserInterface {
+public:
+    virtual ~NetworkUserInterface() = default;
+    virtual void showMessage(NetworkIcon icon, const QString &caption, const QString &text) = 0;
+    // True when the user chose OK.
+    virtual bool askOkCancel(NetworkIcon icon, const QString &caption, const QString &text) = 0;
+    // File dialogs; an empty text when the user cancelled. filter is in the
+    // "描述|*.ext|描述|*.*" form of the program's dialogs.
+    virtual QString askSaveFileName(const QString &proposedName, const QString &filter) = 0;
+    virtual QString askOpenFileName(const QString &filter) = 0;
+};
+
+// The network table: row 0 the headings, rows 1…n the segments in chain order, every value
+// a cell text. A new table has one blank data row; it never has fewer. The window's grid
+// is a view of this object; every operation (row operations, the row dialog's action, the
+// calculation, a load) calls the change listener once when done.
+class NetworkTable {
+public:
+    using Row = std::array<QString, NetworkColumnCount>;
+
+    NetworkTable();
+
+    // Data rows n (at least 1); the grid has n + 1 rows with the headings.
+    int rowCount() const { return int(m_rows.size()); }
+    // Row 0 gives the headings; rows outside 0…n an empty text.
+    QString cell(int row, int column) const;
+    void setCell(int row, int column, const QString &text);
+    const Row &dataRow(int row) const { return m_rows[size_t(row - 1)]; }
+
+    // One data row whose trimmed column 0 is empty.
+    bool IsNetworkEmpty() const;
+
+    // The totals below the grid: 管(沟)总长度 (m) and 区域总面积 (ha).
+    QString totalLength = QStringLiteral("0.00");
+    QString totalArea = QStringLiteral("0.00");
+
+    // --- row operations (current row 1-based, as the grid's selected row) ------------
+    // Asks "确定要删除管段“%s”吗？"; on OK moves the rows below up (column 0 stays positional).
+    // Nothing on an empty table or a row outside 1…n. True when a row was deleted.
+    bool DeleteSegment(int currentRow, NetworkUserInterface &ui);
+    // Swap columns 1…19 with the row above / below; return the row to select (the same
+    // row when nothing moved).
+    int MoveSegmentUp(int currentRow);
+    int MoveSegmentDown(int currentRow);
+    // Asks "确定要清空所有的数据吗？"; on OK one blank data row and the totals "0.00" (length)
+    // and "0.0000" (area). True when cleared.
+    bool ClearAllData(NetworkUserInterface &ui);
+
+    // --- building blocks of the row dialog and the file reader (no listener call; the
+    // operation that uses them calls notifyChanged when it is done) ------------------
+    int appendRow();                       // a blank row at the end; its index
+    void insertBlankRowBefore(int row);    // rows row…n move down with columns 1…19
+    void clearRow(int row);
+    void Renumber();                       // column 0 of every data row
+    // Replaces all data rows (at least one); column texts as given.
+    void setRows(std::vector<Row> rows);
+
+    // Called after every operation that changed cells, rows or totals (a view resets
+    // itself); one listener, NetworkTableModel installs itself.
+    void setChangeListener(std::function<void()> listener) { m_changed = std::move(listener); }
+    void notifyChanged() const
+    {
+        if (m_changed)
+            m_changed();
+    }
+
+private:
+    std::vector<Row> m_rows;
+    std::function<void()> m_changed;
+};
+
+} // namespace pluvenor

@@ -1,0 +1,78 @@
+#include "network/NetworkTableModel.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace pluvenor {
+
+NetworkTableModel::NetworkTableModel(NetworkTable &table, QObject *parent)
+    : QAbstractTableModel(parent), m_table(table)
+{
+    m_table.setChangeListener([this] {
+        beginResetModel();
+        endResetModel();
+    });
+}
+
+NetworkTableModel::~NetworkTableModel()
+{
+    m_table.setChangeListener(nullptr);
+}
+
+int NetworkTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_table.rowCount();
+}
+
+int NetworkTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : NetworkColumnCount;
+}
+
+QVariant NetworkTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid())
+        return QVariant();
+    if (role == Qt::DisplayRole)
+        return m_table.cell(tableRow(index.row()), index.column());
+    if (role == Qt::TextAlignmentRole) {
+        if (index.column() == ColMaterial)
+            return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+        if (index.column() == ColSegment)
+            return QVariant(Qt::AlignCenter);
+        return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    return QVariant();
+}
+
+QVariant NetworkTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    if (orientation == Qt::Horizontal)
+        return section >= 0 && section < NetworkColumnCount ? QVariant(NetworkHeadings()[section]) : QVariant();
+    return section + 1;
+}
+
+std::array<int, NetworkColumnCount> NetworkColumnWidths(const std::function<int(const QString &)> &textWidth)
+{
+    std::array<int, NetworkColumnCount> widths{};
+    for (int c = 0; c < NetworkColumnCount; ++c)
+        widths[size_t(c)] = textWidth(NetworkHeadings()[c]) + 10;
+    widths[ColMaterial] = 120;
+    return widths;
+}
+
+QString MaximisedNetworkCaption()
+{
+    return u"室外详算"_s;
+}
+
+int MaximisedNetworkWidth(const std::array<int, NetworkColumnCount> &columnWidths)
+{
+    int sum = 0;
+    for (int w : columnWidths)
+        sum += w + 4;
+    return sum + 10;
+}
+
+} // namespace pluvenor

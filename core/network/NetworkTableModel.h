@@ -1,0 +1,43 @@
+#pragma once
+#include "network/NetworkTable.h"
+
+#include <QAbstractTableModel>
+#include <array>
+#include <functional>
+
+namespace pluvenor {
+
+// The grid's view of a NetworkTable (the table stays the one source of truth): the 20
+// headings as the horizontal header, the segments as rows 0…n−1 (data row r+1 of the
+// table), texts as they stand, numbers right-aligned. Read-only: rows change through the
+// row dialog and the table's operations, after which the model resets itself.
+class NetworkTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit NetworkTableModel(NetworkTable &table, QObject *parent = nullptr);
+    ~NetworkTableModel() override;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    NetworkTable &table() { return m_table; }
+    // Data row of the table (1-based) for a model row, and back.
+    static int tableRow(int modelRow) { return modelRow + 1; }
+    static int modelRow(int tableRow) { return tableRow - 1; }
+
+private:
+    NetworkTable &m_table;
+};
+
+// Column widths in pixels: each heading's width in the main window's font plus 10, the
+// material column 120.
+std::array<int, NetworkColumnCount> NetworkColumnWidths(const std::function<int(const QString &)> &textWidth);
+// The maximised table window (最大化计算区, F11): the caption, its width from the column
+// widths (each + 4, then + 10) and its height.
+QString MaximisedNetworkCaption(); // "室外详算"
+int MaximisedNetworkWidth(const std::array<int, NetworkColumnCount> &columnWidths);
+constexpr int MaximisedNetworkHeight = 518;
+
+} // namespace pluvenor

@@ -1,0 +1,93 @@
+#include "network/StormCalcModelNetworkDriver.h"
+
+#include "calc/StormCalcModel.h"
+#include "common/NumberText.h"
+
+#include <cmath>
+#include <limits>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace pluvenor {
+
+TAllData &StormCalcModelNetworkDriver::record()
+{
+    return m_model.AllData;
+}
+
+QString StormCalcModelNetworkDriver::defaultSlopeText() const
+{
+    return m_model.edits[size_t(Box::HengGuanPoDu)];
+}
+
+bool StormCalcModelNetworkDriver::readT1(double &t1Minutes)
+{
+    return m_model.ReadInputValue(Box::StormTime, t1Minutes, m_model.labelOf(Box::StormTime));
+}
+
+StormCalcModelNetworkDriver::RunResult StormCalcModelNetworkDriver::runDriver()
+{
+    TAllData &d = m_model.AllData;
+    // Marks that tell whether the driver wrote this row's values: without them a row the
+    // driver computed nothing for would show the values of the row before.
+    constexpr double unset = std::numeric_limits<double>::quiet_NaN();
+    d.A_暴雨强度_LSha = unset;
+    d.A_总雨水流量_ls = unset;
+    d.A_总雨水流量_m3s = unset;
+
+    struct ModeScope {
+        StormCalcModel &model;
+        const int saved = model.mode;
+        explicit ModeScope(StormCalcModel &m) : model(m) { model.mode = ModeNetwork; }
+        ~ModeScope() { model.mode = saved; }
+    };
+    {
+        const ModeScope networkMode(m_model);
+        m_model.MyCalcFuncMain();
+    }
+
+    RunResult result;
+    result.computed = std::isfinite(d.A_暴雨强度_LSha) && std::isfinite(d.A_总雨水流量_ls)
+        && std::isfinite(d.A_总雨水流量_m3s);
+    if (result.computed)
+        return result;
+    // In mode 4 the driver fills the memo only when it has shown its error box.
+    if (!m_model.memo.isEmpty())
+        return result;
+    // Its reads of t1 and the default slope: a failure has put the balloon at the box.
+    double scratch = 0;
+    if (!m_model.ReadInputValue(Box::StormTime, scratch, m_model.labelOf(Box::StormTime))
+        || !m_model.ReadInputValue(Box::HengGuanPoDu, scratch, m_model.labelOf(Box::HengGuanPoDu)))
+        return result;
+    // It ended silently: the city has no formula for this row's P and t (or none is
+    // selected), or its intensity source stores no intensity.
+    result.message = u"没有算出暴雨强度：所选城市没有适用于重现期P="_s + GeneralNumberText(d.A_重现期)
+        + u"年、汇流时间t="_s + GeneralNumberText(d.A_降雨历时) + u"分钟的暴雨强度公式，"_s + u"\r\n"_s
+        + u"请检查城市、公式和重现期！"_s;
+    return result;
+}
+
+TPipeMaterial StormCalcModelNetworkDriver::loadPipeMaterial(const QString &name)
+{
+    return m_model.catalogue().LoadPipeMaterial(name);
+}
+
+NetworkRowDefaults NetworkRowDefaultsOf(const StormCalcModel &model)
+{
+    NetworkRowDefaults d;
+    d.materials = model.pipeBox.items;
+    d.materialIndex = model.pipeBox.currentIndex;
+    d.slope = model.edits[size_t(Box::HengGuanPoDu)];
+    d.repeatYear = model.edits[size_t(Box::RepeatYear)];
+    d.ditchWidth = model.edits[size_t(Box::GouKuan)];
+    d.ditchRoughness = model.edits[size_t(Box::GouCuCaoXiShu)];
+    d.calcByInner = model.calcByInner;
+    return d;
+}
+
+PipeMaterialLoader NetworkMaterialLoaderOf(StormCalcModel &model)
+{
+    return [&model](const QString &name) { return model.catalogue().LoadPipeMaterial(name); };
+}
+
+} // namespace pluvenor

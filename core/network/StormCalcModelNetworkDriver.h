@@ -1,0 +1,31 @@
+#pragma once
+#include "network/NetworkCalc.h"
+#include "network/NetworkRowForm.h"
+
+namespace pluvenor {
+
+class StormCalcModel;
+
+// The network calculation's view of the main window's model: the record is the model's
+// AllData, runDriver is MyCalcFuncMain in mode 4 (the mode is switched for the run and
+// put back, so a caller outside mode 4 — the command line — gets the same results).
+class StormCalcModelNetworkDriver final : public NetworkDriver {
+public:
+    explicit StormCalcModelNetworkDriver(StormCalcModel &model) : m_model(model) {}
+
+    TAllData &record() override;
+    QString defaultSlopeText() const override;
+    bool readT1(double &t1Minutes) override;
+    RunResult runDriver() override;
+    TPipeMaterial loadPipeMaterial(const QString &name) override;
+
+private:
+    StormCalcModel &m_model;
+};
+
+// The row dialog's defaults from the main window's mode-4 boxes.
+NetworkRowDefaults NetworkRowDefaultsOf(const StormCalcModel &model);
+// The row dialog's material loader over the model's pipe catalogue.
+PipeMaterialLoader NetworkMaterialLoaderOf(StormCalcModel &model);
+
+} // namespace pluvenor

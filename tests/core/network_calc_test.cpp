@@ -1,0 +1,276 @@
+// 初算 and 复算 of the sewer-line table over the main window's driver and the shipped
+// database: chain values, rounding from the texts, the stops and their messages.
+#include "network/NetworkCalc.h"
+#include "network/StormCalcModelNetworkDriver.h"
+#include "hydraulics/Hydraulics.h"
+#include "support/NetworkTestSupport.h"
+
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace pluvenor;
+using namespace pluvenor::test;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString Hdpe = u"HDPE双壁波纹管（外径系列）"_s; // dn400 inner 335, dn315 inner 263, n 0.010
+const QString Steel = u"焊接钢管"_s;                  // DN150 at most
+
+// Tianjin zone I, the first formula of the city (no automatic choice there).
+double qTianjin(double P, double t)
+{
+    return 2141 * (1 + 0.7562 * std::log10(P)) / std::pow(t + 9.6093, 0.6893);
+}
+
+double num(const NetworkTable &t, int r, int c)
+{
+    return ParseDecimal(t.cell(r, c)).value_or(std::nan(""));
+}
+
+// The rain flow of a row (L/s) from its own texts: ψavg·q·(F + Ft), q at the row's P and t.
+double rainFlow(const NetworkTable &t, int r)
+{
+    return num(t, r, ColAvgRunoff) * qTianjin(num(t, r, ColRepeatYear), num(t, r, ColConcTime))
+        * (num(t, r, ColArea) + num(t, r, ColTransferArea));
+}
+
+class NetworkCalc : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(shipped.ok); }
+
+    NetworkCalcResult calc(bool repeat)
+    {
+        shipped.model->AllData.A_是复算 = repeat;
+        StormCalcModelNetworkDriver driver(*shipped.model);
+        return CalcDetailNetwork(table, driver, ui);
+    }
+
+    ShippedModel shipped{u"天津"_s, u"天津"_s};
+    NetworkTable table;
+    ScriptedNetworkUi ui;
+};
+
+struct CalcCase {
+    const char *name;
+    std::vector<RowInput> rows;
+    bool repeat = false;
+    QString defaultSlope = u"3.0"_s;
+    bool byInner = true;
+    std::function<void(NetworkTable &)> prepare; // cells a row dialog or earlier run left
+    NetworkCalcResult result = NetworkCalcResult::Done;
+    QString stopMessage;
+    std::function<void(const NetworkTable &)> check;
+};
+
+TEST_F(NetworkCalc, EdgeCasesOfTheChain)
+{
+    const std::vector<CalcCase> cases = {
+        {"one segment", {{40, 0.2, 3, 0.65, Hdpe, u"3.0"_s}}, false, u"3.0"_s, true, nullptr,
+         NetworkCalcResult::Done, {}, [](const NetworkTable &t) {
+             EXPECT_EQ(t.cell(1, ColTransferArea), u"0.0000"_s);
+             EXPECT_EQ(t.cell(1, ColConcTime), u"10.000"_s); // t1 of mode 4
+             EXPECT_EQ(t.cell(1, ColAvgRunoff), u"0.650"_s);
+             EXPECT_EQ(t.totalArea, u"0.2000"_s);
+             EXPECT_EQ(t.totalLength, u"40.00"_s);
+             EXPECT_EQ(t.cell(1, ColIntensity), FormatFixed(qTianjin(3, 10), 2));
+             EXPECT_EQ(t.cell(1, ColUnitFlow), FormatFixed(0.65 * qTianjin(3, 10), 2));
+             EXPECT_EQ(t.cell(1, ColDesignFlow), FormatFixed(rainFlow(t, 1), 2));
+             EXPECT_EQ(t.cell(1, ColFall), u"0.120"_s);
+             EXPECT_GE(num(t, 1, ColCapacity), num(t, 1, ColDesignFlow));
+         }},
+        {"two segments: average runoff coefficient", {{50, 1.0, 3, 0.6, u"钢筋混凝土管"_s, u"3.0"_s}, {50, 0.5, 3, 0.9, u"钢筋混凝土管"_s, u"3.0"_s}},
+         false, u"3.0"_s, true, nullptr, NetworkCalcResult::Done, {}, [](const NetworkTable &t) {
+             EXPECT_EQ(t.cell(2, ColTransferArea), u"1.0000"_s);
+             EXPECT_EQ(t.cell(2, ColAvgRunoff), u"0.700"_s);
+             EXPECT_EQ(t.totalArea, u"1.5000"_s);
+             // t of row 2 is t1 plus the flow time of row 1, both as written.
+             EXPECT_EQ(t.cell(2, ColConcTime), FormatFixed(10 + num(t, 1, ColFlowTime), 3));
+             EXPECT_EQ(t.cell(2, ColIntensity), FormatFixed(qTianjin(3, num(t, 2, ColConcTime)), 2));
+             EXPECT_EQ(t.cell(2, ColDesignFlow), FormatFixed(rainFlow(t, 2), 2));
+         }},
+        {"additional flow stays in its segment", {{30, 0.1, 3, 0.65, Hdpe, u"3.0"_s, 20}, {30, 0.1, 3, 0.65, Hdpe, u"3.0"_s}},
+         false, u"3.0"_s, true, nullptr, NetworkCalcResult::Done, {}, [](const NetworkTable &t) {
+             EXPECT_EQ(t.cell(1, ColDesignFlow), FormatFixed(rainFlow(t, 1) + 20, 2));
+             EXPECT_EQ(t.cell(2, ColDesignFlow), FormatFixed(rainFlow(t, 2), 2));
+         }},
+        {"empty slope takes the default before the fall", {{50, 0.1, 3, 0.65, Hdpe, QString()}}, false, u"2.75"_s, true,
+         nullptr, NetworkCalcResult::Done, {}, [](const NetworkTable &t) {
+             EXPECT_EQ(t.cell(1, ColSlope), u"2.8"_s);
+             EXPECT_EQ(t.cell(1, ColFall), u"0.140"_s); // 2.8 ‰ over 50 m, not 2.75
+         }},
+        {"a ditch keeps its own slope", {{60, 0.3, 3, 0.65, u"矩形明沟 n=0.013"_s, u"5.0"_s, 0, u"0.4"_s}}, false,
+         u"3.0"_s, true, nullptr, NetworkCalcResult::Done, {}, [](const NetworkTable &t) {
+             EXPECT_EQ(t.cell(1, ColSlope), u"5.0"_s);
+             double h = 0, v = 0, q = 0;
+             ASSERT_TRUE(DitchDepthForFlowReference(rainFlow(t, 1), 0.4, 0.013, 0.005, 0, h, v, q));
+             EXPECT_EQ(t.cell(1, ColInnerOrSection), u"0.4×"_s + GeneralNumberText(h));
+             EXPECT_EQ(t.cell(1, ColDiameter), u"0.4"_s);
+             EXPECT_EQ(t.cell(1, ColVelocity), FormatFixed(v, 2));
+             EXPECT_EQ(t.cell(1, ColCapacity), FormatFixed(q, 3));
+         }},
+        {"trapezoidal ditch", {{60, 0.3, 3, 0.65, u"梯形明沟 n=0.013 m=2"_s, u"5.0"_s, 0, u"0.4"_s}}, false,
+         u"3.0"_s, true, nullptr, NetworkCalcResult::Done, {}, [](const NetworkTable &t) {
+             double h = 0, v = 0, q = 0;
+             ASSERT_TRUE(DitchDepthForFlowReference(rainFlow(t, 1), 0.4, 0.013, 0.005, 2, h, v, q));
+             EXPECT_EQ(t.cell(1, ColInnerOrSection), u"0.4×"_s + GeneralNumberText(h));
+         }},
+        {"by inner diameter: dn400 and its inner 335", {{40, 0.3, 3, 0.65, Hdpe, u"3.0"_s}}, false, u"3.0"_s, true,
+         nullptr, NetworkCalcResult::Done, {}, [](const NetworkTable &t) {
+             EXPECT_EQ(t.cell(1, ColDiameter), u"dn400"_s);
+             EXPECT_EQ(t.cell(1, ColInnerOrSection), u"335"_s);
+         }},
+        {"by nominal diameter the same flow fits dn315", {{40, 0.3, 3, 0.65, Hdpe, u"3.0"_s}}, false, u"3.0"_s, false,
+         nullptr, NetworkCalcResult::Done, {}, [](const NetworkTable &t) {
+             EXPECT_EQ(t.cell(1, ColDiameter), u"dn315"_s);
+             EXPECT_EQ(t.cell(1, ColInnerOrSection), u"315"_s);
+         }},
+        {"overflow stops at its row; rows below untouched",
+         {{40, 0.2, 3, 0.65, Hdpe, u"3.0"_s}, {40, 2.0, 3, 0.65, Steel, u"3.0"_s}, {40, 0.2, 3, 0.65, Hdpe, u"3.0"_s}},
+         false, u"3.0"_s, true,
+         [](NetworkTable &t) {
+             for (int c : {ColConcTime, ColFlowTime, ColIntensity, ColDesignFlow, ColVelocity})
+                 t.setCell(3, c, u"旧"_s);
+         },
+         NetworkCalcResult::Stopped, PipeOverflowMessage(u"2-3"_s), [](const NetworkTable &t) {
+             EXPECT_FALSE(t.cell(1, ColVelocity).isEmpty());
+             EXPECT_FALSE(t.cell(2, ColIntensity).isEmpty());
+             EXPECT_FALSE(t.cell(2, ColDesignFlow).isEmpty());
+             EXPECT_TRUE(t.cell(2, ColDiameter).isEmpty());
+             EXPECT_TRUE(t.cell(2, ColVelocity).isEmpty());
+             for (int c : {ColConcTime, ColFlowTime, ColIntensity, ColDesignFlow, ColVelocity})
+                 EXPECT_EQ(t.cell(3, c), u"旧"_s) << c;
+             EXPECT_EQ(t.cell(3, ColTransferArea), u"2.2000"_s); // the steps before the rows ran
+             EXPECT_EQ(t.totalArea, u"2.4000"_s);
+         }},
+        {"repeat: pipe row without diameter", {{40, 0.2, 3, 0.65, Hdpe, u"3.0"_s}, {40, 0.2, 3, 0.65, Hdpe, u"3.0"_s}},
+         true, u"3.0"_s, true, [](NetworkTable &t) { t.setCell(1, ColDiameter, u"dn400"_s); },
+         NetworkCalcResult::Stopped, PipeDiameterMissingMessage(u"2-3"_s), [](const NetworkTable &t) {
+             EXPECT_EQ(t.cell(1, ColInnerOrSection), u"335"_s);
+             EXPECT_FALSE(t.cell(1, ColVelocity).isEmpty());
+             EXPECT_FALSE(t.cell(2, ColIntensity).isEmpty());
+             EXPECT_TRUE(t.cell(2, ColVelocity).isEmpty());
+         }},
+        {"repeat: ditch row without depth", {{40, 0.2, 3, 0.65, u"矩形明沟 n=0.013"_s, u"3.0"_s, 0, u"0.4"_s}}, true,
+         u"3.0"_s, true, nullptr, NetworkCalcResult::Stopped, DitchDepthMissingMessage(u"1-2"_s),
+         [](const NetworkTable &t) { EXPECT_TRUE(t.cell(1, ColVelocity).isEmpty()); }},
+        {"a material the catalogue does not know", {{40, 0.2, 3, 0.65, u"无此管"_s, u"3.0"_s}}, false, u"3.0"_s, true,
+         nullptr, NetworkCalcResult::Stopped, u"出错：管段\"1-2\"的管材“无此管”没有管径数据，请检查管材！"_s, nullptr},
+        {"repeat: a diameter not of the material", {{40, 0.2, 3, 0.65, Hdpe, u"3.0"_s}}, true, u"3.0"_s, true,
+         [](NetworkTable &t) { t.setCell(1, ColDiameter, u"dn350"_s); }, NetworkCalcResult::Stopped,
+         PipeOverflowMessage(u"1-2"_s), nullptr},
+    };
+    for (const CalcCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        table = NetworkTable();
+        ui = ScriptedNetworkUi();
+        for (const RowInput &in : c.rows)
+            addRow(table, in);
+        if (c.prepare)
+            c.prepare(table);
+        shipped.model->edit(Box::HengGuanPoDu) = c.defaultSlope;
+        shipped.model->calcByInner = c.byInner;
+        EXPECT_EQ(calc(c.repeat), c.result);
+        if (c.stopMessage.isEmpty())
+            EXPECT_TRUE(ui.messages.isEmpty()) << ui.messages.join(u'\n').toStdString();
+        else
+            EXPECT_EQ(ui.messages, QStringList{u"错误|"_s + c.stopMessage});
+        if (c.check)
+            c.check(table);
+    }
+}
+
+TEST_F(NetworkCalc, RepeatKeepsAUserDiameterAndTheInitialReplacesIt)
+{
+    addRow(table, {40, 0.3, 3, 0.65, Hdpe, u"3.0"_s});
+    addRow(table, {40, 0.1, 3, 0.65, u"梯形明沟 n=0.013 m=2"_s, u"4.0"_s, 0, u"0.5"_s});
+    ASSERT_EQ(calc(false), NetworkCalcResult::Done);
+    const NetworkTable initial = table;
+    // The same figures again from the kept diameter and depth.
+    ASSERT_EQ(calc(true), NetworkCalcResult::Done);
+    for (int r = 1; r <= 2; ++r)
+        for (int c = 0; c < NetworkColumnCount; ++c)
+            EXPECT_EQ(table.cell(r, c), initial.cell(r, c)) << r << ',' << c;
+
+    table.setCell(1, ColDiameter, u"dn500"_s);
+    table.setCell(1, ColInnerOrSection, u"418"_s);
+    ASSERT_EQ(calc(true), NetworkCalcResult::Done);
+    EXPECT_EQ(table.cell(1, ColDiameter), u"dn500"_s);
+    EXPECT_GT(num(table, 1, ColCapacity), num(initial, 1, ColCapacity));
+    EXPECT_NE(table.cell(2, ColConcTime), initial.cell(2, ColConcTime)); // faster pipe, less time
+    ASSERT_EQ(calc(false), NetworkCalcResult::Done);
+    EXPECT_EQ(table.cell(1, ColDiameter), u"dn400"_s);
+}
+
+TEST_F(NetworkCalc, ARowTheDriverComputesNothingForStopsThere)
+{
+    addRow(table, {40, 0.2, 3, 0.65, Hdpe, u"3.0"_s});
+    addRow(table, {40, 0.2, 3, 0.65, Hdpe, u"3.0"_s});
+    ASSERT_EQ(calc(false), NetworkCalcResult::Done); // the record now holds row 2's values
+    for (int r = 1; r <= 2; ++r)
+        table.setCell(r, ColIntensity, QString());
+
+    // No formula selected for a city without an automatic choice: the driver ends silently.
+    shipped.model->formulaIndex = -1;
+    EXPECT_EQ(calc(false), NetworkCalcResult::Stopped);
+    ASSERT_EQ(ui.errors.size(), 1);
+    EXPECT_TRUE(ui.errors[0].startsWith(u"管段\"1-2\"没有算出暴雨强度"_s)) << ui.errors[0].toStdString();
+    EXPECT_TRUE(table.cell(1, ColIntensity).isEmpty());
+    EXPECT_TRUE(table.cell(2, ColIntensity).isEmpty());
+
+    // t1 that the driver refuses: its balloon, no box of the network's own.
+    shipped.model->formulaIndex = 0;
+    ui = ScriptedNetworkUi();
+    shipped.model->edit(Box::StormTime) = u"abc"_s;
+    EXPECT_EQ(calc(false), NetworkCalcResult::Stopped);
+    EXPECT_TRUE(ui.messages.isEmpty());
+    ASSERT_FALSE(shipped.ui.balloons.isEmpty());
+    EXPECT_EQ(shipped.ui.balloons.last(), u"出错：[地面集水t1(分钟)]数值有误，请检查！"_s);
+    EXPECT_TRUE(table.cell(1, ColIntensity).isEmpty());
+}
+
+TEST_F(NetworkCalc, CellsThatAreNoNumberStopWithTheirName)
+{
+    addRow(table, {40, 0.2, 3, 0.65, Hdpe, u"3.0"_s});
+    table.setCell(1, ColLength, u"4o"_s);
+    EXPECT_EQ(calc(false), NetworkCalcResult::Stopped);
+    EXPECT_EQ(ui.errors, QStringList{u"出错：管段\"1-2\"的[管段长度m]数值有误，请检查！"_s});
+    // The additional flow alone is lenient.
+    ui = ScriptedNetworkUi();
+    table.setCell(1, ColLength, u"40"_s);
+    table.setCell(1, ColExtraFlow, u"无"_s);
+    EXPECT_EQ(calc(false), NetworkCalcResult::Done);
+    EXPECT_TRUE(ui.errors.isEmpty());
+    EXPECT_TRUE(NetworkTable().IsNetworkEmpty());
+    NetworkTable empty;
+    StormCalcModelNetworkDriver driver(*shipped.model);
+    EXPECT_EQ(CalcDetailNetwork(empty, driver, ui), NetworkCalcResult::Empty);
+}
+
+// A city with the automatic choice by P and t: the row's intensity is what the main
+// window's driver gives for that P and t in the outdoor estimate.
+TEST(NetworkCalcAutomaticChoice, RowIntensityIsTheDriversForItsPAndT)
+{
+    ShippedModel shipped(u"广东"_s, u"广州中心城区"_s);
+    ASSERT_TRUE(shipped.ok);
+    ASSERT_EQ(shipped.model->calcTypeOf(u"广东"_s, u"广州中心城区"_s), 1);
+    NetworkTable table;
+    addRow(table, {120, 0.8, 4, 0.7, u"钢筋混凝土管"_s, u"2.0"_s});
+    addRow(table, {120, 0.8, 4, 0.7, u"钢筋混凝土管"_s, u"2.0"_s});
+    ScriptedNetworkUi ui;
+    StormCalcModelNetworkDriver driver(*shipped.model);
+    ASSERT_EQ(CalcDetailNetwork(table, driver, ui), NetworkCalcResult::Done) << ui.messages.join(u'\n').toStdString();
+    EXPECT_EQ(shipped.model->mode, ModeNetwork);
+
+    for (int r = 1; r <= 2; ++r) {
+        shipped.model->RadioButton1Click(ModeEstimate);
+        shipped.model->edit(Box::RepeatYear) = table.cell(r, ColRepeatYear);
+        shipped.model->edit(Box::StormTime) = table.cell(r, ColConcTime);
+        shipped.model->edit(Box::FlowArea) = u"100"_s;
+        shipped.model->MyCalcFuncMain();
+        EXPECT_EQ(table.cell(r, ColIntensity), FormatFixed(shipped.model->AllData.A_暴雨强度_LSha, 2)) << r;
+    }
+}
+
+} // namespace
