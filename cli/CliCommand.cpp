@@ -57,11 +57,15 @@ bool CommandLine::parse(const QStringList &arguments)
             options << a;
             continue;
         }
-        if (!a.startsWith(u"--"_s)) {
+        // "-o" and the like: a declared one-letter option may also be written with one dash.
+        const bool shortOption = a.size() == 2 && a[0] == u'-' && a[1] != u'-'
+            && std::any_of(m_options.cbegin(), m_options.cend(),
+                           [&](const QCommandLineOption &o) { return o.names().contains(a.mid(1)); });
+        if (!a.startsWith(u"--"_s) && !shortOption) {
             positional << a;
             continue;
         }
-        const QString name = a.mid(2).section(u'=', 0, 0);
+        const QString name = shortOption ? a.mid(1) : a.mid(2).section(u'=', 0, 0);
         const auto found = std::find_if(m_options.cbegin(), m_options.cend(),
                                         [&](const QCommandLineOption &o) { return o.names().contains(name); });
         if (found == m_options.cend()) {
@@ -104,7 +108,7 @@ QString CommandLine::helpText(const QString &synopsis, const QString &summary) c
     for (const QCommandLineOption &o : m_options) {
         QStringList names;
         for (const QString &n : o.names())
-            names << (n == u"h"_s ? u"-h"_s : u"--"_s + n);
+            names << ((n == u"h"_s || n == u"o"_s) ? u"-"_s + n : u"--"_s + n);
         QString left = names.join(u", "_s);
         if (!o.valueName().isEmpty())
             left += u' ' + o.valueName();

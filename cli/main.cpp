@@ -27,6 +27,7 @@ QList<CliCommand> updateCommands();  // update
 QList<CliCommand> toolCommands();    // pipe-tool, ditch-tool, pipe-material
 QList<CliCommand> networkCommands(); // network calc, network convert
 QList<CliCommand> pipesCommands();   // pipes
+QList<CliCommand> pictureCommands(); // formula-picture
 } // namespace pluvenor::cli
 
 namespace {
@@ -43,6 +44,7 @@ const QList<CliCommand> &commandTable()
             userFormulaCommands,
             updateCommands,
             toolCommands,
+            pictureCommands,
         };
         QList<CliCommand> all;
         for (auto group : commandGroups)

@@ -1,5 +1,6 @@
 #include "UnitStormCalc.h"
 
+#include "AuxiliaryViews.h"
 #include "BalloonHint.h"
 #include "NetworkPanel.h"
 #include "UnitAddModifyFormula.h"
@@ -111,6 +112,7 @@ TFormStormCalc::TFormStormCalc(ProgramPaths paths, QWidget *parent)
         return QMessageBox::question(this, caption, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
     };
     FormCreate();
+    new AuxiliaryViews(*this);
 }
 
 TFormStormCalc::~TFormStormCalc()

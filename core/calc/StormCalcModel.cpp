@@ -431,7 +431,8 @@ void StormCalcModel::cityChangeFromStep2()
     if (!formulaItems.isEmpty())
         formulaIndex = 0;
     ComboBoxFormulaInCityChange();
-    // The area picture of the city is shown here once that window exists.
+    if (cityShown)
+        cityShown(SelectedProvince, SelectedCity);
 }
 
 void StormCalcModel::ComboBoxFormulaInCityChange()

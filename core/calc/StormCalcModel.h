@@ -91,6 +91,11 @@ public:
     QString CalcProcessText;
     QString FormulaCount, DatabaseDate;
     QString SelectedProvince, SelectedCity;
+    // menu_ShowAreaDefine's tick: the area picture follows the city (saved with the settings).
+    bool showAreaDefine = true;
+    // Runs at the end of every city change that lists a formula, with SelectedProvince and
+    // SelectedCity; the main window shows the area picture there.
+    std::function<void(const QString &province, const QString &city)> cityShown;
 
     // --- what the window shows ------------------------------------------------------
     ComboState provinceBox, cityBox, pipeBox, repeatYearBox;
