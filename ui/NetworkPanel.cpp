@@ -1,6 +1,7 @@
 #include "NetworkPanel.h"
 
 #include "UnitAddModifyData.h"
+#include "book/NetworkCalcBook.h"
 #include "UnitDetailCalc.h"
 #include "calc/RoofEstimateReport.h"
 #include "calc/StormCalcModel.h"
@@ -87,6 +88,7 @@ TNetworkPanel::TNetworkPanel(QFrame *panel, std::vector<QPushButton *> toolbar, 
                              QObject *parent)
     : QObject(parent)
     , userInterface(&m_messageBoxes)
+    , openBook([](const QString &path) { OpenCalcBook(path); })
     , Panel_CalcDetail(panel)
     , m_model(model)
     , m_balloon(balloon)
@@ -96,8 +98,7 @@ TNetworkPanel::TNetworkPanel(QFrame *panel, std::vector<QPushButton *> toolbar, 
 {
     for (QPushButton *b : m_toolbar) {
         const int tag = b->property("Tag").toInt();
-        // 输出结果 waits for the calculation book.
-        b->setEnabled(tag != 5);
+        b->setEnabled(true);
         connect(b, &QPushButton::clicked, this, [this, tag] { btn_XiangSuan1Click(tag); });
     }
 
@@ -279,8 +280,32 @@ void TNetworkPanel::btn_XiangSuan1Click(int tag)
         });
         selectRow(std::max(row, 1));
         return;
+    case 5:
+        m_run([&] {
+            // The book reports through the main window's kind of interface.
+            struct Bridge final : UserInterface {
+                NetworkUserInterface &to;
+                explicit Bridge(NetworkUserInterface &ui) : to(ui) {}
+                void showMessage(MessageKind kind, const QString &caption, const QString &text) override
+                {
+                    to.showMessage(kind == MessageKind::Error ? NetworkIcon::Error
+                                   : kind == MessageKind::Warning ? NetworkIcon::Warning
+                                                                  : NetworkIcon::Information,
+                                   caption, text);
+                }
+                void showBalloon(Box, const QString &) override {}
+                void hideBalloon() override {}
+            } bridge(*userInterface);
+            const QString book = ExportCalcBook(CalcBookDataOf(m_table, m_model), bridge,
+                                                [this](const QString &proposed, const QString &filter) {
+                                                    return userInterface->askSaveFileName(proposed, filter);
+                                                });
+            if (!book.isEmpty())
+                openBook(book);
+        });
+        return;
     default:
-        return; // 输出结果 comes with the calculation book
+        return;
     }
 }
 

@@ -58,6 +58,8 @@ public:
     NetworkTable &table() { return m_table; }
     // Where questions, messages and file dialogs go; tests put their scripted answers here.
     NetworkUserInterface *userInterface;
+    // Opens a written calculation book (default: the desktop's spreadsheet program).
+    std::function<void(const QString &path)> openBook;
 
     QFrame *Panel_CalcDetail;
     QTableView *SG_DetailCalc = nullptr;

@@ -367,6 +367,32 @@ private slots:
         QCOMPARE(t.rowCount(), int(before.size()));
     }
 
+    // 输出结果 writes the calculation book of the calculated line and opens it.
+    void exportWritesTheBookAndOpensIt()
+    {
+        auto w = open();
+        TNetworkPanel &p = *w->network;
+        QStringList opened;
+        p.openBook = [&](const QString &path) { opened << path; };
+        QVERIFY(button(*w, 5)->isEnabled());
+        m_answers.said.clear();
+        button(*w, 5)->click();
+        QCOMPARE(m_answers.said, QStringList({u"提示|没有计算结果可以输出！"_s}));
+        QVERIFY(opened.isEmpty());
+
+        addThreeSegments(*w);
+        if (QTest::currentTestFailed())
+            return;
+        button(*w, 4)->click();
+        m_answers.said.clear();
+        m_answers.saveName = m_dir->filePath(u"计算书"_s);
+        button(*w, 5)->click();
+        QVERIFY2(m_answers.said.isEmpty(), qPrintable(m_answers.said.join(u'\n')));
+        const QString book = m_dir->filePath(u"计算书.xlsx"_s);
+        QCOMPARE(opened, QStringList{book});
+        QVERIFY(QFileInfo(book).size() > 1000);
+    }
+
     // The command line calculates a file saved by the window into the very table the
     // window shows after 初算.
     void theCommandLineCalculatesAsTheWindowDoes()

@@ -286,8 +286,7 @@ private slots:
             QCOMPARE(buttons[i]->objectName(), names[i]);
             QCOMPARE(buttons[i]->text(), captions[i]);
             QCOMPARE(buttons[i]->toolTip(), hints[i]);
-            // 输出结果 waits for the calculation book.
-            QCOMPARE(buttons[i]->isEnabled(), names[i] != u"btn_XiangSuan5"_s);
+            QVERIFY(buttons[i]->isEnabled());
             QVERIFY(buttons[i]->isVisible());
             QCOMPARE(buttons[i]->width(), width);
             if (i > 0)
