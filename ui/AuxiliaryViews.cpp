@@ -107,7 +107,8 @@ void AuxiliaryViews::wireMenus()
     n5->setEnabled(false);
     QAction *del = PopupMenu1->addAction(u"删除公式"_s);
     del->setObjectName(u"Menu_DelCurrentFormula"_s);
-    del->setEnabled(false);
+    del->setEnabled(false); // the main window enables it for a formula that can be deleted
+    connect(del, &QAction::triggered, &m_main, &TFormStormCalc::Menu_DelCurrentFormulaClick);
     for (QLabel *label : {m_main.LabelFormulaLeft, m_main.LabelFormulaTop, m_main.LabelFormulaBottom1,
                           m_main.LabelFormulaBottom2, m_main.LabelFormulaRight}) {
         label->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -235,7 +236,7 @@ TFormAbout *AuxiliaryViews::aboutBox()
 void AuxiliaryViews::Menu_AboutClick()
 {
     const StormCalcModel &m = m_main.model();
-    aboutBox()->ShowAbout(ProgramVersion, m.FormulaCount, m.DatabaseDate);
+    aboutBox()->ShowAbout(ProgramVersion, m.FormulaCount, m.DatabaseDate, m.paths.UserFilesDir);
 }
 
 void AuxiliaryViews::showMessage(MessageKind kind, const QString &caption, const QString &text)

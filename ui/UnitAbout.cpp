@@ -2,6 +2,7 @@
 
 #include "calc/RoofEstimateReport.h"
 #include "common/BuildSettings.h"
+#include "userdata/UserFilesFolder.h"
 #include "views/AboutHelp.h"
 
 #include <QDesktopServices>
@@ -39,6 +40,8 @@ TFormAbout::TFormAbout(QWidget *parent)
     Label_Version = centred(u"Label_Version"_s);
     Label_FormulaNum = centred(u"Label_FormulaNum"_s);
     Label_LastUpdateDate = centred(u"Label_LastUpdateDate"_s);
+    Label_UserFiles = centred(u"Label_UserFiles"_s);
+    Label_UserFiles->setTextInteractionFlags(Qt::TextSelectableByMouse);
     LinkLabel1 = centred(u"LinkLabel1"_s);
     const QString address = BuildSettings::MakerWebAddress();
     LinkLabel1->setText(u"<a href=\"%1\">%2</a>"_s.arg(address.toHtmlEscaped(), address.toHtmlEscaped()));
@@ -56,8 +59,11 @@ TFormAbout::TFormAbout(QWidget *parent)
     setMinimumWidth(280);
 }
 
-void TFormAbout::setTexts(const QString &version, const QString &formulaCount, const QString &lastUpdate)
+void TFormAbout::setTexts(const QString &version, const QString &formulaCount, const QString &lastUpdate,
+                          const QString &userFilesFolder)
 {
+    Label_UserFiles->setText(userFilesFolder.isEmpty() ? QString() : UserFilesFolderText(userFilesFolder));
+    Label_UserFiles->setVisible(!userFilesFolder.isEmpty());
     Label_Version->setText(AboutVersionText(version));
     Label_FormulaNum->setText(AboutFormulaCountText(formulaCount));
     Label_LastUpdateDate->setText(AboutLastUpdateText(lastUpdate));
@@ -65,9 +71,10 @@ void TFormAbout::setTexts(const QString &version, const QString &formulaCount, c
     setFixedSize(sizeHint());
 }
 
-void TFormAbout::ShowAbout(const QString &version, const QString &formulaCount, const QString &lastUpdate)
+void TFormAbout::ShowAbout(const QString &version, const QString &formulaCount, const QString &lastUpdate,
+                           const QString &userFilesFolder)
 {
-    setTexts(version, formulaCount, lastUpdate);
+    setTexts(version, formulaCount, lastUpdate, userFilesFolder);
     if (QWidget *over = parentWidget()) {
         const QRect frame = over->frameGeometry();
         move(frame.center() - rect().center());

@@ -55,6 +55,9 @@ StormCalcModel::StormCalcModel(ProgramPaths p, UserInterface &ui)
     edit(Box::FlowArea) = u"100"_s;
     // The trapezoidal ditch's side slope starts as the sewer line's row dialog starts it.
     edit(Box::BianPoXiShu) = u"2.00"_s;
+    // Mode 4 fills the ditch width but not the roughness: without a start value the row
+    // dialog would copy an empty box and refuse every ditch until one is typed.
+    edit(Box::GouCuCaoXiShu) = u"0.013"_s;
     applyModeLayout();
 }
 

@@ -336,7 +336,7 @@ private slots:
         Fixture f;
         // Items whose address the build leaves empty are not offered.
         QCOMPARE(f.action(u"Menu_AddQQ"_s)->isVisible(), !BuildSettings::DiscussionGroupAddress().isEmpty());
-        QString version, count, date, title;
+        QString version, count, date, title, userFiles;
         bool linkVisible = true;
         bool onTop = false;
         QTimer::singleShot(0, [&] {
@@ -346,6 +346,7 @@ private slots:
             version = about->Label_Version->text();
             count = about->Label_FormulaNum->text();
             date = about->Label_LastUpdateDate->text();
+            userFiles = about->Label_UserFiles->text();
             linkVisible = about->LinkLabel1->isVisible();
             onTop = about->windowFlags() & Qt::WindowStaysOnTopHint;
             about->ButtonOK->click();
@@ -356,6 +357,8 @@ private slots:
         QVERIFY(!f.window->model().FormulaCount.isEmpty());
         QCOMPARE(count, u"公式总数："_s + f.window->model().FormulaCount);
         QCOMPARE(date, u"最后更新："_s + f.window->model().DatabaseDate);
+        // Where the user's formula and pipe files are kept.
+        QVERIFY2(userFiles.contains(f.window->model().paths.UserFilesDir), qPrintable(userFiles));
         QCOMPARE(linkVisible, !BuildSettings::MakerWebAddress().isEmpty());
         QVERIFY(onTop);
         // The box is made once and reused.

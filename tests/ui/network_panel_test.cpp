@@ -132,9 +132,8 @@ private:
         QVERIFY(d->isVisible());
         QVERIFY(d->edit(RowField::GouKuan)->isVisible());
         QVERIFY(!d->edit(RowField::BianPoXiShu)->isVisible());
-        // Mode 4 of the main window leaves its roughness box as it was: empty at start.
-        QCOMPARE(d->edit(RowField::GouCuCaoXiShu)->text(), w.edit(Box::GouCuCaoXiShu)->text());
-        typeInto(d->edit(RowField::GouCuCaoXiShu), u"0.013"_s);
+        // The roughness comes from the main window's box, which starts at 0.013.
+        QCOMPARE(d->edit(RowField::GouCuCaoXiShu)->text(), u"0.013"_s);
         typeInto(d->edit(RowField::PipeLength), u"0.05"_s);
         choose(d->cbb_PipeLengthUnit, u"km"_s);
         QTest::keyClick(d->edit(RowField::PipeLength), Qt::Key_Enter);
