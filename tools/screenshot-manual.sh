@@ -12,6 +12,9 @@ trap 'rm -rf "$shots"' EXIT
 "$here/screenshot-main-window.sh" "$build" "$shots" >/dev/null
 "$here/screenshot-auxiliary-views.sh" "$build" "$shots" >/dev/null
 "$here/screenshot-help-pictures.sh" "$build" "$shots" >/dev/null
+"$here/screenshot-network.sh" "$build" "$shots" >/dev/null
+# Mode 4 as an engineer meets it: a calculated line of pipes and both ditch kinds.
+cp "$shots/network-mode4.png" "$shots/mode4.png"
 mkdir -p "$images"
 for name in mode1 mode2 mode3-ditch mode4 help-4 about formula-picture area-beside-main; do
   convert "$shots/$name.png" -strip "$images/$name.png"
