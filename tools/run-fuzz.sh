@@ -11,7 +11,7 @@ set -euo pipefail
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(evaluator_fuzz user_formula_fuzz ini_fuzz)
+[ ${#targets[@]} -eq 0 ] && targets=(evaluator_fuzz user_formula_fuzz ini_fuzz network_file_fuzz)
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz"
 
@@ -46,6 +46,8 @@ write_dict "$work/user_formula_fuzz.dict" '|' '\"' '\"\"' '//' 0 '\x0D\x0A' '\x0
   '\xEF\xBB\xBF' '\xFF\xFE' '\xFE\xFF' '\xCC\xEC\xBD\xF2' '\xA1\xA1' '\x00'
 write_dict "$work/ini_fuzz.dict" '[' ']' '=' ';' '\"' "'" '\x0D\x0A' '\x0A' '\x0D' ' ' '\x09' Diamter InnerDiamter \
   Prefix CrudeRadio PipeType 1.5 1e308 '\xEF\xBB\xBF' '\xFF\xFE' '\xFE\xFF' '\xB9\xDC' '\x00'
+write_dict "$work/network_file_fuzz.dict" ',' '\"' '\"\"' '\x0D\x0A' '\x0A' '\x0D' ' ' 1-2 30.00 0.650 \
+  '\xEF\xBB\xBF' '\xFF\xFE' '\xFE\xFF' '\xA3\xAC' '\xB0\xE6\xB1\xBE\xBA\xC5' '\x00'
 
 cd "$work"
 status=0
