@@ -63,6 +63,24 @@ bool readFormula(const QStringList &a, FormulaDialogModel &dialog)
     return true;
 }
 
+// The id of modify and delete: a positive integer; a user formula's id (50000 and up) must
+// be in the file, a database id is corrected or hidden as the dialog does. 0 (message
+// printed) when it is none.
+int formulaIdOf(const QString &text, const QStringList &lines)
+{
+    bool ok = false;
+    const int id = text.trimmed().toInt(&ok);
+    if (!ok || id <= 0) {
+        err(u"出错：公式编号“%1”无效"_s.arg(text));
+        return 0;
+    }
+    if (id >= 50000 && !hasFormulaLine(lines, QString::number(id))) {
+        err(u"出错：没有编号为%1的自定义公式"_s.arg(id));
+        return 0;
+    }
+    return id;
+}
+
 int runUserFormula(CommandLine &cl)
 {
     const QStringList a = cl.arguments();
@@ -82,17 +100,9 @@ int runUserFormula(CommandLine &cl)
         return 0;
     }
     if (action == u"modify"_s && a.size() == 9) {
-        bool ok = false;
-        const int id = a[1].trimmed().toInt(&ok);
-        if (!ok || id <= 0) {
-            err(u"出错：公式编号“%1”无效"_s.arg(a[1]));
+        const int id = formulaIdOf(a[1], lines);
+        if (id == 0)
             return 2;
-        }
-        // A user formula must be in the file; a database id is corrected as the dialog does.
-        if (id >= 50000 && !hasFormulaLine(lines, QString::number(id))) {
-            err(u"出错：没有编号为%1的自定义公式"_s.arg(id));
-            return 2;
-        }
         FormulaDialogModel dialog;
         if (!readFormula(a.mid(2), dialog))
             return 2;
@@ -102,16 +112,9 @@ int runUserFormula(CommandLine &cl)
         return 0;
     }
     if (action == u"delete"_s && a.size() == 2) {
-        bool ok = false;
-        const int id = a[1].trimmed().toInt(&ok);
-        if (!ok || id <= 0) {
-            err(u"出错：公式编号“%1”无效"_s.arg(a[1]));
+        const int id = formulaIdOf(a[1], lines);
+        if (id == 0)
             return 2;
-        }
-        if (id >= 50000 && !hasFormulaLine(lines, QString::number(id))) {
-            err(u"出错：没有编号为%1的自定义公式"_s.arg(id));
-            return 2;
-        }
         DeleteUserFormulaLine(lines, QString::number(id));
         WriteUserFormulaFile(path, lines);
         return 0;
