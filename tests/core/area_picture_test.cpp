@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
@@ -49,18 +50,33 @@ TEST(AreaPicture, SearchOrder)
         {{u"广东-深圳.jpg"_s}, u"广东"_s, u"广州"_s, QString()},
         {{u"天津.jpg"_s}, u"北京"_s, u"北京"_s, QString()},
         {{}, u"天津"_s, u"天津"_s, QString()},
-        // Names from the user's own formula file never lead out of res/.
-        {{u"x-..jpg"_s}, u"x"_s, u".."_s, QString()},
-        {{}, u"../res/天津"_s, u"天津"_s, QString()},
         {{}, QString(), QString(), QString()},
     };
     for (const Case &c : cases) {
         ProgramFolder folder(c.files);
-        if (c.province.startsWith(u".."_s))
-            QFile::copy(folder.res(u"天津.jpg"_s), folder.res(u"天津.jpg"_s));
         EXPECT_EQ(FindAreaPicture(folder.exeDir(), c.province, c.city), c.expected.isEmpty() ? QString() : folder.res(c.expected))
             << c.province.toStdString() << " " << c.city.toStdString();
     }
+    // Names from the user's own formula file never lead out of res/: each name below would
+    // reach a real picture if it were joined into the path unchecked.
+    {
+        ProgramFolder folder({u"x-..jpg"_s});
+        QImage image(4, 3, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        ASSERT_TRUE(image.save(folder.dir.filePath(u"outside.jpg"_s)));   // <exe>/outside.jpg
+        ASSERT_TRUE(QDir(folder.dir.path()).mkpath(u"res/x-.."_s));      // a folder named x-..
+        ASSERT_TRUE(QFileInfo::exists(folder.dir.filePath(u"res/../outside.jpg"_s)));
+        ASSERT_TRUE(QFileInfo::exists(folder.dir.filePath(u"res/x-../../../outside.jpg"_s)));
+        const struct { QString province, city; } escapes[] = {
+            {u"../outside"_s, u"天津"_s},     // res/../outside.jpg
+            {u"x"_s, u"../../../outside"_s}, // res/x-../../../outside.jpg
+            {u"x"_s, u"."_s},                // res/x-..jpg
+        };
+        for (const auto &e : escapes)
+            EXPECT_EQ(FindAreaPicture(folder.exeDir(), e.province, e.city).toStdString(), std::string())
+                << e.province.toStdString() << " " << e.city.toStdString();
+    }
+
     // A folder (not a file) under a picture's name is no picture.
     ProgramFolder folder({u"天津-天津.png"_s});
     QDir(folder.dir.path()).mkpath(u"res/天津.jpg"_s);
