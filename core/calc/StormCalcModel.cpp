@@ -769,7 +769,10 @@ void StormCalcModel::MyCalcFuncMain()
             memo = CalcProcessText;
     } catch (const Error &e) {
         memo = CalcProcessText;
-        m_ui.showMessage(MessageKind::Error, u"错误"_s, u"出错："_s + e.message());
+        if (driverErrorSink)
+            *driverErrorSink = e.message();
+        else
+            m_ui.showMessage(MessageKind::Error, u"错误"_s, u"出错："_s + e.message());
     }
 }
 
@@ -1011,10 +1014,12 @@ void StormCalcModel::ComputeIntensity()
     // A formula used outside its range (1 + C·lg P turns negative below P ≈ 0.05) gives a
     // negative intensity: nothing is sized for it.
     RequirePositiveIntensity(d.A_暴雨强度_LSha);
-    if (!(d.A_总雨水流量_ls > 0))
-        throw Error(u"雨水流量Q = %1(L/s)不大于0，请检查输入的数值"_s.arg(g(d.A_总雨水流量_ls)));
+    // A segment of the sewer line may carry an additional flow alone (own area 0): the
+    // line checks its design flow, rain and additional flow together.
     if (mode == ModeNetwork)
         return;
+    if (!(d.A_总雨水流量_ls > 0))
+        throw Error(u"雨水流量Q = %1(L/s)不大于0，请检查输入的数值"_s.arg(g(d.A_总雨水流量_ls)));
     d.A_雨水流量_ls = d.A_总雨水流量_ls / d.A_管道数量;
     d.A_雨水流量_m3s = 0;
     d.A_雨水流量_m3h = 0;

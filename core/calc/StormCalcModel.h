@@ -123,6 +123,11 @@ public:
     // Measures report text in pixels for PadToWidth; by default the main window's font.
     std::function<int(const QString &)> textWidth;
 
+    // The sewer line runs the driver once per segment and names the segment in its
+    // message: while this points somewhere, MyCalcFuncMain puts the text of an error there
+    // (without "出错：") instead of showing it.
+    QString *driverErrorSink = nullptr;
+
     // --- operations --------------------------------------------------------------
     enum class OpenResult { Ok, DatabaseMissing, ConnectFailed, WrongVersion };
     // Connects the database, checks its version, lists the provinces and selects the first.

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
-#include <vector>
 
 #if defined(_MSC_VER)
 #define PLUVENOR_NOINLINE __declspec(noinline)
@@ -60,6 +59,14 @@ constexpr double kTwoThirds = 2.0 / 3.0;
 
 constexpr int kMaxDepthSteps = 1000000;
 constexpr double kDepthStep = 0.001; // m
+
+// The depth of step k of the search: whole millimetres, k / 1000 rounded once, so that a
+// depth reads back as its millimetres ("0.956", never the "0.956000000000001" a running
+// sum of 0.001 drifts to).
+double depthOfStep(int k)
+{
+    return k / 1000.0;
+}
 
 } // namespace
 
@@ -174,10 +181,10 @@ bool DitchDepthForFlowReference(double targetLps, double b, double n, double I, 
     int k = 0;
     h = 0;
     while (flow < target && k < kMaxDepthSteps) {
-        depth = depth + kDepthStep;
+        ++k;
+        depth = depthOfStep(k);
         double A, chi, R;
         DitchFlowAtDepth(b, depth, n, I, m, A, chi, R, v, flow);
-        ++k;
     }
     if (k < kMaxDepthSteps) {
         h = depth;
@@ -191,45 +198,6 @@ bool DitchDepthForFlowReference(double targetLps, double b, double n, double I, 
 }
 
 namespace {
-
-// The depths of the 1 mm grid exactly as the reference walk reaches them: the running
-// floating-point sum of 0.001, which drifts away from k·0.001. Every 16th sum is kept
-// (500 KB); a depth in between is at most 15 further additions away. Built once, on first
-// use; a function-local static is initialised thread-safely.
-class DepthGrid {
-public:
-    static constexpr int kStride = 16;
-
-    static const DepthGrid &instance()
-    {
-        static const DepthGrid grid;
-        return grid;
-    }
-
-    double depth(int k) const
-    {
-        const int j = k / kStride;
-        double h = m_checkpoints[std::size_t(j)];
-        for (int i = j * kStride; i < k; ++i)
-            h = h + kDepthStep;
-        return h;
-    }
-
-private:
-    DepthGrid()
-    {
-        m_checkpoints.reserve(kMaxDepthSteps / kStride + 1);
-        double h = 0;
-        m_checkpoints.push_back(h);
-        for (int k = 1; k <= kMaxDepthSteps; ++k) {
-            h = h + kDepthStep;
-            if (k % kStride == 0)
-                m_checkpoints.push_back(h);
-        }
-    }
-
-    std::vector<double> m_checkpoints;
-};
 
 // Inputs for which the capacity is a strictly increasing function of the grid step and
 // never fails: every quantity of DitchFlowAtDepth stays a normal, finite double for
@@ -285,13 +253,12 @@ bool DitchDepthForFlow(double targetLps, double b, double n, double I, double m,
     if (!searchable(target, b, n, I, m))
         return DitchDepthForFlowReference(targetLps, b, n, I, m, h, v, QLps);
 
-    const DepthGrid &grid = DepthGrid::instance();
     const double rootI = rootOf(I), mSquaredPlus1 = squarePlus1(m);
     // Capacity and velocity at the last step found to reach the target.
     double reachedFlow = 0, reachedVelocity = 0;
     const auto reaches = [&](int k) {
         double A, chi, R, vk = 0, Qk = 0;
-        ditchAtDepth(b, grid.depth(k), n, m, rootI, mSquaredPlus1, A, chi, R, vk, Qk);
+        ditchAtDepth(b, depthOfStep(k), n, m, rootI, mSquaredPlus1, A, chi, R, vk, Qk);
         if (Qk < target)
             return false;
         reachedFlow = Qk;
@@ -353,7 +320,7 @@ bool DitchDepthForFlow(double targetLps, double b, double n, double I, double m,
         QLps = 0;
         return false;
     }
-    h = grid.depth(hi);
+    h = depthOfStep(hi);
     v = hiVelocity;
     QLps = hiFlow * 1000;
     return true;

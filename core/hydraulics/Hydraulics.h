@@ -27,8 +27,9 @@ bool DitchFlowAtDepth(double b, double h, double n, double I, double m,
                       double &A, double &chi, double &R, double &v, double &Q);
 
 // The water depth at which a ditch carries targetLps (L/s): the first depth on the 1 mm
-// grid h = 0.001 + 0.001 + … (the floating-point sum, not k·0.001) whose capacity reaches
-// the target, with the velocity v (m/s) and the capacity QLps (L/s) there.
+// grid h = k / 1000 (whole millimetres, so the depth reads back without float noise)
+// whose capacity reaches the target, with the velocity v (m/s) and the capacity QLps
+// (L/s) there.
 //  - targetLps ≤ 0: no step; h = 0, QLps = 0, result true, v untouched.
 //  - not reached within 1 000 000 steps (1000 m): h = v = QLps = 0, result false.
 //  - a depth whose capacity cannot be computed leaves v and the running capacity as they

@@ -18,7 +18,25 @@ QString quoted(const QString &segment)
 {
     return u'"' + segment + u'"';
 }
+
+// What an Error thrown within a row says; the stop puts "出错：" before it.
+QString atSegment(const QString &segment, const QString &description)
+{
+    return u"管段"_s + quoted(segment) + u'：' + description;
+}
 } // namespace
+
+std::optional<double> NominalDiameterOfCell(const QString &text, const QString &prefix)
+{
+    const QString cell = text.trimmed();
+    if (cell.startsWith(prefix, Qt::CaseInsensitive))
+        if (const auto v = ParseDecimal(cell.mid(prefix.size())))
+            return v;
+    if (const auto v = ParseDecimal(cell))
+        return v;
+    // A table written under another prefix of two characters ("dn" of an older file).
+    return ParseDecimal(cell.mid(2));
+}
 
 QString PipeDiameterMissingMessage(const QString &segment)
 {
@@ -59,9 +77,28 @@ private:
     {
         const auto v = ParseDecimal(t.cell(row, column));
         if (!v)
-            throw Error(u"管段"_s + quoted(segment(row)) + u"的["_s + NetworkHeadings()[column]
-                        + u"]数值有误，请检查！"_s);
+            throw Error(columnError(row, column));
         return *v;
+    }
+    // A cell the user gave (row dialog or data file), by the rule of IsNetworkInputValue:
+    // a negative area or additional flow would quietly lower the flows, an absurd size
+    // overflow into "inf".
+    double input(int row, int column, int decimals, bool zeroAllowed) const
+    {
+        const auto v = ParseDecimal(t.cell(row, column));
+        if (!v || !IsNetworkInputValue(*v, decimals, zeroAllowed))
+            throw Error(columnError(row, column));
+        return *v;
+    }
+    // An empty additional flow is none; any other text has to be a number, as the row
+    // dialog writes it.
+    double extraFlow(int row) const
+    {
+        return t.cell(row, ColExtraFlow).trimmed().isEmpty() ? 0 : input(row, ColExtraFlow, 2, true);
+    }
+    QString columnError(int row, int column) const
+    {
+        return atSegment(segment(row), u'[' + NetworkHeadings()[column] + u"]数值有误，请检查！"_s);
     }
     QString segment(int row) const { return t.cell(row, ColSegment).trimmed(); }
     void set(int row, int column, const QString &text) { t.setCell(row, column, text); }
@@ -69,7 +106,7 @@ private:
     static double finite(double x, int row, const NetworkRun &self, const QString &what)
     {
         if (!std::isfinite(x))
-            throw Error(u"管段"_s + quoted(self.segment(row)) + what);
+            throw Error(atSegment(self.segment(row), what));
         return x;
     }
 
@@ -100,13 +137,13 @@ NetworkCalcResult NetworkRun::run()
     try {
         double totalLength = 0;
         for (int r = 1; r <= n; ++r)
-            totalLength += num(r, ColLength);
+            totalLength += input(r, ColLength, 2, true);
         t.totalLength = FormatFixed(totalLength, 2);
 
         set(1, ColTransferArea, FormatFixed(0, 4));
         for (int r = 2; r <= n; ++r)
-            set(r, ColTransferArea, FormatFixed(num(r - 1, ColTransferArea) + num(r - 1, ColArea), 4));
-        t.totalArea = FormatFixed(num(n, ColTransferArea) + num(n, ColArea), 4);
+            set(r, ColTransferArea, FormatFixed(num(r - 1, ColTransferArea) + input(r - 1, ColArea, 4, true), 4));
+        t.totalArea = FormatFixed(num(n, ColTransferArea) + input(n, ColArea, 4, true), 4);
 
         QString defaultSlope;
         for (int r = 1; r <= n; ++r) {
@@ -114,21 +151,21 @@ NetworkCalcResult NetworkRun::run()
                 continue;
             if (defaultSlope.isNull()) {
                 const auto v = ParseDecimal(drv.defaultSlopeText());
-                if (!v)
+                if (!v || !IsNetworkInputValue(RoundHalfUp(*v, 1), 1, false))
                     throw Error(u"[默认坡度(‰)]数值有误，请检查！"_s);
                 defaultSlope = FormatFixed(*v, 1);
             }
             set(r, ColSlope, defaultSlope);
         }
         for (int r = 1; r <= n; ++r)
-            set(r, ColFall, FormatFixed(num(r, ColSlope) * num(r, ColLength) / 1000, 3));
+            set(r, ColFall, FormatFixed(input(r, ColSlope, 1, false) * num(r, ColLength) / 1000, 3));
 
-        set(1, ColAvgRunoff, FormatFixed(num(1, ColRunoff), 3));
+        set(1, ColAvgRunoff, FormatFixed(input(1, ColRunoff, 3, true), 3));
         for (int r = 2; r <= n; ++r) {
             const double F = num(r, ColArea), Ft = num(r, ColTransferArea);
-            const double psi = num(r, ColRunoff), psiPrev = num(r - 1, ColAvgRunoff);
+            const double psi = input(r, ColRunoff, 3, true), psiPrev = num(r - 1, ColAvgRunoff);
             if (F + Ft == 0)
-                throw Error(u"管段"_s + quoted(segment(r)) + u"的本段面积与转输面积之和为0，无法求平均径流系数"_s);
+                throw Error(atSegment(segment(r), u"本段面积与转输面积之和为0，无法求平均径流系数"_s));
             set(r, ColAvgRunoff, FormatFixed((psi * F + psiPrev * Ft) / (F + Ft), 3));
         }
 
@@ -159,7 +196,7 @@ bool NetworkRun::calcRow(int r)
     const QString materialCell = t.cell(r, ColMaterial).trimmed();
     const int kind = DitchKindOfCell(materialCell);
 
-    d.A_重现期 = num(r, ColRepeatYear);
+    d.A_重现期 = input(r, ColRepeatYear, 1, false);
     d.A_降雨历时 = num(r, ColConcTime);
     d.A_汇水面积 = (num(r, ColArea) + num(r, ColTransferArea)) * 10000;
     d.A_综合径流系数 = num(r, ColAvgRunoff);
@@ -167,19 +204,21 @@ bool NetworkRun::calcRow(int r)
     d.A_管道数量 = 1;
     d.A_管道材质 = materialCell;
     if (kind != 0) {
-        const auto after = [&](const QString &marker, const QString &what) {
+        const auto after = [&](const QString &marker, const QString &what, bool zeroAllowed) {
             const auto v = ParseDecimal(TextAfterMarker(materialCell, marker));
-            if (!v)
-                throw Error(u"管段"_s + quoted(segment(r)) + u"的"_s + what + u"数值有误，请检查！"_s);
+            if (!v || !IsNetworkInputValue(*v, 0, zeroAllowed))
+                throw Error(atSegment(segment(r), what + u"数值有误，请检查！"_s));
             return *v;
         };
-        d.A_明沟粗糙系数 = after(u"n="_s, u"[粗糙系数]"_s);
-        d.A_明沟宽_m = num(r, ColDiameter);
+        d.A_明沟粗糙系数 = after(u"n="_s, u"[粗糙系数]"_s, false);
+        d.A_明沟宽_m = input(r, ColDiameter, 0, true);
         // The depth only matters to the repeat calculation, where a missing one stops
-        // with its own message below.
-        d.A_明沟水深_m = ParseDecimal(TextAfterMarker(t.cell(r, ColInnerOrSection).trimmed(), u"×"_s)).value_or(0);
+        // with its own message below. It is kept to the millimetre: the long form an
+        // older depth search wrote ("0.956000000000001") reads as 0.956.
+        const auto depth = ParseDecimal(TextAfterMarker(t.cell(r, ColInnerOrSection).trimmed(), u"×"_s));
+        d.A_明沟水深_m = depth && IsNetworkInputValue(*depth, 3, false) ? RoundHalfUp(*depth, 3) : 0;
         if (kind == 2) {
-            d.A_明沟边坡系数 = after(u"m="_s, u"[边坡系数]"_s);
+            d.A_明沟边坡系数 = after(u"m="_s, u"[边坡系数]"_s, true);
             d.A_管道材质 = TrapezoidDitch;
         } else {
             d.A_明沟边坡系数 = 0;
@@ -189,24 +228,28 @@ bool NetworkRun::calcRow(int r)
 
     const NetworkDriver::RunResult driven = drv.runDriver();
     if (!driven.computed) {
-        if (!driven.message.isEmpty())
-            stop(u"管段"_s + quoted(segment(r)) + driven.message);
-        return false;
+        if (driven.message.isEmpty())
+            return false; // the driver has told the user at its box
+        throw Error(atSegment(segment(r), driven.message));
     }
     const double q = d.A_暴雨强度_LSha;
     set(r, ColIntensity, FormatFixed(q, 2));
     set(r, ColUnitFlow, FormatFixed(num(r, ColAvgRunoff) * q, 2));
-    const double extraLps = ParseDecimal(t.cell(r, ColExtraFlow)).value_or(0);
-    set(r, ColDesignFlow, FormatFixed(d.A_总雨水流量_ls + extraLps, 2));
+    const double extraLps = extraFlow(r);
+    // Own area 0 with an additional flow is a valid segment; nothing at all to carry is not.
+    const double designLps = d.A_总雨水流量_ls + extraLps;
+    if (!(designLps > 0))
+        throw Error(atSegment(segment(r), u"设计流量Q = %1(L/s)不大于0，请检查输入的数值"_s.arg(GeneralNumberText(designLps))));
+    set(r, ColDesignFlow, FormatFixed(designLps, 2));
 
-    const double slope = num(r, ColSlope);
-    const double length = num(r, ColLength);
+    const double slope = input(r, ColSlope, 1, false);
+    const double length = input(r, ColLength, 2, true);
     double v = 0, capacityLps = 0;
     if (kind == 0) {
         const TPipeMaterial &pipe = material(d.A_管道材质);
         // A name the catalogue does not know would otherwise read as an overflow.
         if (pipe.diameters.isEmpty())
-            throw Error(u"管段"_s + quoted(segment(r)) + u"的管材“"_s + d.A_管道材质 + u"”没有管径数据，请检查管材！"_s);
+            throw Error(atSegment(segment(r), u"管材“"_s + d.A_管道材质 + u"”没有管径数据，请检查管材！"_s));
         double nominal = 0, used = 0, Q = 0;
         QString prefix;
         bool ok = false;
@@ -221,10 +264,9 @@ bool NetworkRun::calcRow(int r)
                 stop(PipeDiameterMissingMessage(segment(r)));
                 return false;
             }
-            // The first two characters are the prefix ("dn", "DN").
-            const auto parsed = ParseDecimal(diameterText.mid(2));
+            const auto parsed = NominalDiameterOfCell(diameterText, pipe.prefix);
             if (!parsed)
-                throw Error(u"管段"_s + quoted(segment(r)) + u"的管径“"_s + diameterText + u"”数值有误，请检查！"_s);
+                throw Error(atSegment(segment(r), u"管径“"_s + diameterText + u"”数值有误，请检查！"_s));
             nominal = *parsed;
             ok = PipeCapacityOfDiameter(pipe, d.A_按内径计算, nominal, 1.0, slope, used, prefix, v, Q);
         }
@@ -243,8 +285,8 @@ bool NetworkRun::calcRow(int r)
         ConvertFlowUnits(d.A_横管排水能力_ls, d.A_横管排水能力_m3s, d.A_横管排水能力_m3h);
         capacityLps = d.A_横管排水能力_ls;
         if (v == 0)
-            throw Error(u"管段"_s + quoted(segment(r)) + u"的流速为0，无法计算管内时间"_s);
-        set(r, ColFlowTime, FormatFixed(finite(length / v / 60, r, *this, u"的管内时间无法计算"_s), 3));
+            throw Error(atSegment(segment(r), u"流速为0，无法计算管内时间"_s));
+        set(r, ColFlowTime, FormatFixed(finite(length / v / 60, r, *this, u"管内时间无法计算"_s), 3));
         set(r, ColDiameter, prefix + GeneralNumberText(nominal));
         set(r, ColInnerOrSection, GeneralNumberText(used));
     } else {
@@ -267,7 +309,7 @@ bool NetworkRun::calcRow(int r)
             }
             double A = 0, chi = 0, R = 0, Q = 0;
             if (!DitchFlowAtDepth(d.A_明沟宽_m, d.A_明沟水深_m, d.A_明沟粗糙系数, I, d.A_明沟边坡系数, A, chi, R, v, Q))
-                throw Error(u"管段"_s + quoted(segment(r)) + u"的明沟过水能力无法计算，请检查沟宽、粗糙系数和坡度"_s);
+                throw Error(atSegment(segment(r), u"明沟过水能力无法计算，请检查沟宽、粗糙系数和坡度"_s));
             d.A_明沟流速_ms = v;
             d.A_明沟最大流量_m3s = Q;
             d.A_明沟最大流量_ls = 0;
@@ -276,8 +318,8 @@ bool NetworkRun::calcRow(int r)
             capacityLps = d.A_明沟最大流量_ls;
         }
         if (v == 0)
-            throw Error(u"管段"_s + quoted(segment(r)) + u"的流速为0，无法计算管内时间"_s);
-        set(r, ColFlowTime, FormatFixed(finite(length / v / 60, r, *this, u"的管内时间无法计算"_s), 3));
+            throw Error(atSegment(segment(r), u"流速为0，无法计算管内时间"_s));
+        set(r, ColFlowTime, FormatFixed(finite(length / v / 60, r, *this, u"管内时间无法计算"_s), 3));
         set(r, ColInnerOrSection, GeneralNumberText(d.A_明沟宽_m) + u"×"_s + GeneralNumberText(d.A_明沟水深_m));
     }
     if (r < n)

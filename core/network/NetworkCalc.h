@@ -4,6 +4,7 @@
 #include "network/NetworkTable.h"
 
 #include <QString>
+#include <optional>
 
 namespace pluvenor {
 
@@ -29,8 +30,9 @@ public:
     struct RunResult {
         // The driver computed this row's A_暴雨强度_LSha, A_总雨水流量_ls and _m3s.
         bool computed = false;
-        // When not computed: the message the network shows in its "错误" box, or empty
-        // when the driver has already told the user (balloon at its box, its error box).
+        // When not computed: what went wrong, which the network shows in its "错误" box
+        // after the segment's name, or empty when the driver has already told the user
+        // (the balloon at its box).
         QString message;
     };
     // Runs MyCalcFuncMain for the row fields set in record().
@@ -49,15 +51,22 @@ enum class NetworkCalcResult {
 // 初算 (record().A_是复算 false: slopes kept, the smallest pipe / the ditch depth found) or
 // 复算 (true: slopes, diameters and depths kept). Rows are calculated in order from the
 // texts as they stand, so every step uses the rounded texts of the steps before it.
-// A stop (one of the four stop messages, a row the driver computed nothing for, a cell
-// that is no number, an arithmetic failure) shows its message through ui with the caption
-// "错误"; rows above keep their new results, the failing row what was written so far,
-// rows below their former texts. The totals and the table's listener are updated in
+// A stop (one of the four stop messages, a row the driver computed nothing for or whose
+// intensity or design flow is not positive, a cell that is no number or not a valid input
+// (IsNetworkInputValue), an arithmetic failure) shows its message through ui with the
+// caption "错误"; rows above keep their new results, the failing row what was written so
+// far, rows below their former texts. The totals and the table's listener are updated in
 // every case.
 NetworkCalcResult CalcDetailNetwork(NetworkTable &table, NetworkDriver &driver,
                                     NetworkUserInterface &ui);
 
-// The stop messages of a row (segment number of the row in place of %1).
+// The nominal diameter of a pipe cell that 复算 keeps: the text after the material's own
+// prefix ("Φ300", "DN.300"), a bare number, or, for a cell written under another prefix of
+// two characters ("dn300" of an older file), the text from the third character on.
+std::optional<double> NominalDiameterOfCell(const QString &text, const QString &prefix);
+
+// The stop messages of a row (segment number of the row in place of %1). Every other stop
+// at a row reads "出错：管段"1-2"：" followed by what is wrong.
 QString PipeDiameterMissingMessage(const QString &segment);   // 复算, pipe without diameter
 QString DitchDepthMissingMessage(const QString &segment);     // 复算, ditch without depth
 QString PipeOverflowMessage(const QString &segment);          // no diameter carries the flow

@@ -260,36 +260,44 @@ QString balloonText(const QString &label)
 
 std::optional<NetworkRowForm::FieldError> NetworkRowForm::Validate()
 {
+    // Each value as its column will hold it (unit converted, `decimals` decimals, 0 for the
+    // general form) has to be a valid input of the line (IsNetworkInputValue): a slope of
+    // −3 or a negative additional flow is refused here, not blamed on the flow later.
     struct Check {
         RowField field;
         const char16_t *label;
+        int decimals;
+        bool zeroAllowed;
+        double scale = 1;
     };
     std::vector<Check> checks = {
-        {RowField::PipeLength, u"[管段长度]"},
-        {RowField::WaterArea, u"[汇水面积]"},
-        {RowField::JingLiuXiShu, u"[径流系数]"},
-        {RowField::HengGuanPoDu, u"[管段坡度]"},
-        {RowField::ZhuanFlow, u"[附加流量]"},
+        {RowField::PipeLength, u"[管段长度]", 2, true, lengthUnit == u"km"_s ? 1000.0 : 1.0},
+        {RowField::WaterArea, u"[汇水面积]", 4, true, areaUnit == u"m2"_s ? 1 / 10000.0 : 1.0},
+        {RowField::JingLiuXiShu, u"[径流系数]", 3, true},
+        {RowField::HengGuanPoDu, u"[管段坡度]", 1, false},
+        {RowField::ZhuanFlow, u"[附加流量]", 2, true},
     };
     const QString material = selectedMaterial();
     const bool ditch = material.contains(RectDitch) || material.contains(TrapezoidDitch);
     if (ditch) {
-        checks.push_back({RowField::GouKuan, u"[明沟底宽]"});
-        checks.push_back({RowField::GouCuCaoXiShu, u"[粗糙系数]"});
+        checks.push_back({RowField::GouKuan, u"[明沟底宽]", 0, true});
+        checks.push_back({RowField::GouCuCaoXiShu, u"[粗糙系数]", 0, false});
     }
     if (material.contains(TrapezoidDitch))
-        checks.push_back({RowField::BianPoXiShu, u"[边坡系数]"});
+        checks.push_back({RowField::BianPoXiShu, u"[边坡系数]", 0, true});
     // Also read by the action: checked before the table is touched.
-    checks.push_back({RowField::RepeatYear, u"[重现期]"});
+    checks.push_back({RowField::RepeatYear, u"[重现期]", 1, false});
     if (ditch && m_mode == Mode::Modify)
-        checks.push_back({RowField::GouShen, u"[有效水深]"});
+        checks.push_back({RowField::GouShen, u"[有效水深]", 3, false}); // kept to the millimetre
 
     for (const Check &c : checks) {
         QString &t = text(c.field);
         const auto v = ParseDecimal(t);
-        if (!v)
+        const double held = v ? (c.decimals > 0 ? RoundHalfUp(*v * c.scale, c.decimals) : *v) : 0;
+        if (!v || *v < 0 || !IsNetworkInputValue(held, c.decimals, c.zeroAllowed))
             return FieldError{c.field, balloonText(QString::fromUtf16(c.label))};
-        t = GeneralNumberText(*v);
+        // The depth goes into the table as this text: to the millimetre, as the line keeps it.
+        t = GeneralNumberText(c.field == RowField::GouShen ? held : *v);
     }
     return std::nullopt;
 }
@@ -401,6 +409,10 @@ void NetworkRowForm::FillFromRow(const NetworkTable &table, int row)
             text(RowField::BianPoXiShu) = TextAfterMarker(material, u"m="_s);
         text(RowField::GouKuan) = cell(ColDiameter);
         text(RowField::GouShen) = TextAfterMarker(cell(ColInnerOrSection), u"×"_s);
+        // Depths are millimetres: the long form of an older file ("0.956000000000001")
+        // shows as 0.956.
+        if (const auto depth = ParseDecimal(text(RowField::GouShen)); depth && IsNetworkInputValue(*depth, 3, false))
+            text(RowField::GouShen) = GeneralNumberText(RoundHalfUp(*depth, 3));
     } else {
         diameterIndex = int(diameters.indexOf(cell(ColDiameter).trimmed()));
     }

@@ -123,8 +123,11 @@ public:
 
     // --- the action button ---------------------------------------------------------
     // Checks every field the action reads (the return period and, in modify mode for a
-    // ditch, the effective depth too), stopping at the first that is no number, and
-    // rewrites the checked texts in general form ("30." → "30", "0.650" → "0.65").
+    // ditch, the effective depth too), stopping at the first that is no valid input of the
+    // line (a number that IsNetworkInputValue accepts as its column will hold it: no
+    // negative value, a positive slope, return period, roughness and depth), and rewrites
+    // the checked texts in general form ("30." → "30", "0.650" → "0.65"; the depth to the
+    // millimetre).
     std::optional<FieldError> Validate();
 
     // btn_AddClick: validates, then (only when every field is valid) chooses the target

@@ -2,6 +2,8 @@
 
 #include "calc/TAllData.h"
 
+#include <cmath>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace pluvenor {
@@ -27,6 +29,13 @@ QString TextAfterMarker(const QString &text, const QString &marker)
     if (to < 0)
         to = text.size();
     return text.mid(from, to - from);
+}
+
+bool IsNetworkInputValue(double x, int decimals, bool zeroAllowed)
+{
+    if (!std::isfinite(x) || x < 0 || (x == 0 && !zeroAllowed))
+        return false;
+    return x * std::pow(10.0, decimals) < 1e15;
 }
 
 int DitchKindOfCell(const QString &materialCell)

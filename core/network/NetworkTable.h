@@ -48,6 +48,14 @@ int DitchKindOfCell(const QString &materialCell);
 // Segment number of data row i: "i-(i+1)".
 QString SegmentNumber(int row);
 
+// A number of an input column (length, areas, P, runoff coefficient, additional flow,
+// slope, ditch width, roughness, side slope, depth), written with `decimals` decimals
+// (0 for the general form): finite, not negative, not 0 unless zeroAllowed, and with at
+// most 15 significant digits before its decimals end (|x|·10^decimals < 10^15), so that
+// its text reads back exactly and nothing computed from it overflows into "inf". Nothing
+// that large is a drainage design.
+bool IsNetworkInputValue(double x, int decimals, bool zeroAllowed);
+
 // OK/Cancel questions and message boxes of the network operations. The window implements
 // them with message boxes (Cancel the default button), tests with scripted answers.
 enum class NetworkIcon { Error, Warning, Information, Question };

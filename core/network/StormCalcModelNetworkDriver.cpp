@@ -35,24 +35,37 @@ StormCalcModelNetworkDriver::RunResult StormCalcModelNetworkDriver::runDriver()
     d.A_总雨水流量_ls = unset;
     d.A_总雨水流量_m3s = unset;
 
+    // The driver's error (a formula that fails for this P and t, an intensity that is not
+    // positive) comes back here, and the line shows it with the segment's name.
+    QString driverError;
     struct ModeScope {
         StormCalcModel &model;
         const int saved = model.mode;
-        explicit ModeScope(StormCalcModel &m) : model(m) { model.mode = ModeNetwork; }
-        ~ModeScope() { model.mode = saved; }
+        ModeScope(StormCalcModel &m, QString &sink) : model(m)
+        {
+            model.mode = ModeNetwork;
+            model.driverErrorSink = &sink;
+        }
+        ~ModeScope()
+        {
+            model.driverErrorSink = nullptr;
+            model.mode = saved;
+        }
     };
     {
-        const ModeScope networkMode(m_model);
+        const ModeScope networkMode(m_model, driverError);
         m_model.MyCalcFuncMain();
     }
 
     RunResult result;
+    if (!driverError.isEmpty()) {
+        // It may have set the intensity before refusing it.
+        result.message = driverError;
+        return result;
+    }
     result.computed = std::isfinite(d.A_暴雨强度_LSha) && std::isfinite(d.A_总雨水流量_ls)
         && std::isfinite(d.A_总雨水流量_m3s);
     if (result.computed)
-        return result;
-    // In mode 4 the driver fills the memo only when it has shown its error box.
-    if (!m_model.memo.isEmpty())
         return result;
     // Its reads of t1 and the default slope: a failure has put the balloon at the box.
     double scratch = 0;
@@ -61,7 +74,7 @@ StormCalcModelNetworkDriver::RunResult StormCalcModelNetworkDriver::runDriver()
         return result;
     // It ended silently: the city has no formula for this row's P and t (or none is
     // selected), or its intensity source stores no intensity.
-    result.message = u"没有算出暴雨强度：所选城市没有适用于重现期P="_s + GeneralNumberText(d.A_重现期)
+    result.message = u"没有算出暴雨强度，所选城市没有适用于重现期P="_s + GeneralNumberText(d.A_重现期)
         + u"年、汇流时间t="_s + GeneralNumberText(d.A_降雨历时) + u"分钟的暴雨强度公式，"_s + u"\r\n"_s
         + u"请检查城市、公式和重现期！"_s;
     return result;

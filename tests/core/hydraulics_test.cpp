@@ -20,13 +20,10 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // A value no formula produces: an output still holding it was not written.
 constexpr double kUntouched = -12345.25;
 
-// The k-th depth of the 1 mm grid as the walk reaches it: k additions of 0.001.
+// The k-th depth of the 1 mm grid: k millimetres.
 double gridDepth(int k)
 {
-    double h = 0;
-    for (int i = 0; i < k; ++i)
-        h = h + 0.001;
-    return h;
+    return k / 1000.0;
 }
 
 struct Pipe {
@@ -199,9 +196,7 @@ TEST(DitchDepthForFlow, WorkedExamples)
             SCOPED_TRACE(testing::Message() << "m " << c.m << (search == &DitchDepthForFlow ? " fast" : " reference"));
             double h = kUntouched, v = kUntouched, q = kUntouched;
             ASSERT_TRUE(search(c.target, c.b, c.n, c.I, c.m, h, v, q));
-            // The grid depth is the running sum, not steps·0.001.
             EXPECT_EQ(h, gridDepth(c.steps));
-            EXPECT_NEAR(h, c.steps / 1000.0, 1e-12);
             if (c.v3) {
                 EXPECT_EQ(FormatFixed(v, 3), QString::fromLatin1(c.v3));
                 EXPECT_EQ(FormatFixed(q, 2), QString::fromLatin1(c.q2));
@@ -210,6 +205,27 @@ TEST(DitchDepthForFlow, WorkedExamples)
             Pipe below = ditch(c.b, gridDepth(c.steps - 1), c.n, c.I, c.m);
             EXPECT_LT(below.Q * 1000, c.target);
             EXPECT_GE(q, c.target);
+        }
+    }
+}
+
+// A depth is written as its millimetres: 956 steps read "0.956", not the
+// "0.956000000000001" that 956 additions of 0.001 give.
+TEST(DitchDepthForFlow, DepthsReadAsWholeMillimetres)
+{
+    for (auto *search : {&DitchDepthForFlow, &DitchDepthForFlowReference}) {
+        SCOPED_TRACE(search == &DitchDepthForFlow ? "fast" : "reference");
+        for (int k = 1; k <= 3000; ++k) {
+            // Just below the capacity at k mm, far above the one at k − 1 mm.
+            const double target = ditch(0.6, k / 1000.0, 0.013, 0.005, 0).Q * 1000 * (1 - 1e-9);
+            double h = kUntouched, v = kUntouched, q = kUntouched;
+            ASSERT_TRUE(search(target, 0.6, 0.013, 0.005, 0, h, v, q)) << k;
+            QString millimetres = QString::number(k / 1000) + u'.' + QString::number(k % 1000).rightJustified(3, u'0');
+            while (millimetres.endsWith(u'0'))
+                millimetres.chop(1);
+            if (millimetres.endsWith(u'.'))
+                millimetres.chop(1);
+            ASSERT_EQ(GeneralNumberText(h), millimetres) << k;
         }
     }
 }

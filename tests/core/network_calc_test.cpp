@@ -156,7 +156,7 @@ TEST_F(NetworkCalc, EdgeCasesOfTheChain)
          u"3.0"_s, true, nullptr, NetworkCalcResult::Stopped, DitchDepthMissingMessage(u"1-2"_s),
          [](const NetworkTable &t) { EXPECT_TRUE(t.cell(1, ColVelocity).isEmpty()); }},
         {"a material the catalogue does not know", {{40, 0.2, 3, 0.65, u"无此管"_s, u"3.0"_s}}, false, u"3.0"_s, true,
-         nullptr, NetworkCalcResult::Stopped, u"出错：管段\"1-2\"的管材“无此管”没有管径数据，请检查管材！"_s, nullptr},
+         nullptr, NetworkCalcResult::Stopped, u"出错：管段\"1-2\"：管材“无此管”没有管径数据，请检查管材！"_s, nullptr},
         {"repeat: a diameter not of the material", {{40, 0.2, 3, 0.65, Hdpe, u"3.0"_s}}, true, u"3.0"_s, true,
          [](NetworkTable &t) { t.setCell(1, ColDiameter, u"dn350"_s); }, NetworkCalcResult::Stopped,
          PipeOverflowMessage(u"1-2"_s), nullptr},
@@ -215,7 +215,7 @@ TEST_F(NetworkCalc, ARowTheDriverComputesNothingForStopsThere)
     shipped.model->formulaIndex = -1;
     EXPECT_EQ(calc(false), NetworkCalcResult::Stopped);
     ASSERT_EQ(ui.errors.size(), 1);
-    EXPECT_TRUE(ui.errors[0].startsWith(u"管段\"1-2\"没有算出暴雨强度"_s)) << ui.errors[0].toStdString();
+    EXPECT_TRUE(ui.errors[0].startsWith(u"出错：管段\"1-2\"：没有算出暴雨强度"_s)) << ui.errors[0].toStdString();
     EXPECT_TRUE(table.cell(1, ColIntensity).isEmpty());
     EXPECT_TRUE(table.cell(2, ColIntensity).isEmpty());
 
@@ -230,22 +230,119 @@ TEST_F(NetworkCalc, ARowTheDriverComputesNothingForStopsThere)
     EXPECT_TRUE(table.cell(1, ColIntensity).isEmpty());
 }
 
-TEST_F(NetworkCalc, CellsThatAreNoNumberStopWithTheirName)
+// A cell that is no valid input stops the line before anything is sized from it, with
+// the segment and the column's heading; no cell and no total shows "inf".
+TEST_F(NetworkCalc, InputsTheLineRefusesNameSegmentAndColumn)
 {
-    addRow(table, {40, 0.2, 3, 0.65, Hdpe, u"3.0"_s});
-    table.setCell(1, ColLength, u"4o"_s);
-    EXPECT_EQ(calc(false), NetworkCalcResult::Stopped);
-    EXPECT_EQ(ui.errors, QStringList{u"出错：管段\"1-2\"的[管段长度m]数值有误，请检查！"_s});
-    // The additional flow alone is lenient.
+    struct Case {
+        int column;
+        QString text;
+        QString heading;
+    };
+    const std::vector<Case> cases = {
+        {ColLength, u"4o"_s, u"管段长度m"_s},
+        {ColLength, u"-40"_s, u"管段长度m"_s},
+        {ColLength, u"1e307"_s, u"管段长度m"_s}, // 1e309 hundredths: "inf" in the cell and the total
+        {ColArea, u"-0.1"_s, u"本段面积ha"_s},
+        {ColRepeatYear, u"0"_s, u"重现期Y"_s}, // lg 0: the evaluator's invalid operation
+        {ColRunoff, u"-0.65"_s, u"径流系数"_s},
+        {ColSlope, u"-3.0"_s, u"坡度‰"_s},
+        {ColSlope, u"0.0"_s, u"坡度‰"_s},      // no velocity: blamed on the flow before
+        {ColExtraFlow, u"-30"_s, u"附加流量L/s"_s},          // lowered the design flow
+        {ColExtraFlow, u"-2147483649"_s, u"附加流量L/s"_s},  // a negative design flow, sized
+        {ColExtraFlow, u"1e308"_s, u"附加流量L/s"_s},        // "inf" written
+        {ColExtraFlow, u"１０"_s, u"附加流量L/s"_s},         // full-width digits counted as 0
+        {ColExtraFlow, u"10 L/s"_s, u"附加流量L/s"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        table = NetworkTable();
+        ui = ScriptedNetworkUi();
+        shipped.ui.errors.clear();
+        for (int r = 0; r < 3; ++r)
+            addRow(table, {40, 0.2, 3, 0.65, Hdpe, u"3.0"_s});
+        table.setCell(3, c.column, c.text);
+        EXPECT_EQ(calc(false), NetworkCalcResult::Stopped);
+        EXPECT_EQ(ui.errors, QStringList{u"出错：管段\"3-4\"：["_s + c.heading + u"]数值有误，请检查！"_s});
+        EXPECT_TRUE(shipped.ui.errors.isEmpty()) << shipped.ui.errors.join(u'\n').toStdString();
+        EXPECT_TRUE(table.cell(3, ColDesignFlow).isEmpty());
+        EXPECT_TRUE(table.cell(3, ColVelocity).isEmpty());
+        for (int r = 1; r <= 3; ++r)
+            for (int col = 0; col < NetworkColumnCount; ++col)
+                EXPECT_FALSE(table.cell(r, col).contains(u"inf"_s)) << r << ',' << col;
+        EXPECT_FALSE(table.totalLength.contains(u"inf"_s));
+        EXPECT_FALSE(table.totalArea.contains(u"inf"_s));
+    }
+
+    // An additional flow left empty is none.
+    table = NetworkTable();
     ui = ScriptedNetworkUi();
-    table.setCell(1, ColLength, u"40"_s);
-    table.setCell(1, ColExtraFlow, u"无"_s);
+    addRow(table, {40, 0.2, 3, 0.65, Hdpe, u"3.0"_s});
+    table.setCell(1, ColExtraFlow, QString());
     EXPECT_EQ(calc(false), NetworkCalcResult::Done);
-    EXPECT_TRUE(ui.errors.isEmpty());
+    EXPECT_EQ(table.cell(1, ColDesignFlow), FormatFixed(rainFlow(table, 1), 2));
+
     EXPECT_TRUE(NetworkTable().IsNetworkEmpty());
     NetworkTable empty;
     StormCalcModelNetworkDriver driver(*shipped.model);
     EXPECT_EQ(CalcDetailNetwork(empty, driver, ui), NetworkCalcResult::Empty);
+}
+
+// Below P ≈ 0.05 the Tianjin formula gives a negative intensity (1 + 0.7562·lg 0.01 < 0):
+// the line stops at that segment with the driver's reason, nothing sized for it.
+TEST_F(NetworkCalc, ANonPositiveIntensityStopsAtItsSegment)
+{
+    ASSERT_LT(qTianjin(0.01, 10), 0);
+    shipped.ui.errors.clear();
+    for (int r = 0; r < 3; ++r)
+        addRow(table, {40, 0.2, 3, 0.65, Hdpe, u"3.0"_s});
+    table.setCell(2, ColRepeatYear, u"0.01"_s);
+    table.setCell(3, ColIntensity, u"旧"_s);
+    EXPECT_EQ(calc(false), NetworkCalcResult::Stopped);
+    ASSERT_EQ(ui.errors.size(), 1);
+    EXPECT_TRUE(ui.errors[0].startsWith(u"出错：管段\"2-3\"：暴雨强度q = -"_s)) << ui.errors[0].toStdString();
+    EXPECT_TRUE(ui.errors[0].contains(u"不大于0"_s));
+    EXPECT_TRUE(shipped.ui.errors.isEmpty()) << shipped.ui.errors.join(u'\n').toStdString(); // one box, not two
+    EXPECT_FALSE(table.cell(1, ColDiameter).isEmpty());
+    for (int c : {ColIntensity, ColDesignFlow, ColDiameter, ColVelocity})
+        EXPECT_TRUE(table.cell(2, c).isEmpty()) << c;
+    EXPECT_EQ(table.cell(3, ColIntensity), u"旧"_s);
+}
+
+// A first segment without area of its own that carries an additional flow only is a
+// valid segment; a segment with nothing at all to carry is not.
+TEST_F(NetworkCalc, AnAdditionalFlowAloneIsADesignFlow)
+{
+    addRow(table, {40, 0, 3, 0.65, Hdpe, u"3.0"_s, 20});
+    addRow(table, {40, 0.5, 3, 0.9, Hdpe, u"3.0"_s});
+    ASSERT_EQ(calc(false), NetworkCalcResult::Done) << ui.errors.join(u'\n').toStdString();
+    EXPECT_EQ(table.cell(1, ColDesignFlow), u"20.00"_s);
+    EXPECT_FALSE(table.cell(1, ColDiameter).isEmpty());
+    // Row 2: (0.9·0.5 + 0.65·0) / 0.5 = 0.900, its own rain only.
+    EXPECT_EQ(table.cell(2, ColAvgRunoff), u"0.900"_s);
+    EXPECT_EQ(table.cell(2, ColDesignFlow), FormatFixed(rainFlow(table, 2), 2));
+
+    table.setCell(1, ColExtraFlow, u"0.00"_s);
+    EXPECT_EQ(calc(false), NetworkCalcResult::Stopped);
+    EXPECT_EQ(ui.errors, QStringList{u"出错：管段\"1-2\"：设计流量Q = 0(L/s)不大于0，请检查输入的数值"_s});
+}
+
+// Ditch depths are whole millimetres in the table. 1165 L/s in a ditch 0.6 m wide
+// (n 0.013, 5 ‰): by hand, at 0.955 m A = 0.573, χ = 2.51, R = 0.22829, Q = 1164.2 L/s;
+// at 0.956 m A = 0.5736, χ = 2.512, R = 0.22834, Q = 1165.6 L/s. So 0.956, which 956
+// additions of 0.001 would write as 0.956000000000001.
+TEST_F(NetworkCalc, DitchDepthsAreWrittenToTheMillimetre)
+{
+    addRow(table, {60, 0, 3, 0.65, u"矩形明沟 n=0.013"_s, u"5.0"_s, 1165, u"0.6"_s});
+    ASSERT_EQ(calc(false), NetworkCalcResult::Done) << ui.errors.join(u'\n').toStdString();
+    EXPECT_EQ(table.cell(1, ColInnerOrSection), u"0.6×0.956"_s);
+    const NetworkTable initial = table;
+
+    // A file with the long form still loads, and 复算 reads it as its millimetres.
+    table.setCell(1, ColInnerOrSection, u"0.6×0.956000000000001"_s);
+    ASSERT_EQ(calc(true), NetworkCalcResult::Done) << ui.errors.join(u'\n').toStdString();
+    for (int c = 0; c < NetworkColumnCount; ++c)
+        EXPECT_EQ(table.cell(1, c), initial.cell(1, c)) << c;
 }
 
 // A city with the automatic choice by P and t: the row's intensity is what the main

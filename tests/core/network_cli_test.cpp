@@ -151,10 +151,79 @@ TEST(NetworkCli, StopsAndBadInput)
         EXPECT_TRUE(r.err.startsWith(c.errStart)) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
     }
+
+    // A segment the line cannot honestly compute stops it there (exit 1, no book), and the
+    // message names the segment, as the window's box does.
+    struct Stop {
+        int row, column;
+        QString text, err;
+    };
+    const std::vector<Stop> stops = {
+        {2, ColRepeatYear, u"0.01"_s, u"出错：管段\"2-3\"：暴雨强度q = -"_s}, // negative intensity
+        {1, ColExtraFlow, u"-30"_s, u"出错：管段\"1-2\"：[附加流量L/s]数值有误，请检查！\n"_s},
+        {1, ColExtraFlow, u"１０"_s, u"出错：管段\"1-2\"：[附加流量L/s]数值有误，请检查！\n"_s},
+        {3, ColLength, u"1e307"_s, u"出错：管段\"3-4\"：[管段长度m]数值有误，请检查！\n"_s},
+    };
+    for (const Stop &c : stops) {
+        SCOPED_TRACE(c.text.toStdString());
+        NetworkTable t = eightSegments();
+        t.setCell(c.row, c.column, c.text);
+        writeBytes(in, WriteNetworkFileBytes(t));
+        const QString book = dir.filePath(u"书.xlsx"_s);
+        r = cli(QStringList{u"network"_s, u"calc"_s, in, u"--book"_s, book} + place);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.startsWith(c.err)) << r.err.toStdString();
+        EXPECT_EQ(r.err.count(u"出错："_s), 1) << r.err.toStdString();
+        EXPECT_FALSE(r.out.contains(u"inf"_s));
+        EXPECT_FALSE(QFile::exists(book));
+    }
+
     writeBytes(in, toGbk(u"别的文件\r\n"_s));
     r = cli(QStringList{u"network"_s, u"calc"_s, in} + place);
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.err, u"该文件不是室外详细计算数据文件！！\n"_s);
+}
+
+// 复算 keeps the diameters of a user material whatever its prefix ("Φ" one character, "DN."
+// three), and still reads a table written under a prefix of two characters.
+TEST(NetworkCli, RepeatReadsDiametersAfterTheMaterialsOwnPrefix)
+{
+    QTemporaryDir dir;
+    writeBytes(dir.filePath(u"自定义管道.ini"_s),
+               toGbk(u"[Φ管]\r\nDiamter=200|300|400|500\r\nInnerDiamter=200|300|400|500\r\nPrefix=Φ\r\n"
+                     "CrudeRadio=0.013\r\nPipeType=塑料管\r\n"
+                     "[点管]\r\nDiamter=200|300|400|500\r\nInnerDiamter=200|300|400|500\r\nPrefix=DN.\r\n"
+                     "CrudeRadio=0.013\r\nPipeType=铸铁管\r\n"_s));
+    NetworkTable t;
+    addRow(t, {40, 0.2, 3, 0.65, u"Φ管"_s, u"3.0"_s});
+    addRow(t, {40, 0.2, 3, 0.65, u"点管"_s, u"3.0"_s});
+    const QString in = dir.filePath(u"线.txt"_s), initial = dir.filePath(u"初.txt"_s), repeated = dir.filePath(u"复.txt"_s);
+    writeBytes(in, WriteNetworkFileBytes(t));
+    const QStringList calc = {u"--program-dir"_s, dir.path(), u"network"_s, u"calc"_s};
+    const QStringList place = {u"--province"_s, u"天津"_s, u"--city"_s, u"天津"_s};
+
+    CliRun r = cli(calc + QStringList{in, u"-o"_s, initial} + place);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const NetworkTable sized = readTable(initial);
+    ASSERT_TRUE(sized.cell(1, ColDiameter).startsWith(u"Φ"_s)) << sized.cell(1, ColDiameter).toStdString();
+    ASSERT_TRUE(sized.cell(2, ColDiameter).startsWith(u"DN."_s)) << sized.cell(2, ColDiameter).toStdString();
+
+    r = cli(calc + QStringList{initial, u"--repeat"_s, u"-o"_s, repeated} + place);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    NetworkTable again = readTable(repeated);
+    for (int row = 1; row <= 2; ++row)
+        for (int c = 0; c < NetworkColumnCount; ++c)
+            EXPECT_EQ(again.cell(row, c), sized.cell(row, c)) << row << ',' << c;
+
+    // Written under "dn" (an older file): read from the third character, rewritten as Φ.
+    NetworkTable older = sized;
+    older.setCell(1, ColDiameter, u"dn"_s + sized.cell(1, ColDiameter).mid(1));
+    writeBytes(in, WriteNetworkFileBytes(older));
+    r = cli(calc + QStringList{in, u"--repeat"_s, u"-o"_s, repeated} + place);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    again = readTable(repeated);
+    EXPECT_EQ(again.cell(1, ColDiameter), sized.cell(1, ColDiameter));
+    EXPECT_EQ(again.cell(1, ColCapacity), sized.cell(1, ColCapacity));
 }
 
 TEST(NetworkCli, ConvertsAnOlderFileToTheCurrentVersion)

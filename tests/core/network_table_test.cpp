@@ -274,6 +274,15 @@ TEST(NetworkRowForm, EveryFieldIsCheckedBeforeTheTableIsTouched)
         // Fields the program read only after the row was emptied and the rows moved.
         {NetworkRowForm::Mode::Insert, 1, RowField::RepeatYear, u"三"_s, u"出错：[重现期]数值有误，请检查！"_s},
         {NetworkRowForm::Mode::Modify, 2, RowField::GouShen, u"深"_s, u"出错：[有效水深]数值有误，请检查！"_s},
+        // Numbers the line cannot use: refused here, not blamed on the flow at the calculation.
+        {NetworkRowForm::Mode::Add, 1, RowField::HengGuanPoDu, u"-3"_s, u"出错：[管段坡度]数值有误，请检查！"_s},
+        {NetworkRowForm::Mode::Add, 1, RowField::HengGuanPoDu, u"0.04"_s, u"出错：[管段坡度]数值有误，请检查！"_s}, // "0.0"
+        {NetworkRowForm::Mode::Add, 1, RowField::ZhuanFlow, u"-30"_s, u"出错：[附加流量]数值有误，请检查！"_s},
+        {NetworkRowForm::Mode::Add, 1, RowField::ZhuanFlow, u"-0.001"_s, u"出错：[附加流量]数值有误，请检查！"_s},
+        {NetworkRowForm::Mode::Add, 1, RowField::PipeLength, u"1e307"_s, u"出错：[管段长度]数值有误，请检查！"_s}, // "inf"
+        {NetworkRowForm::Mode::Add, 1, RowField::RepeatYear, u"0"_s, u"出错：[重现期]数值有误，请检查！"_s},
+        {NetworkRowForm::Mode::Add, 2, RowField::GouCuCaoXiShu, u"0"_s, u"出错：[粗糙系数]数值有误，请检查！"_s},
+        {NetworkRowForm::Mode::Modify, 2, RowField::GouShen, u"-0.5"_s, u"出错：[有效水深]数值有误，请检查！"_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message.toStdString());
@@ -294,6 +303,36 @@ TEST(NetworkRowForm, EveryFieldIsCheckedBeforeTheTableIsTouched)
     NetworkRowForm f = form();
     f.text(RowField::GouKuan) = u"宽"_s;
     EXPECT_FALSE(f.btn_AddClick(t, 0).error);
+    // An own area of 0 is a segment that carries an additional flow only.
+    f.text(RowField::WaterArea) = u"0"_s;
+    f.text(RowField::ZhuanFlow) = u"20"_s;
+    const auto added = f.btn_AddClick(t, 1);
+    EXPECT_FALSE(added.error);
+    EXPECT_EQ(t.cell(added.targetRow, ColArea), u"0.0000"_s);
+    EXPECT_EQ(t.cell(added.targetRow, ColExtraFlow), u"20.00"_s);
+    // 1e10 km is 1e13 m: too large for the length column once in metres.
+    f.lengthUnit = u"km"_s;
+    f.text(RowField::PipeLength) = u"1e10"_s;
+    const auto r = f.btn_AddClick(t, 1);
+    ASSERT_TRUE(r.error);
+    EXPECT_EQ(r.error->field, RowField::PipeLength);
+}
+
+// Ditch depths are whole millimetres: the dialog writes a depth to the millimetre and shows
+// the long form of an older file ("0.956000000000001") as its millimetres.
+TEST(NetworkRowForm, DitchDepthsInMillimetres)
+{
+    NetworkTable t;
+    NetworkRowForm f = form();
+    f.selectMaterial(2);
+    ASSERT_FALSE(f.btn_AddClick(t, 0).error);
+    t.setCell(1, ColInnerOrSection, u"0.4×0.956000000000001"_s);
+    auto m = NetworkRowForm::ForModify(t, 1, defaults(), testMaterial);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->text(RowField::GouShen), u"0.956"_s);
+    m->text(RowField::GouShen) = u"0.4567"_s;
+    ASSERT_FALSE(m->btn_AddClick(t, 1).error);
+    EXPECT_EQ(t.cell(1, ColInnerOrSection), u"0.4×0.457"_s);
 }
 
 TEST(NetworkRowForm, LayoutsAndKeyFilter)
