@@ -1,5 +1,6 @@
 // The main window driven through its real widgets, offscreen.
 #include "BalloonHint.h"
+#include "NetworkPanel.h"
 #include "UnitStormCalc.h"
 #include "common/ProgramPaths.h"
 
@@ -9,8 +10,11 @@
 #include <QCompleter>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
+#include <QTableView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScreen>
@@ -306,6 +310,109 @@ private slots:
         QCOMPARE(m_messages[0].caption, u"错误"_s);
         QVERIFY(m_messages[0].text.startsWith(u"出错："_s));
         QCOMPARE(memo(*w), u"计算过程：\n"_s);
+    }
+
+    // The error box of a calculation opens once: the Enter or Esc that closes it lets go in
+    // the number box, and that release recalculates nothing.
+    void anErrorBoxClosedByAKeyOpensOnce()
+    {
+        auto w = open();
+        choose(w->cbb_Province, u"天津"_s);
+        QApplication::setActiveWindow(w.get());
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        int shown = 0;
+        Qt::Key closeKey = Qt::Key_Return;
+        w->messageSink = [&](MessageKind, const QString &caption, const QString &text) {
+            ++shown;
+            QTimer::singleShot(0, [&] {
+                QWidget *box = QApplication::activeModalWidget();
+                QVERIFY(qobject_cast<QMessageBox *>(box));
+                QTest::keyPress(box, closeKey);
+            });
+            QMessageBox::critical(w.get(), caption, text);
+        };
+        QLineEdit *p = w->edit(Box::RepeatYear);
+        // 1 + 0.811·lg P < 0 below P ≈ 0.06: the intensity is negative, an error.
+        typeInto(p, u"0.01"_s);
+        QCOMPARE(shown, 1);
+        QTest::keyRelease(p, closeKey);
+        QCOMPARE(shown, 1);
+
+        closeKey = Qt::Key_Escape;
+        QTest::keyClick(p, Qt::Key_2);
+        QCOMPARE(shown, 2);
+        QTest::keyRelease(p, closeKey);
+        QCOMPARE(shown, 2);
+        // A key typed in the box still recalculates.
+        typeInto(p, u"3"_s);
+        QCOMPARE(shown, 2);
+        QVERIFY(memo(*w).contains(u"P = 3年"_s));
+    }
+
+    // Tab goes through the inputs row by row, left to right, as each mode places them (the
+    // grid of the window: P and t in row 0, F and ψ in row 1, …; mode 4 moves the material
+    // up to F's row and the default slope below it).
+    void tabFollowsTheInputsAsTheyStand()
+    {
+        auto w = open();
+        QApplication::setActiveWindow(w.get());
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        const struct {
+            QRadioButton *mode;
+            QString material;
+            QStringList order;
+        } setups[] = {
+            {w->RadioButton1, {}, {u"EditRepeatYear"_s, u"EditStormTime"_s, u"EditFlowArea"_s, u"EditRunoffCoefficient"_s,
+                                   u"EditHengGuanPoDu"_s, u"EditPipeNum"_s, u"cbb_Pipe"_s, u"chk_CalcByInner"_s, u"EditFlowK"_s}},
+            {w->RadioButton2, {}, {u"EditRepeatYear"_s, u"EditStormTime"_s, u"EditFlowArea"_s, u"EditRunoffCoefficient"_s,
+                                   u"EditHengGuanPoDu"_s, u"EditPipeNum"_s, u"cbb_Pipe"_s, u"chk_CalcByInner"_s, u"EditFlowK"_s,
+                                   u"EditXuanDiaoGuanPoDu"_s}},
+            {w->RadioButton3, u"梯形明沟"_s, {u"EditRepeatYear"_s, u"EditStormTime"_s, u"EditFlowArea"_s,
+                                              u"EditRunoffCoefficient"_s, u"EditHengGuanPoDu"_s, u"EditPipeNum"_s, u"cbb_Pipe"_s,
+                                              u"EditBianPoXiShu"_s, u"EditGouKuan"_s, u"EditGouCuCaoXiShu"_s}},
+            {w->RadioButton4, {}, {u"EditRepeatYear"_s, u"EditStormTime"_s, u"cbb_Pipe"_s, u"chk_CalcByInner"_s,
+                                   u"EditHengGuanPoDu"_s}},
+        };
+        for (const auto &setup : setups) {
+            setup.mode->click();
+            if (!setup.material.isEmpty())
+                choose(w->cbb_Pipe, setup.material);
+            w->edit(Box::RepeatYear)->setFocus();
+            QStringList visited{QApplication::focusWidget()->objectName()};
+            for (int i = 1; i < setup.order.size(); ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                visited << QApplication::focusWidget()->objectName();
+            }
+            QCOMPARE(visited, setup.order);
+            // And back.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(QApplication::focusWidget()->objectName(), setup.order.value(setup.order.size() - 2));
+        }
+    }
+
+    // F11 maximises the sewer line from any box of the window in mode 4, and nowhere else.
+    void f11MaximisesTheSewerLineFromAnyBox()
+    {
+        auto w = open();
+        QApplication::setActiveWindow(w.get());
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QTest::keyClick(w->edit(Box::StormTime), Qt::Key_F11);
+        QVERIFY(!w->network->maximisedWindow());
+        w->RadioButton4->click();
+        for (QWidget *from : {static_cast<QWidget *>(w->edit(Box::StormTime)), static_cast<QWidget *>(w->cbb_Province)}) {
+            from->setFocus();
+            QTest::keyClick(from, Qt::Key_F11);
+            QVERIFY2(w->network->maximisedWindow(), qPrintable(from->objectName()));
+            // And back from the maximised window.
+            QApplication::setActiveWindow(w->network->maximisedWindow());
+            QVERIFY(QTest::qWaitForWindowActive(w->network->maximisedWindow()));
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->network->SG_DetailCalc));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F11);
+            QTRY_VERIFY(!w->network->maximisedWindow());
+            QCOMPARE(w->Panel_CalcDetail->parentWidget(), static_cast<QWidget *>(w->GroupBox2));
+            QApplication::setActiveWindow(w.get());
+            QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        }
     }
 
     void windowAndCommandLineWriteTheSameReport()
