@@ -1,19 +1,25 @@
 // The main window driven through its real widgets, offscreen.
+#include "ApplicationSetup.h"
 #include "BalloonHint.h"
 #include "NetworkPanel.h"
 #include "UnitStormCalc.h"
+#include "common/BuildSettings.h"
 #include "common/ProgramPaths.h"
+#include "common/Version.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QTableView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -413,6 +419,57 @@ private slots:
             QApplication::setActiveWindow(w.get());
             QVERIFY(QTest::qWaitForWindowActive(w.get()));
         }
+    }
+
+    // Qt's own buttons, file dialogs and context menus read in Chinese (Qt's zh_CN
+    // translation); a file type lists its patterns once; the title names the product once.
+    void qtsOwnTextsAreChinese()
+    {
+        QVERIFY(SetUpApplication());
+        auto w = open();
+        // The window system adds the display name to every other title: none is set.
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+        QCOMPARE(w->windowTitle(), BuildSettings::ProductName() + u" v"_s + ProgramVersion);
+
+        QMessageBox box(QMessageBox::Question, u"确认"_s, u"？"_s, QMessageBox::Ok | QMessageBox::Cancel, w.get());
+        QCOMPARE(box.button(QMessageBox::Ok)->text(), u"确定"_s);
+        QCOMPARE(box.button(QMessageBox::Cancel)->text(), u"取消"_s);
+
+        const std::unique_ptr<QMenu> menu(w->Memo_Result->createStandardContextMenu());
+        QStringList entries;
+        for (const QAction *a : menu->actions())
+            entries << a->text().section(u'\t', 0, 0); // without the shortcut
+        QVERIFY2(entries.contains(u"复制(&C)"_s) && entries.contains(u"全选"_s), qPrintable(entries.join(u'|')));
+
+        // The sewer line's own file dialogs, with the data file's filters.
+        struct Seen {
+            QString title, accept;
+            QStringList types;
+        } seen;
+        const auto look = [&](QDialogButtonBox::StandardButton accept) {
+            QTimer::singleShot(0, [&, accept] {
+                auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                seen.title = dialog->windowTitle();
+                if (auto *buttons = dialog->findChild<QDialogButtonBox *>())
+                    seen.accept = buttons->button(accept) ? buttons->button(accept)->text() : QString();
+                auto *types = dialog->findChild<QComboBox *>(u"fileTypeCombo"_s);
+                QVERIFY(types);
+                seen.types = items(types);
+                dialog->reject();
+            });
+        };
+        look(QDialogButtonBox::Save);
+        QVERIFY(w->network->userInterface->askSaveFileName(u"室外详算数据.txt"_s,
+                                                            u"文本文件（*.txt）|*.txt|文本文件（*.*）|*.*"_s).isEmpty());
+        QCOMPARE(seen.title, u"另存为"_s);
+        QCOMPARE(seen.accept, u"保存(&S)"_s);
+        QCOMPARE(seen.types, (QStringList{u"文本文件 (*.txt)"_s, u"文本文件 (*.*)"_s}));
+        look(QDialogButtonBox::Open);
+        QVERIFY(w->network->userInterface->askOpenFileName(u"文本文件（*.txt）|*.txt|  所有文件（*.*）|*.*"_s).isEmpty());
+        QCOMPARE(seen.title, u"打开"_s);
+        QCOMPARE(seen.accept, u"打开(&O)"_s);
+        QCOMPARE(seen.types, (QStringList{u"文本文件 (*.txt)"_s, u"所有文件 (*.*)"_s}));
     }
 
     void windowAndCommandLineWriteTheSameReport()
