@@ -1,3 +1,4 @@
+#include "ApplicationSetup.h"
 #include "UnitStormCalc.h"
 
 #include <QApplication>
@@ -7,8 +8,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Pluvenor"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Pluvenor 暴雨强度计算"));
+    pluvenor::SetUpApplication();
     pluvenor::TFormStormCalc window;
     window.adjustSize();
     window.setFixedSize(window.size());

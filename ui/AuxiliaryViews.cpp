@@ -3,6 +3,7 @@
 #include "UnitAbout.h"
 #include "UnitAreaDefine.h"
 #include "UnitStormCalc.h"
+#include "NetworkPanel.h"
 #include "ToolTipTiming.h"
 #include "common/BuildSettings.h"
 #include "common/Error.h"
@@ -91,6 +92,9 @@ void AuxiliaryViews::wireMenus()
     }
     if (QAction *a = action(u"Menu_About"_s))
         connect(a, &QAction::triggered, this, &AuxiliaryViews::Menu_AboutClick);
+    // The calculation book of the sewer line opens as every other file does.
+    if (m_main.network)
+        m_main.network->openBook = [this](const QString &path) { openDocument(path); };
 
     // PopupMenu1 of the five formula-panel labels; its picture items read as those of 编辑(&E).
     PopupMenu1 = new QMenu(&m_main);
@@ -122,14 +126,22 @@ void AuxiliaryViews::wireMenus()
 
 bool AuxiliaryViews::showAreaDefine() const
 {
-    return m_main.model().showAreaDefine;
+    return m_main.model().windowOptions.showAreaDefine;
 }
 
 void AuxiliaryViews::setShowAreaDefine(bool ticked)
 {
-    m_main.model().showAreaDefine = ticked;
+    m_main.model().windowOptions.showAreaDefine = ticked;
     if (menu_ShowAreaDefine)
         menu_ShowAreaDefine->setChecked(ticked);
+}
+
+void AuxiliaryViews::settingsRestored()
+{
+    // The tick only, no action: a picture shown before the restore does not stay.
+    setShowAreaDefine(showAreaDefine());
+    if (!showAreaDefine())
+        delete m_area;
 }
 
 void AuxiliaryViews::cityShown(const QString &province, const QString &city)
@@ -209,27 +221,45 @@ bool AuxiliaryViews::confirmOverwrite(const QString &fileName)
 
 void AuxiliaryViews::openFile(const QString &fileName)
 {
-    openUrl(QUrl::fromLocalFile(fileName));
+    openDocument(fileName);
+}
+
+bool AuxiliaryViews::openDocument(const QString &path)
+{
+    if (openUrl(QUrl::fromLocalFile(path)))
+        return true;
+    showMessage(MessageKind::Warning, u"提示"_s, NoProgramOpensFileText(path));
+    return false;
+}
+
+bool AuxiliaryViews::openAddress(const QString &address)
+{
+    if (openUrl(QUrl(address)))
+        return true;
+    showMessage(MessageKind::Warning, u"提示"_s, NoProgramOpensAddressText(address));
+    return false;
 }
 
 void AuxiliaryViews::Menu_help1Click()
 {
     const QString manual = FindUserManual(m_main.model().paths.ExeDir);
     if (!manual.isEmpty())
-        openUrl(QUrl::fromLocalFile(manual));
+        openDocument(manual);
 }
 
 void AuxiliaryViews::Menu_AddQQClick()
 {
     const QString address = BuildSettings::DiscussionGroupAddress();
     if (!address.isEmpty())
-        openUrl(QUrl(address));
+        openAddress(address);
 }
 
 TFormAbout *AuxiliaryViews::aboutBox()
 {
-    if (!m_about)
+    if (!m_about) {
         m_about = new TFormAbout(&m_main);
+        connect(m_about->LinkLabel1, &QLabel::linkActivated, this, &AuxiliaryViews::openAddress);
+    }
     return m_about;
 }
 

@@ -27,8 +27,14 @@ public:
     explicit AuxiliaryViews(TFormStormCalc &main);
     ~AuxiliaryViews() override;
 
-    // How files and addresses are opened; tests replace it with a recorder.
+    // How files and addresses are opened (false: nothing on the desktop opens it); tests
+    // replace it with a recorder.
     std::function<bool(const QUrl &)> openUrl;
+    // Every file and address the program opens goes through these: when nothing opens it,
+    // a message says so with the file's path or the address. The manual, formula pictures,
+    // the calculation book, the discussion group and the about box's link.
+    bool openDocument(const QString &path);
+    bool openAddress(const QString &address);
     // The save dialog of formula pictures (FileSaveDialog1); tests replace it.
     std::function<bool(const QString &proposed, const QStringList &filters, QString &fileName,
                        int &fileTypeIndex)> saveDialog;
@@ -42,10 +48,13 @@ public:
 
     bool ShowAreaPicture(const QString &province, const QString &city);
     bool LoadAreaPicture(const QString &fileName);
-    // Whether the area picture follows the city (menu_ShowAreaDefine's tick, kept by the
-    // model as showAreaDefine, where the settings read and set it).
+    // Whether the area picture follows the city: menu_ShowAreaDefine's tick, owned by the
+    // model's windowOptions, where the settings read and set it.
     bool showAreaDefine() const;
     void setShowAreaDefine(bool ticked);
+    // After the saved settings are back: the menu shows the restored tick, and an unticked
+    // option leaves no area window standing.
+    void settingsRestored();
     void menu_ShowAreaDefineClick(bool checked);
     // The end of a city change: the picture of the city while the option is ticked; an
     // unticked option (restored from the settings) leaves no window standing.

@@ -2,6 +2,7 @@
 
 #include "UnitAddModifyData.h"
 #include "book/NetworkCalcBook.h"
+#include "common/DialogFilter.h"
 #include "UnitDetailCalc.h"
 #include "calc/RoofEstimateReport.h"
 #include "calc/StormCalcModel.h"
@@ -63,11 +64,7 @@ bool NetworkMessageBoxes::askOkCancel(NetworkIcon icon, const QString &caption, 
 
 QString NetworkMessageBoxes::QtFilter(const QString &filter)
 {
-    const QStringList parts = filter.split(u'|');
-    QStringList filters;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        filters << u"%1 (%2)"_s.arg(parts[i].trimmed(), QString(parts[i + 1]).replace(u';', u' '));
-    return filters.join(u";;"_s);
+    return DialogNameFilters(filter);
 }
 
 QString NetworkMessageBoxes::askSaveFileName(const QString &proposedName, const QString &filter)

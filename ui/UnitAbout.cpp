@@ -47,8 +47,9 @@ TFormAbout::TFormAbout(QWidget *parent)
     LinkLabel1->setText(u"<a href=\"%1\">%2</a>"_s.arg(address.toHtmlEscaped(), address.toHtmlEscaped()));
     LinkLabel1->setTextFormat(Qt::RichText);
     LinkLabel1->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    // LinkLabel1LinkClick: the system opens the address.
-    LinkLabel1->setOpenExternalLinks(true);
+    // LinkLabel1LinkClick: linkActivated; whoever shows the box opens the address and says
+    // so when nothing can.
+    LinkLabel1->setOpenExternalLinks(false);
     LinkLabel1->setVisible(!address.isEmpty());
     ButtonOK = new QPushButton(u"确定"_s, this);
     ButtonOK->setObjectName(u"ButtonOK"_s);

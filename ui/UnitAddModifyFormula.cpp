@@ -19,6 +19,8 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -27,6 +29,7 @@ namespace pluvenor {
 namespace {
 
 constexpr int InnerWidth = 294;
+constexpr int PanelWidth = 274, PanelHeight = 80; // the fraction's panel at its smallest
 constexpr int BalloonMs = 1500;
 constexpr int BottomGap = 8; // the dialog ends this far below its last visible control
 
@@ -36,6 +39,27 @@ QFont songFont(int pixels)
     f.setFamilies({u"SimSun"_s, u"宋体"_s, u"NSimSun"_s, u"WenQuanYi Micro Hei"_s, u"Noto Sans CJK SC"_s});
     f.setPixelSize(pixels);
     return f;
+}
+
+// The size a coefficient box needs to show all of its text, its placeholder and a
+// coefficient of the usual length ("13.4757") in its own font, frame and margins included.
+QSize fittingSize(const QLineEdit *e)
+{
+    const QFontMetrics fm(e->font());
+    const int text = std::max({fm.horizontalAdvance(e->text()), fm.horizontalAdvance(e->placeholderText()),
+                               fm.horizontalAdvance(u"00.0000"_s)});
+    QStyleOptionFrame option;
+    option.initFrom(e);
+    option.rect = e->rect();
+    option.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, e) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const QMargins tm = e->textMargins();
+    const QMargins cm = e->contentsMargins();
+    // QLineEdit keeps 2 px beside the text on either side and one for the cursor.
+    const QSize inner(text + 2 * 2 + 1 + tm.left() + tm.right() + cm.left() + cm.right(),
+                      fm.height() + tm.top() + tm.bottom() + cm.top() + cm.bottom());
+    return e->style()->sizeFromContents(QStyle::CT_LineEdit, &option, inner, e);
 }
 
 QLabel *label(const QString &text, QWidget *parent, const QRect &geometry)
@@ -89,7 +113,7 @@ TFormAddModifyFormula::TFormAddModifyFormula(QWidget *parent) : QDialog(parent)
     PanelExpression_1 = new QFrame(this);
     PanelExpression_1->setObjectName(u"PanelExpression_1"_s);
     PanelExpression_1->setFrameShape(QFrame::StyledPanel);
-    PanelExpression_1->setGeometry(10, 124, 274, 80);
+    PanelExpression_1->setGeometry(10, 124, PanelWidth, PanelHeight);
     const QFont pieces = songFont(14);
     const auto pieceLabel = [&](const QString &name, const QString &text) {
         auto *l = new QLabel(text, PanelExpression_1);
@@ -120,6 +144,12 @@ TFormAddModifyFormula::TFormAddModifyFormula(QWidget *parent) : QDialog(parent)
     Label_tbClose = pieceLabel(u"Label_tbClose"_s, u")"_s);
     Edit_n_1 = pieceEdit(u"Edit_n_1"_s, u"n"_s);
     Edit_n_1->setFont(songFont(12));
+    // A longer coefficient widens its box as it is typed.
+    for (QLineEdit *e : {Edit_a1_1, Edit_c_1, Edit_b_1, Edit_n_1})
+        connect(e, &QLineEdit::textChanged, this, [this] {
+            if (!m_rendering)
+                layoutFraction();
+        });
 
     CheckBoxShare = new QCheckBox(u"分享新公式"_s, this);
     CheckBoxShare->setObjectName(u"CheckBoxShare"_s);
@@ -228,17 +258,27 @@ void TFormAddModifyFormula::renderAttachments()
 void TFormAddModifyFormula::layoutFraction()
 {
     // Numerator: a1 (1+ c lgP ); denominator: (t+ b ) with the exponent n at its upper right.
+    // Every box as wide and high as its font needs; panel and dialog grow to hold them.
     const auto textWidth = [](QLabel *l) { return l->text().isEmpty() ? 0 : l->fontMetrics().horizontalAdvance(l->text()) + 2; };
-    constexpr int a1Width = 58, cWidth = 50, bWidth = 40, nWidth = 36, boxHeight = 22;
-    constexpr int barY = 38;
+    const auto textHeight = [](QLabel *l) { return l->fontMetrics().height() + 2; };
+    const int a1Width = fittingSize(Edit_a1_1).width(), cWidth = fittingSize(Edit_c_1).width();
+    const int bWidth = fittingSize(Edit_b_1).width(), nWidth = fittingSize(Edit_n_1).width();
+    const int boxHeight = std::max({22, fittingSize(Edit_a1_1).height(), fittingSize(Edit_c_1).height(),
+                                    fittingSize(Edit_b_1).height(), textHeight(Label_LeftBracket_1)});
+    const int nHeight = std::max(18, fittingSize(Edit_n_1).height());
+    const int qiHeight = textHeight(Label_qi_1);
+    const int barY = std::max(38, boxHeight + 3 + 3);
     const int qiWidth = textWidth(Label_qi_1);
     const int topWidth = a1Width + textWidth(Label_LeftBracket_1) + cWidth + textWidth(Label_LGLN_1)
         + textWidth(Label_RightBracket_1);
     const int bottomWidth = textWidth(Label_tb) + bWidth + textWidth(Label_tbClose);
     const int barWidth = std::max(topWidth, bottomWidth + nWidth);
+    const QRect panel = PanelExpression_1->geometry();
+    PanelExpression_1->setGeometry(panel.x(), panel.y(), std::max(PanelWidth, qiWidth + 2 + barWidth + 2 * 4),
+                                   std::max(PanelHeight, barY + 6 + boxHeight + 4));
     // The whole formula centred in its panel.
     const int start = std::max(4, (PanelExpression_1->width() - qiWidth - 2 - barWidth) / 2);
-    Label_qi_1->setGeometry(start, barY - 11, qiWidth, 22);
+    Label_qi_1->setGeometry(start, barY - qiHeight / 2, qiWidth, qiHeight);
     const int left = start + qiWidth + 2;
 
     int x = left + (barWidth - topWidth) / 2;
@@ -261,7 +301,20 @@ void TFormAddModifyFormula::layoutFraction()
     place(Label_tb, textWidth(Label_tb), bottomY, boxHeight);
     place(Edit_b_1, bWidth, bottomY, boxHeight);
     place(Label_tbClose, textWidth(Label_tbClose), bottomY, boxHeight);
-    place(Edit_n_1, nWidth, bottomY - 6, 18);
+    place(Edit_n_1, nWidth, bottomY - 6, nHeight);
+    placeBelowFraction();
+}
+
+void TFormAddModifyFormula::placeBelowFraction()
+{
+    const int y = PanelExpression_1->geometry().bottom() + 1 + 12;
+    const int width = std::max(InnerWidth, PanelExpression_1->geometry().right() + 1 + 10);
+    CheckBoxShare->move(CheckBoxShare->x(), y);
+    ButtonOK->move(ButtonOK->x(), y);
+    ButtonCancle->move(ButtonCancle->x(), y);
+    GroupBox_Share->move(GroupBox_Share->x(), y + 32);
+    m_width = width;
+    CheckBoxShareClick();
 }
 
 void TFormAddModifyFormula::collect()
@@ -292,7 +345,7 @@ void TFormAddModifyFormula::CheckBoxShareClick()
     const bool shown = CheckBoxShare->isChecked();
     GroupBox_Share->setVisible(shown);
     const QWidget *last = shown ? static_cast<QWidget *>(GroupBox_Share) : ButtonOK;
-    setFixedSize(InnerWidth, last->geometry().bottom() + 1 + BottomGap);
+    setFixedSize(m_width, last->geometry().bottom() + 1 + BottomGap);
 }
 
 void TFormAddModifyFormula::showEvent(QShowEvent *event)

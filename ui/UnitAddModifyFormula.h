@@ -65,8 +65,10 @@ private:
     void ButtonDelClick();
     void renderAttachments();
     void layoutFraction();
+    void placeBelowFraction();
     QLineEdit *boxOf(FormulaDialogBox box) const;
     bool m_rendering = false;
+    int m_width = 294; // the dialog's width: wider when the fraction needs it
 };
 
 // buttonAddClick of the main window: opens the dialog (created on first use, owned by

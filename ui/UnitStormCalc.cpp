@@ -158,8 +158,6 @@ void TFormStormCalc::FormDestroy()
     if (!m_model)
         return;
     m_model->db.close();
-    if (const auto *area = findChild<QAction *>(u"menu_ShowAreaDefine"_s))
-        m_model->windowOptions.showAreaDefine = area->isChecked();
     try {
         SaveSettings(*m_model, m_model->windowOptions, m_model->paths.OptionsIniPath);
     } catch (const Error &) {
@@ -472,6 +470,8 @@ void TFormStormCalc::buildInputs()
         button->setStyleSheet(u"QPushButton { text-align: right; padding: 0 2px; border: none; color: #1a1a1a; }"
                               "QPushButton:hover { color: #1f4e9a; text-decoration: underline; }"_s);
         button->setToolTip(u"点击查看说明"_s);
+        // A caption, not a stop of the Tab key between a box and the next.
+        button->setFocusPolicy(Qt::NoFocus);
         const Control c = b.control;
         const int tag = b.tag;
         // 明沟底宽 and 明沟粗糙系数 share Tag 9 but open no picture.
@@ -557,6 +557,9 @@ void TFormStormCalc::buildInputs()
     }
     network = new TNetworkPanel(Panel_CalcDetail, m_toolbar, *m_model, BalloonHint1,
                                 [this](const std::function<void()> &handler) { run(handler); }, this);
+    // F11 maximises the sewer line wherever the focus is in the window, while the line is
+    // shown (a hidden panel's shortcut does not fire).
+    network->mni_MaxXiangSuanArea->setShortcutContext(Qt::WindowShortcut);
 }
 
 // ---------------------------------------------------------------------------------
@@ -569,11 +572,21 @@ bool TFormStormCalc::eventFilter(QObject *watched, QEvent *event)
     if (numericBox) {
         if (event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);
+            if (m_keyBox != edit) {
+                m_keyBox = edit;
+                m_keysDown.clear();
+            }
+            m_keysDown.insert(key->key());
             const bool command = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
             if (NumberBoxDropsKey(key->text(), command))
                 return true;
         } else if (event->type() == QEvent::KeyRelease) {
-            run([&] { m_model->MyCalcFuncMain(); });
+            // Only the release of a key pressed in this box recalculates: the Enter or Esc
+            // that closed an error box, or the Tab that came from another box, lets go here
+            // and would open the same box again.
+            auto *key = static_cast<QKeyEvent *>(event);
+            if (m_keyBox == edit && m_keysDown.remove(key->key()))
+                run([&] { m_model->MyCalcFuncMain(); });
         } else if (event->type() == QEvent::MouseButtonPress) {
             hideBalloon();
         }
@@ -613,11 +626,8 @@ void TFormStormCalc::StartupOnIdle()
         return;
     }
     const bool keepRunning = m_model->StartupOnIdle();
-    // The restored tick of the area-picture option (no action runs).
-    if (auto *area = findChild<QAction *>(u"menu_ShowAreaDefine"_s)) {
-        const QSignalBlocker quiet(area);
-        area->setChecked(m_model->windowOptions.showAreaDefine);
-    }
+    if (auto *views = findChild<AuxiliaryViews *>())
+        views->settingsRestored();
     setWindowTitle(BuildSettings::ProductName() + u" v"_s + ProgramVersion);
     render();
     if (!keepRunning)
@@ -788,6 +798,22 @@ void TFormStormCalc::renderLayout()
     ComboBoxRepeatYear->setGeometry(p->geometry());
     ComboBoxRepeatYear->setVisible(m.repeatYearListVisible);
     p->setVisible(!m.repeatYearListVisible);
+
+    // Tab goes through the inputs as they now stand: row by row, left to right.
+    std::vector<QWidget *> inputs{ComboBoxRepeatYear};
+    for (const auto &[control, widget] : m_controls)
+        if (!qobject_cast<QPushButton *>(widget) && control != Control::Memo_Result
+            && control != Control::Panel_CalcDetail)
+            inputs.push_back(widget);
+    std::stable_sort(inputs.begin(), inputs.end(), [](const QWidget *a, const QWidget *b) {
+        return std::pair(a->geometry().center().y(), a->x()) < std::pair(b->geometry().center().y(), b->x());
+    });
+    QWidget *previous = RadioButton4;
+    for (QWidget *input : inputs) {
+        setTabOrder(previous, input);
+        previous = input;
+    }
+    setTabOrder(previous, Memo_Result);
 
     const int below = GridTop + lastRow * RowPitch + ButtonHeight;
     const int bottom = GroupBox2->height() - 8;

@@ -2,6 +2,7 @@
 #include "calc/StormCalcModel.h"
 
 #include <QMainWindow>
+#include <QSet>
 #include <functional>
 #include <map>
 #include <memory>
@@ -106,6 +107,10 @@ private:
     bool m_rendering = false;
     bool m_started = false;
     std::array<QLineEdit *, BoxCount> m_edits{};
+    // The number box that saw the last key press, and the keys pressed there and not yet
+    // released.
+    QObject *m_keyBox = nullptr;
+    QSet<int> m_keysDown;
     std::map<Control, QWidget *> m_controls;
     std::vector<QPushButton *> m_toolbar; // btn_XiangSuan1 … btn_XiangSuan6, left to right
     TFormMyHint *m_hint = nullptr;

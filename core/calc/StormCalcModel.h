@@ -91,8 +91,6 @@ public:
     QString CalcProcessText;
     QString FormulaCount, DatabaseDate;
     QString SelectedProvince, SelectedCity;
-    // menu_ShowAreaDefine's tick: the area picture follows the city (saved with the settings).
-    bool showAreaDefine = true;
     // Runs at the end of every city change that lists a formula, with SelectedProvince and
     // SelectedCity; the main window shows the area picture there.
     std::function<void(const QString &province, const QString &city)> cityShown;
@@ -113,7 +111,8 @@ public:
     bool calcByInner = true;            // chk_CalcByInner
     int mode = ModeRoofSingle;
     std::array<ControlPlace, ControlCount> layout;
-    // Options of the window kept with the settings (the area-picture menu tick).
+    // Options of the window kept with the settings. The one owner of menu_ShowAreaDefine's
+    // tick: the menu item shows it, the area picture follows the city while it is set.
     WindowOptions windowOptions;
     bool pipeBoxNarrow = false; // cbb_Pipe as wide as EditRepeatYear (trapezoidal ditch)
 

@@ -21,6 +21,16 @@ QString AboutLastUpdateText(const QString &databaseDate)
     return u"最后更新：%1"_s.arg(databaseDate);
 }
 
+QString NoProgramOpensFileText(const QString &path)
+{
+    return u"没有找到可以打开此文件的程序，文件在：\n%1"_s.arg(QDir::toNativeSeparators(path));
+}
+
+QString NoProgramOpensAddressText(const QString &address)
+{
+    return u"没有找到可以打开此网址的程序，网址是：\n%1"_s.arg(address);
+}
+
 QString FindUserManual(const QString &exeDir)
 {
     // A system install keeps its documents apart from the program: bin/../share/pluvenor.

@@ -15,6 +15,11 @@ inline const QString UserManualFileName = QStringLiteral("软件说明书.html")
 // is none, and the help item then does nothing.
 QString FindUserManual(const QString &exeDir);
 
+// When no program of the desktop opens a file (the manual, a calculation book, a picture)
+// or an address: says so, naming where the file is.
+QString NoProgramOpensFileText(const QString &path);
+QString NoProgramOpensAddressText(const QString &address);
+
 // Once a tooltip has been shown, the next one follows this long after the pointer moves
 // on to another control with a tooltip.
 constexpr int NextToolTipDelayMs = 100;

@@ -47,6 +47,19 @@ private:
             QApplication::sendEvent(edit, &press);
         }
     }
+    // With the cursor at the end the text has not scrolled: from its first to its last
+    // character is the text's own width.
+    static bool shownWhole(QLineEdit *e)
+    {
+        const auto cursorX = [e](int position) {
+            e->setCursorPosition(position);
+            (void)e->grab(); // a line edit scrolls as it paints
+            return e->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+        };
+        const int end = cursorX(int(e->text().size()));
+        const int home = cursorX(0);
+        return std::abs(end - home - QFontMetrics(e->font()).horizontalAdvance(e->text())) <= 1;
+    }
     static void choose(QComboBox *box, int index)
     {
         box->setFocus();
@@ -139,6 +152,41 @@ private slots:
         d->show();
         QVERIFY(d->CheckBoxShare->isChecked());
         QVERIFY(d->EditMemo->text().isEmpty());
+    }
+
+    // Every coefficient is shown whole: with the cursor at the end of a box the text has not
+    // scrolled, so from its first to its last character is the text's own width. At the
+    // dialog's font and at a large one; the boxes stay inside the panel, the panel inside
+    // the dialog, the buttons below the panel.
+    void everyCoefficientIsShownWhole()
+    {
+        for (const int pixels : {0, 30}) {
+            auto d = open();
+            QList<QWidget *> pieces = d->PanelExpression_1->findChildren<QWidget *>();
+            if (pixels > 0)
+                for (QWidget *piece : pieces) {
+                    QFont f = piece->font();
+                    f.setPixelSize(pixels);
+                    piece->setFont(f);
+                }
+            d->model.a1 = u"3106.254"_s;
+            d->model.c = u"0.8335"_s;
+            d->model.b = u"13.4757"_s;
+            d->model.n = u"0.7386"_s;
+            d->render();
+            QTest::qWait(10);
+            for (QLineEdit *e : {d->Edit_a1_1, d->Edit_c_1, d->Edit_b_1, d->Edit_n_1}) {
+                QVERIFY2(shownWhole(e), qPrintable(u"%1 at %2 px"_s.arg(e->text()).arg(pixels)));
+                QVERIFY(e->height() >= QFontMetrics(e->font()).height());
+                QVERIFY(d->PanelExpression_1->rect().contains(e->geometry()));
+            }
+            QVERIFY(d->rect().contains(d->PanelExpression_1->geometry()));
+            QVERIFY(d->ButtonOK->y() > d->PanelExpression_1->geometry().bottom());
+            QVERIFY(d->rect().contains(d->GroupBox_Share->geometry()));
+            // A longer coefficient widens its box as it is typed.
+            type(d->Edit_b_1, u"13.47570000"_s);
+            QVERIFY(shownWhole(d->Edit_b_1));
+        }
     }
 
     void attachmentsAreAddedOnceAndRemovedAfterAsking()

@@ -1,6 +1,7 @@
 // The views around the main window, driven through the real windows offscreen: the area
 // window beside the main window, formula pictures from the menus, help and about.
 #include "AuxiliaryViews.h"
+#include "NetworkPanel.h"
 #include "UnitAbout.h"
 #include "UnitAreaDefine.h"
 #include "ToolTipTiming.h"
@@ -58,6 +59,17 @@ struct Fixture {
         QDir(dir.path()).mkdir(u"res"_s);
         if (prepare)
             prepare(dir.path() + u'/');
+        start();
+    }
+    // The program ended (its settings saved) and started again on the same folders.
+    void restart()
+    {
+        window.reset();
+        messages.clear();
+        start();
+    }
+    void start()
+    {
         window = std::make_unique<TFormStormCalc>(MakeProgramPaths(dir.path(), dir.filePath(u"appdata"_s)));
         window->messageSink = [this](MessageKind, const QString &caption, const QString &text) {
             messages << caption + u'|' + text;
@@ -199,12 +211,43 @@ private slots:
 
         // Settings restored with the option off (the tick only, no action): the next city
         // change leaves no picture of another city standing, and the menu shows the tick.
-        f.window->model().showAreaDefine = false;
+        f.window->model().windowOptions.showAreaDefine = false;
         choose(f.window->cbb_Province, u"天津"_s);
         QVERIFY(!f.aux->areaWindow());
         QMenu *fileMenu = f.window->menuBar()->actions().first()->menu();
         emit fileMenu->aboutToShow();
         QVERIFY(!f.action(u"menu_ShowAreaDefine"_s)->isChecked());
+        QVERIFY(f.messages.isEmpty());
+    }
+
+    void anUntickedOptionStaysUntickedAfterARestart()
+    {
+        Fixture f([](const QString &exe) {
+            writeFixture(exe + u"res/天津.png"_s, {640, 480});
+        });
+        QVERIFY(f.window->model().selectProvince(u"天津"_s));
+        QVERIFY(f.aux->areaWindow() && f.aux->areaWindow()->isVisible());
+        QAction *option = f.action(u"menu_ShowAreaDefine"_s);
+        option->trigger();
+        QVERIFY(!option->isChecked());
+
+        f.restart();
+        QCOMPARE(f.window->cbb_Province->currentText(), u"天津"_s);
+        QVERIFY(!f.action(u"menu_ShowAreaDefine"_s)->isChecked());
+        QVERIFY(!f.aux->areaWindow());
+        // Opening the menu and changing the city keep it so.
+        QMenu *fileMenu = f.window->menuBar()->actions().first()->menu();
+        emit fileMenu->aboutToShow();
+        QVERIFY(!f.action(u"menu_ShowAreaDefine"_s)->isChecked());
+        QVERIFY(f.window->model().selectProvince(u"北京"_s));
+        QVERIFY(f.window->model().selectProvince(u"天津"_s));
+        QVERIFY(!f.aux->areaWindow());
+
+        // Ticked again, the next start shows the picture of the restored city.
+        f.action(u"menu_ShowAreaDefine"_s)->trigger();
+        f.restart();
+        QVERIFY(f.action(u"menu_ShowAreaDefine"_s)->isChecked());
+        QVERIFY(f.aux->areaWindow() && f.aux->areaWindow()->isVisible());
         QVERIFY(f.messages.isEmpty());
     }
 
@@ -301,6 +344,47 @@ private slots:
         });
         with.action(u"Menu_help1"_s)->trigger();
         QCOMPARE(with.opened, QList<QUrl>{QUrl::fromLocalFile(with.dir.filePath(u"软件说明书.html"_s))});
+    }
+
+    // Nothing on the desktop opens the file: every opener says so, naming the file.
+    void withNothingToOpenAFileTheMessageNamesIt()
+    {
+        Fixture f([](const QString &exe) {
+            QFile manual(exe + u"软件说明书.html"_s);
+            QVERIFY(manual.open(QIODevice::WriteOnly));
+        });
+        f.aux->openUrl = [&](const QUrl &url) {
+            f.opened << url;
+            return false;
+        };
+        QVERIFY(f.window->model().selectProvince(u"天津"_s));
+        f.aux->saveDialog = [&](const QString &, const QStringList &, QString &fileName, int &) {
+            fileName = f.dir.filePath(u"公式.png"_s);
+            return true;
+        };
+        const struct {
+            QString what, path;
+            std::function<void()> open;
+        } openers[] = {
+            {u"manual"_s, f.dir.filePath(u"软件说明书.html"_s), [&] { f.action(u"Menu_help1"_s)->trigger(); }},
+            {u"picture"_s, f.dir.filePath(u"公式.png"_s), [&] { f.action(u"mniPNG2"_s)->trigger(); }},
+            {u"book"_s, f.dir.filePath(u"计算书.xlsx"_s),
+             [&] { f.window->network->openBook(f.dir.filePath(u"计算书.xlsx"_s)); }},
+        };
+        for (const auto &o : openers) {
+            f.messages.clear();
+            f.opened.clear();
+            o.open();
+            QCOMPARE(f.opened, QList<QUrl>{QUrl::fromLocalFile(o.path)});
+            QCOMPARE(f.messages.size(), 1);
+            QVERIFY2(f.messages[0].startsWith(u"提示|"_s) && f.messages[0].contains(QDir::toNativeSeparators(o.path)),
+                     qPrintable(o.what + u": "_s + f.messages[0]));
+        }
+        // An address that nothing opens is named too.
+        f.messages.clear();
+        QVERIFY(!f.aux->openAddress(u"https://example.invalid/group"_s));
+        QCOMPARE(f.messages.size(), 1);
+        QVERIFY(f.messages[0].contains(u"https://example.invalid/group"_s));
     }
 
     void nextToolTipFollowsAfterItsPause()

@@ -1,16 +1,26 @@
 // The main window driven through its real widgets, offscreen.
+#include "ApplicationSetup.h"
 #include "BalloonHint.h"
+#include "NetworkPanel.h"
 #include "UnitStormCalc.h"
+#include "common/BuildSettings.h"
 #include "common/ProgramPaths.h"
+#include "common/Version.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QTableView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScreen>
@@ -306,6 +316,160 @@ private slots:
         QCOMPARE(m_messages[0].caption, u"错误"_s);
         QVERIFY(m_messages[0].text.startsWith(u"出错："_s));
         QCOMPARE(memo(*w), u"计算过程：\n"_s);
+    }
+
+    // The error box of a calculation opens once: the Enter or Esc that closes it lets go in
+    // the number box, and that release recalculates nothing.
+    void anErrorBoxClosedByAKeyOpensOnce()
+    {
+        auto w = open();
+        choose(w->cbb_Province, u"天津"_s);
+        QApplication::setActiveWindow(w.get());
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        int shown = 0;
+        Qt::Key closeKey = Qt::Key_Return;
+        w->messageSink = [&](MessageKind, const QString &caption, const QString &text) {
+            ++shown;
+            QTimer::singleShot(0, [&] {
+                QWidget *box = QApplication::activeModalWidget();
+                QVERIFY(qobject_cast<QMessageBox *>(box));
+                QTest::keyPress(box, closeKey);
+            });
+            QMessageBox::critical(w.get(), caption, text);
+        };
+        QLineEdit *p = w->edit(Box::RepeatYear);
+        // 1 + 0.811·lg P < 0 below P ≈ 0.06: the intensity is negative, an error.
+        typeInto(p, u"0.01"_s);
+        QCOMPARE(shown, 1);
+        QTest::keyRelease(p, closeKey);
+        QCOMPARE(shown, 1);
+
+        closeKey = Qt::Key_Escape;
+        QTest::keyClick(p, Qt::Key_2);
+        QCOMPARE(shown, 2);
+        QTest::keyRelease(p, closeKey);
+        QCOMPARE(shown, 2);
+        // A key typed in the box still recalculates.
+        typeInto(p, u"3"_s);
+        QCOMPARE(shown, 2);
+        QVERIFY(memo(*w).contains(u"P = 3年"_s));
+    }
+
+    // Tab goes through the inputs row by row, left to right, as each mode places them (the
+    // grid of the window: P and t in row 0, F and ψ in row 1, …; mode 4 moves the material
+    // up to F's row and the default slope below it).
+    void tabFollowsTheInputsAsTheyStand()
+    {
+        auto w = open();
+        QApplication::setActiveWindow(w.get());
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        const struct {
+            QRadioButton *mode;
+            QString material;
+            QStringList order;
+        } setups[] = {
+            {w->RadioButton1, {}, {u"EditRepeatYear"_s, u"EditStormTime"_s, u"EditFlowArea"_s, u"EditRunoffCoefficient"_s,
+                                   u"EditHengGuanPoDu"_s, u"EditPipeNum"_s, u"cbb_Pipe"_s, u"chk_CalcByInner"_s, u"EditFlowK"_s}},
+            {w->RadioButton2, {}, {u"EditRepeatYear"_s, u"EditStormTime"_s, u"EditFlowArea"_s, u"EditRunoffCoefficient"_s,
+                                   u"EditHengGuanPoDu"_s, u"EditPipeNum"_s, u"cbb_Pipe"_s, u"chk_CalcByInner"_s, u"EditFlowK"_s,
+                                   u"EditXuanDiaoGuanPoDu"_s}},
+            {w->RadioButton3, u"梯形明沟"_s, {u"EditRepeatYear"_s, u"EditStormTime"_s, u"EditFlowArea"_s,
+                                              u"EditRunoffCoefficient"_s, u"EditHengGuanPoDu"_s, u"EditPipeNum"_s, u"cbb_Pipe"_s,
+                                              u"EditBianPoXiShu"_s, u"EditGouKuan"_s, u"EditGouCuCaoXiShu"_s}},
+            {w->RadioButton4, {}, {u"EditRepeatYear"_s, u"EditStormTime"_s, u"cbb_Pipe"_s, u"chk_CalcByInner"_s,
+                                   u"EditHengGuanPoDu"_s}},
+        };
+        for (const auto &setup : setups) {
+            setup.mode->click();
+            if (!setup.material.isEmpty())
+                choose(w->cbb_Pipe, setup.material);
+            w->edit(Box::RepeatYear)->setFocus();
+            QStringList visited{QApplication::focusWidget()->objectName()};
+            for (int i = 1; i < setup.order.size(); ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                visited << QApplication::focusWidget()->objectName();
+            }
+            QCOMPARE(visited, setup.order);
+            // And back.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(QApplication::focusWidget()->objectName(), setup.order.value(setup.order.size() - 2));
+        }
+    }
+
+    // F11 maximises the sewer line from any box of the window in mode 4, and nowhere else.
+    void f11MaximisesTheSewerLineFromAnyBox()
+    {
+        auto w = open();
+        QApplication::setActiveWindow(w.get());
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QTest::keyClick(w->edit(Box::StormTime), Qt::Key_F11);
+        QVERIFY(!w->network->maximisedWindow());
+        w->RadioButton4->click();
+        for (QWidget *from : {static_cast<QWidget *>(w->edit(Box::StormTime)), static_cast<QWidget *>(w->cbb_Province)}) {
+            from->setFocus();
+            QTest::keyClick(from, Qt::Key_F11);
+            QVERIFY2(w->network->maximisedWindow(), qPrintable(from->objectName()));
+            // And back from the maximised window.
+            QApplication::setActiveWindow(w->network->maximisedWindow());
+            QVERIFY(QTest::qWaitForWindowActive(w->network->maximisedWindow()));
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w->network->SG_DetailCalc));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F11);
+            QTRY_VERIFY(!w->network->maximisedWindow());
+            QCOMPARE(w->Panel_CalcDetail->parentWidget(), static_cast<QWidget *>(w->GroupBox2));
+            QApplication::setActiveWindow(w.get());
+            QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        }
+    }
+
+    // Qt's own buttons, file dialogs and context menus read in Chinese (Qt's zh_CN
+    // translation); a file type lists its patterns once; the title names the product once.
+    void qtsOwnTextsAreChinese()
+    {
+        QVERIFY(SetUpApplication());
+        auto w = open();
+        // The window system adds the display name to every other title: none is set.
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+        QCOMPARE(w->windowTitle(), BuildSettings::ProductName() + u" v"_s + ProgramVersion);
+
+        QMessageBox box(QMessageBox::Question, u"确认"_s, u"？"_s, QMessageBox::Ok | QMessageBox::Cancel, w.get());
+        QCOMPARE(box.button(QMessageBox::Ok)->text(), u"确定"_s);
+        QCOMPARE(box.button(QMessageBox::Cancel)->text(), u"取消"_s);
+
+        const std::unique_ptr<QMenu> menu(w->Memo_Result->createStandardContextMenu());
+        QStringList entries;
+        for (const QAction *a : menu->actions())
+            entries << a->text().section(u'\t', 0, 0); // without the shortcut
+        QVERIFY2(entries.contains(u"复制(&C)"_s) && entries.contains(u"全选"_s), qPrintable(entries.join(u'|')));
+
+        // The sewer line's own file dialogs, with the data file's filters.
+        struct Seen {
+            QString title, accept;
+            QStringList types;
+        } seen;
+        const auto look = [&](QDialogButtonBox::StandardButton accept) {
+            QTimer::singleShot(0, [&, accept] {
+                auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                seen.title = dialog->windowTitle();
+                if (auto *buttons = dialog->findChild<QDialogButtonBox *>())
+                    seen.accept = buttons->button(accept) ? buttons->button(accept)->text() : QString();
+                auto *types = dialog->findChild<QComboBox *>(u"fileTypeCombo"_s);
+                QVERIFY(types);
+                seen.types = items(types);
+                dialog->reject();
+            });
+        };
+        look(QDialogButtonBox::Save);
+        QVERIFY(w->network->userInterface->askSaveFileName(u"室外详算数据.txt"_s,
+                                                            u"文本文件（*.txt）|*.txt|文本文件（*.*）|*.*"_s).isEmpty());
+        QCOMPARE(seen.title, u"另存为"_s);
+        QCOMPARE(seen.accept, u"保存(&S)"_s);
+        QCOMPARE(seen.types, (QStringList{u"文本文件 (*.txt)"_s, u"文本文件 (*.*)"_s}));
+        look(QDialogButtonBox::Open);
+        QVERIFY(w->network->userInterface->askOpenFileName(u"文本文件（*.txt）|*.txt|  所有文件（*.*）|*.*"_s).isEmpty());
+        QCOMPARE(seen.title, u"打开"_s);
+        QCOMPARE(seen.accept, u"打开(&O)"_s);
+        QCOMPARE(seen.types, (QStringList{u"文本文件 (*.txt)"_s, u"所有文件 (*.*)"_s}));
     }
 
     void windowAndCommandLineWriteTheSameReport()
