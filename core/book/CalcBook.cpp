@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <zip.h>
@@ -17,7 +18,12 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -506,30 +512,102 @@ QByteArray BuildCalcBook(const CalcBookData &data)
     return PackParts(parts);
 }
 
-CalcBookReplaced WriteCalcBook(const QString &target, const CalcBookData &data)
+namespace {
+
+// The private folder that holds the old book's second name while the new book takes the
+// book's name. It lies beside the book, on the same file system, and its name does not
+// carry the book's name, so that the trash entry can be pointed back at the book.
+const QString kKeepFolderPrefix = u".pluvenor-book-"_s;
+
+// A second name for the old book: a hard link where the file system has them (nothing is
+// copied), else a complete copy.
+bool KeepOldBook(const QString &book, const QString &second)
 {
+#ifdef Q_OS_UNIX
+    if (::link(QFile::encodeName(book).constData(), QFile::encodeName(second).constData()) == 0)
+        return true;
+#endif
+    return QFile::copy(book, second);
+}
+
+// The trash records where a file came from ("Path=" of its .trashinfo, percent-encoded);
+// the old book came from the private folder, but restoring it must put it back at the
+// book's own place. A trash entry that cannot be rewritten keeps the folder's path.
+void PointTrashEntryAtBook(const QString &pathInTrash, const QString &keepFolderName)
+{
+    const QFileInfo entry(pathInTrash);
+    const QString infoPath = entry.dir().absoluteFilePath(u"../info/"_s + entry.fileName() + u".trashinfo"_s);
+    QFile in(infoPath);
+    if (!in.open(QIODevice::ReadOnly))
+        return;
+    QByteArray info = in.readAll();
+    in.close();
+    // Path is absolute, or relative to the top of the file system of a trash found there:
+    // the folder is the last but one step either way.
+    const qsizetype start = info.indexOf("\nPath=") + 6;
+    const qsizetype end = start < 6 ? -1 : info.indexOf('\n', start);
+    if (end < 0)
+        return;
+    QList<QByteArray> steps = info.mid(start, end - start).split('/');
+    if (steps.size() < 2 || steps[steps.size() - 2] != QUrl::toPercentEncoding(keepFolderName))
+        return;
+    steps.removeAt(steps.size() - 2);
+    info.replace(start, end - start, steps.join('/'));
+    QSaveFile out(infoPath);
+    if (out.open(QIODevice::WriteOnly) && out.write(info) == info.size())
+        out.commit();
+}
+
+} // namespace
+
+CalcBookReplaced WriteCalcBook(const QString &target, const CalcBookData &data,
+                               const std::function<void(CalcBookWriteStep)> &afterStep)
+{
+    const auto done = [&afterStep](CalcBookWriteStep step) {
+        if (afterStep)
+            afterStep(step);
+    };
     const QByteArray book = BuildCalcBook(data);
 
     const QFileInfo info(target);
-    if (info.exists() && !info.isFile())
+    const bool hadBook = info.exists();
+    if (hadBook && !info.isFile())
         throw Error(kCannotReplaceMessage);
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly))
         throw Error(u"无法写入文件“%1”：%2"_s.arg(QDir::toNativeSeparators(target), file.errorString()));
-    if (file.write(book) != book.size()) {
+    if (file.write(book) != book.size() || !file.flush()) {
         const QString reason = file.errorString();
         file.cancelWriting();
         throw Error(u"无法写入文件“%1”：%2"_s.arg(QDir::toNativeSeparators(target), reason));
     }
-    // The new book is complete on disk; only now does the old one give way.
-    CalcBookReplaced replaced = CalcBookReplaced::Nothing;
-    if (info.exists()) {
-        QFile old(target);
-        replaced = old.moveToTrash() ? CalcBookReplaced::OldToTrash : CalcBookReplaced::OldOverwritten;
+    done(CalcBookWriteStep::NewBookWritten);
+
+    // The old book keeps a second name until the new one has taken the book's name, and
+    // goes to the trash only then: at no moment is the book's path empty. A book that
+    // cannot keep a second name is replaced without going to the trash.
+    std::optional<QTemporaryDir> keepFolder;
+    QString kept;
+    if (hadBook) {
+        keepFolder.emplace(info.absolutePath() + u"/"_s + kKeepFolderPrefix + u"XXXXXX"_s);
+        const QString second = keepFolder->isValid() ? keepFolder->filePath(info.fileName()) : QString();
+        if (!second.isEmpty() && KeepOldBook(info.canonicalFilePath(), second)) {
+            kept = second;
+            done(CalcBookWriteStep::OldBookKept);
+        }
     }
     if (!file.commit())
-        throw Error(kCannotReplaceMessage);
-    return replaced;
+        throw Error(kCannotReplaceMessage); // the old book's second name goes with its folder
+    done(CalcBookWriteStep::NewBookInPlace);
+    if (!hadBook)
+        return CalcBookReplaced::Nothing;
+
+    QString pathInTrash;
+    if (kept.isEmpty() || !QFile::moveToTrash(kept, &pathInTrash))
+        return CalcBookReplaced::OldOverwritten; // the folder is removed with the second name
+    PointTrashEntryAtBook(pathInTrash, QFileInfo(keepFolder->path()).fileName());
+    done(CalcBookWriteStep::OldBookInTrash);
+    return CalcBookReplaced::OldToTrash;
 }
 
 QString ExportCalcBook(const CalcBookData &data, UserInterface &ui,

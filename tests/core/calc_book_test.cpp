@@ -24,10 +24,14 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <csignal>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
@@ -866,14 +870,84 @@ TEST(CalcBook, SecondBookReplacesTheFirstOnlyWhenComplete)
         const QStringList roots = {g_clients->trashHome(), top + u"/.Trash-"_s + uid, top + u"/.Trash/"_s + uid};
         for (const QString &root : roots) {
             QDirIterator it(root, {u"again*.xlsx"_s}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-            while (it.hasNext())
-                found |= it.next().contains(u"Trash"_s) && ReadFile(it.filePath()) == firstBytes;
+            while (it.hasNext()) {
+                const QFileInfo entry(it.next());
+                if (!entry.filePath().contains(u"Trash"_s) || ReadFile(entry.filePath()) != firstBytes)
+                    continue;
+                found = true;
+                // Restoring it puts it back at the book's place ("Path=", percent-encoded,
+                // absolute or relative to the trash's file system).
+                const QString info = QString::fromUtf8(
+                    ReadFile(entry.dir().filePath(u"../info/"_s + entry.fileName() + u".trashinfo"_s)));
+                const QString from = QUrl::fromPercentEncoding(info.section(u"\nPath="_s, 1).section(u'\n', 0, 0).toUtf8());
+                EXPECT_TRUE(from == path || (!from.startsWith(u'/') && path.endsWith(u'/' + from))) << from.toStdString();
+            }
         }
         EXPECT_TRUE(found);
     }
-    // Nothing half-written is left beside the book.
-    const QStringList left = QDir(g_clients->folder()).entryList({u"again*"_s}, QDir::Files | QDir::Hidden);
+    // Nothing half-written or kept is left beside the book.
+    const QStringList left = QDir(g_clients->folder()).entryList({u"again*"_s, u".pluvenor-book-*"_s},
+                                                                 QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     EXPECT_EQ(left, QStringList{u"again.xlsx"_s});
+}
+
+// The book files found under `root` (hidden folders included) whose parts equal `parts`.
+int CountBooks(const QString &root, const std::map<QString, QByteArray> &parts)
+{
+    int found = 0;
+    QDirIterator it(root, {u"*.xlsx"_s}, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found += Unzip(ReadFile(it.next())) == parts;
+    return found;
+}
+
+// A writer killed after each of its steps (a child process of this test program, killed by
+// SIGKILL from inside the step: no destructor and no clean-up runs) leaves at the book's
+// path a complete book, the old one until the new one has its name, and never loses the
+// old one.
+TEST(CalcBook, KilledWriterLeavesACompleteBook)
+{
+    CalcBookData oldData = TwoSegments();
+    oldData.rows = {kPipeRow};
+    const auto oldParts = Unzip(BuildCalcBook(oldData));
+    const auto newParts = Unzip(BuildCalcBook(TwoSegments()));
+    ASSERT_FALSE(oldParts == newParts);
+
+    const struct {
+        CalcBookWriteStep step;
+        bool newInPlace;
+        bool oldInTrash;
+    } steps[] = {
+        {CalcBookWriteStep::NewBookWritten, false, false},
+        {CalcBookWriteStep::OldBookKept, false, false},
+        {CalcBookWriteStep::NewBookInPlace, true, false},
+        {CalcBookWriteStep::OldBookInTrash, true, true},
+    };
+    for (const auto &s : steps) {
+        const int step = int(s.step);
+        QTemporaryDir folder(g_clients->folder() + u"/kill-XXXXXX"_s);
+        ASSERT_TRUE(folder.isValid());
+        // A name of its own in the trash for each step.
+        const QString path = folder.filePath(u"计算书%1.xlsx"_s.arg(step));
+        WriteCalcBook(path, oldData);
+
+        QProcess child;
+        child.start(QFile::symLinkTarget(u"/proc/self/exe"_s), {u"--write-book-and-die"_s, path, QString::number(step)});
+        ASSERT_TRUE(child.waitForFinished(60000)) << step;
+        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << "the writer went past step " << step << ": "
+                                                           << child.readAllStandardError().toStdString();
+
+        EXPECT_TRUE(Unzip(ReadFile(path)) == (s.newInPlace ? newParts : oldParts)) << "step " << step;
+        // The old book is whole somewhere: at the path, beside it in the writer's private
+        // folder, or in the trash.
+        const int inFolder = CountBooks(folder.path(), oldParts);
+        int inTrash = 0;
+        QDirIterator trash(g_clients->trashHome(), {u"计算书%1*.xlsx"_s.arg(step)}, QDir::Files, QDirIterator::Subdirectories);
+        while (trash.hasNext())
+            inTrash += Unzip(ReadFile(trash.next())) == oldParts;
+        EXPECT_EQ(inTrash, s.oldInTrash ? 1 : 0) << "step " << step;
+        EXPECT_GE(inFolder + inTrash, 1) << "the old book was lost at step " << step;
+    }
 }
 
 TEST(CalcBook, FailedWriteLeavesEverythingAsItWas)
@@ -1020,8 +1094,26 @@ TEST(CalcBookInRealClients, LongBookPrintsHeadingsAndPageNumbersOnEveryPage)
 
 } // namespace
 
+// The child of KilledWriterLeavesACompleteBook: writes the two-segment book to the path and
+// kills itself after the given step.
+int WriteBookAndDie(const char *path, int step)
+{
+    try {
+        WriteCalcBook(QString::fromLocal8Bit(path), TwoSegments(), [step](CalcBookWriteStep done) {
+            if (int(done) == step)
+                ::raise(SIGKILL);
+        });
+    } catch (const Error &e) {
+        fprintf(stderr, "%s\n", e.message().toLocal8Bit().constData());
+        return 2;
+    }
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
+    if (argc == 4 && std::string_view(argv[1]) == "--write-book-and-die")
+        return WriteBookAndDie(argv[2], std::atoi(argv[3]));
     ::testing::InitGoogleTest(&argc, argv);
     g_clients = new RealClients;
     ::testing::AddGlobalTestEnvironment(g_clients); // owned by GoogleTest from here
