@@ -8,14 +8,22 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <zip.h>
 
+#include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -152,6 +160,7 @@ struct Piece {
         StringIndex, // the shared-string index 3r + arg
         ColumnText,  // table column arg as XML text
         ColumnCell,  // table column arg as the content of a cell: number or text
+        RowHeight,   // the row's own height, when a text of the row needs more than one line
     };
     Kind kind;
     QByteArray literal;
@@ -164,6 +173,7 @@ struct Template {
     QByteArray sharedStringsHead, sharedStringsTail; // around the row marker
     QByteArray sheetHead, sheetTail;
     std::vector<Piece> rowString, rowSheet;
+    std::array<double, kColumns> columnWidths{}; // A to T, in the sheet's width units
 };
 
 const QByteArray kLastRowMarker = "<!--末行号-->";
@@ -206,6 +216,8 @@ std::vector<Piece> CompileFragment(const QByteArray &text, const QString &part)
         const int number = name.toInt(&isNumber);
         if (name == u"id13+1"_s) {
             pieces.push_back({Piece::RowNumber, {}, 0});
+        } else if (name == u"行高"_s) {
+            pieces.push_back({Piece::RowHeight, {}, 0});
         } else if (const QString prefix = u"字符串编号30+"_s; name.startsWith(prefix)) {
             const int k = name.mid(prefix.size()).toInt();
             if (k < 1 || k > 3)
@@ -230,6 +242,53 @@ std::vector<Piece> CompileFragment(const QByteArray &text, const QString &part)
     return pieces;
 }
 
+// The widths of columns A to T as the sheet's <col> elements give them, else its default.
+std::array<double, kColumns> ColumnWidths(const QByteArray &sheetHead)
+{
+    const QString head = QString::fromUtf8(sheetHead);
+    const QRegularExpressionMatch byDefault = QRegularExpression(uR"re(defaultColWidth="([0-9.]+)")re"_s).match(head);
+    std::array<double, kColumns> widths;
+    widths.fill(byDefault.hasMatch() ? byDefault.captured(1).toDouble() : 8.43);
+    QRegularExpressionMatchIterator it =
+        QRegularExpression(uR"re(<col min="(\d+)" max="(\d+)" width="([0-9.]+)")re"_s).globalMatch(head);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        for (int c = std::max(1, m.captured(1).toInt()); c <= std::min(kColumns, m.captured(2).toInt()); ++c)
+            widths[size_t(c - 1)] = m.captured(3).toDouble();
+    }
+    return widths;
+}
+
+// The lines a cell text takes in a column of the given width, wrapped as a spreadsheet
+// wraps it. Widths count the digit width of the sheet's default font (宋体 11 pt, 7 pixels);
+// the data cells use 宋体 9 pt, in which a half-width character takes 9/11 of that and a
+// CJK or full-width character twice as much, and a cell keeps 5 pixels for its padding.
+int WrappedLines(QStringView text, double width)
+{
+    const int perLine = std::max(2, int((width - 5.0 / 7.0) * 11.0 / 9.0));
+    int lines = 1, used = 0;
+    for (const QChar c : text) {
+        if (c == u'\n') {
+            ++lines;
+            used = 0;
+            continue;
+        }
+        const int w = c.unicode() >= 0x1100 ? 2 : 1;
+        if (used + w > perLine) {
+            ++lines;
+            used = 0;
+        }
+        used += w;
+    }
+    return lines;
+}
+
+// Data rows are 14.25 pt high (the sheet's default row); each further line of 宋体 9 pt
+// adds 12 pt. Spreadsheets do not all fit a row to its wrapped text when they open a
+// file, so a row that needs more lines says how high it is.
+constexpr double kDataRowHeight = 14.25;
+constexpr double kDataLineHeight = 12.0;
+
 Template LoadTemplate()
 {
     Template t;
@@ -253,6 +312,7 @@ Template LoadTemplate()
         SplitAtMarker(take(u"xl/worksheets/sheet1.xml"_s), "<!--Row_sheet1-->", u"xl/worksheets/sheet1.xml"_s);
     t.rowString = CompileFragment(take(u"xl/Row_sharedStrings.xml"_s), u"xl/Row_sharedStrings.xml"_s);
     t.rowSheet = CompileFragment(take(u"xl/worksheets/Row_sheet1.xml"_s), u"xl/worksheets/Row_sheet1.xml"_s);
+    t.columnWidths = ColumnWidths(t.sheetHead);
     return t;
 }
 
@@ -263,7 +323,8 @@ const Template &CalcBookTemplate()
     return t;
 }
 
-void AppendRow(QByteArray &out, const std::vector<Piece> &pieces, const QStringList &row, int r)
+void AppendRow(QByteArray &out, const std::vector<Piece> &pieces, const QStringList &row, int r,
+               const std::array<double, kColumns> &columnWidths)
 {
     const QByteArray rowNumber = QByteArray::number(r + kHeadingRows);
     for (const Piece &p : pieces) {
@@ -274,6 +335,19 @@ void AppendRow(QByteArray &out, const std::vector<Piece> &pieces, const QStringL
         case Piece::RowNumber:
             out += rowNumber;
             break;
+        case Piece::RowHeight: {
+            // Numbers do not wrap; every other text may.
+            int lines = 1;
+            for (qsizetype c = 0; c < std::min<qsizetype>(row.size(), kColumns); ++c)
+                if (NumberValueText(row[c]).isEmpty())
+                    lines = std::max(lines, WrappedLines(row[c], columnWidths[size_t(c)]));
+            if (lines > 1) {
+                out += R"( ht=")";
+                out += QByteArray::number(kDataRowHeight + (lines - 1) * kDataLineHeight);
+                out += R"(" customHeight="1")";
+            }
+            break;
+        }
         case Piece::StringIndex:
             out += QByteArray::number(3 * r + p.arg);
             break;
@@ -413,14 +487,14 @@ QByteArray BuildCalcBook(const CalcBookData &data)
     strings.reserve(head.size() + t.sharedStringsTail.size() + qsizetype(n) * 256);
     strings += head;
     for (int r = 1; r <= n; ++r)
-        AppendRow(strings, t.rowString, data.rows[r - 1], r);
+        AppendRow(strings, t.rowString, data.rows[r - 1], r, t.columnWidths);
     strings += t.sharedStringsTail;
 
     QByteArray sheet;
     sheet.reserve(t.sheetHead.size() + t.sheetTail.size() + qsizetype(n) * 1600);
     sheet += Replaced(t.sheetHead, kLastRowMarker, lastRow);
     for (int r = 1; r <= n; ++r)
-        AppendRow(sheet, t.rowSheet, data.rows[r - 1], r);
+        AppendRow(sheet, t.rowSheet, data.rows[r - 1], r, t.columnWidths);
     sheet += t.sheetTail;
 
     std::vector<std::pair<QString, QByteArray>> parts;
@@ -428,7 +502,8 @@ QByteArray BuildCalcBook(const CalcBookData &data)
     const QString contentTypes = u"[Content_Types].xml"_s;
     if (const auto found = t.parts.find(contentTypes); found != t.parts.end())
         parts.emplace_back(found->first, found->second);
-    parts.emplace_back(u"xl/workbook.xml"_s, Replaced(t.workbook, kLastRowMarker, lastRow));
+    parts.emplace_back(u"xl/workbook.xml"_s, Replaced(Replaced(t.workbook, kLastRowMarker, lastRow),
+                                                      "<!--表头行号-->", QByteArray::number(kHeadingRows)));
     parts.emplace_back(u"xl/sharedStrings.xml"_s, strings);
     parts.emplace_back(u"xl/worksheets/sheet1.xml"_s, sheet);
     for (const auto &[name, bytes] : t.parts)
@@ -437,30 +512,102 @@ QByteArray BuildCalcBook(const CalcBookData &data)
     return PackParts(parts);
 }
 
-CalcBookReplaced WriteCalcBook(const QString &target, const CalcBookData &data)
+namespace {
+
+// The private folder that holds the old book's second name while the new book takes the
+// book's name. It lies beside the book, on the same file system, and its name does not
+// carry the book's name, so that the trash entry can be pointed back at the book.
+const QString kKeepFolderPrefix = u".pluvenor-book-"_s;
+
+// A second name for the old book: a hard link where the file system has them (nothing is
+// copied), else a complete copy.
+bool KeepOldBook(const QString &book, const QString &second)
 {
+#ifdef Q_OS_UNIX
+    if (::link(QFile::encodeName(book).constData(), QFile::encodeName(second).constData()) == 0)
+        return true;
+#endif
+    return QFile::copy(book, second);
+}
+
+// The trash records where a file came from ("Path=" of its .trashinfo, percent-encoded);
+// the old book came from the private folder, but restoring it must put it back at the
+// book's own place. A trash entry that cannot be rewritten keeps the folder's path.
+void PointTrashEntryAtBook(const QString &pathInTrash, const QString &keepFolderName)
+{
+    const QFileInfo entry(pathInTrash);
+    const QString infoPath = entry.dir().absoluteFilePath(u"../info/"_s + entry.fileName() + u".trashinfo"_s);
+    QFile in(infoPath);
+    if (!in.open(QIODevice::ReadOnly))
+        return;
+    QByteArray info = in.readAll();
+    in.close();
+    // Path is absolute, or relative to the top of the file system of a trash found there:
+    // the folder is the last but one step either way.
+    const qsizetype start = info.indexOf("\nPath=") + 6;
+    const qsizetype end = start < 6 ? -1 : info.indexOf('\n', start);
+    if (end < 0)
+        return;
+    QList<QByteArray> steps = info.mid(start, end - start).split('/');
+    if (steps.size() < 2 || steps[steps.size() - 2] != QUrl::toPercentEncoding(keepFolderName))
+        return;
+    steps.removeAt(steps.size() - 2);
+    info.replace(start, end - start, steps.join('/'));
+    QSaveFile out(infoPath);
+    if (out.open(QIODevice::WriteOnly) && out.write(info) == info.size())
+        out.commit();
+}
+
+} // namespace
+
+CalcBookReplaced WriteCalcBook(const QString &target, const CalcBookData &data,
+                               const std::function<void(CalcBookWriteStep)> &afterStep)
+{
+    const auto done = [&afterStep](CalcBookWriteStep step) {
+        if (afterStep)
+            afterStep(step);
+    };
     const QByteArray book = BuildCalcBook(data);
 
     const QFileInfo info(target);
-    if (info.exists() && !info.isFile())
+    const bool hadBook = info.exists();
+    if (hadBook && !info.isFile())
         throw Error(kCannotReplaceMessage);
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly))
         throw Error(u"无法写入文件“%1”：%2"_s.arg(QDir::toNativeSeparators(target), file.errorString()));
-    if (file.write(book) != book.size()) {
+    if (file.write(book) != book.size() || !file.flush()) {
         const QString reason = file.errorString();
         file.cancelWriting();
         throw Error(u"无法写入文件“%1”：%2"_s.arg(QDir::toNativeSeparators(target), reason));
     }
-    // The new book is complete on disk; only now does the old one give way.
-    CalcBookReplaced replaced = CalcBookReplaced::Nothing;
-    if (info.exists()) {
-        QFile old(target);
-        replaced = old.moveToTrash() ? CalcBookReplaced::OldToTrash : CalcBookReplaced::OldOverwritten;
+    done(CalcBookWriteStep::NewBookWritten);
+
+    // The old book keeps a second name until the new one has taken the book's name, and
+    // goes to the trash only then: at no moment is the book's path empty. A book that
+    // cannot keep a second name is replaced without going to the trash.
+    std::optional<QTemporaryDir> keepFolder;
+    QString kept;
+    if (hadBook) {
+        keepFolder.emplace(info.absolutePath() + u"/"_s + kKeepFolderPrefix + u"XXXXXX"_s);
+        const QString second = keepFolder->isValid() ? keepFolder->filePath(info.fileName()) : QString();
+        if (!second.isEmpty() && KeepOldBook(info.canonicalFilePath(), second)) {
+            kept = second;
+            done(CalcBookWriteStep::OldBookKept);
+        }
     }
     if (!file.commit())
-        throw Error(kCannotReplaceMessage);
-    return replaced;
+        throw Error(kCannotReplaceMessage); // the old book's second name goes with its folder
+    done(CalcBookWriteStep::NewBookInPlace);
+    if (!hadBook)
+        return CalcBookReplaced::Nothing;
+
+    QString pathInTrash;
+    if (kept.isEmpty() || !QFile::moveToTrash(kept, &pathInTrash))
+        return CalcBookReplaced::OldOverwritten; // the folder is removed with the second name
+    PointTrashEntryAtBook(pathInTrash, QFileInfo(keepFolder->path()).fileName());
+    done(CalcBookWriteStep::OldBookInTrash);
+    return CalcBookReplaced::OldToTrash;
 }
 
 QString ExportCalcBook(const CalcBookData &data, UserInterface &ui,

@@ -41,12 +41,23 @@ enum class CalcBookReplaced {
     OldOverwritten, // no trash on this desktop: the new book replaced the old one in one step
 };
 
-// Writes the book to `target`. The new book is complete on disk beside the target before
-// the old one (if any) is moved to the trash; where there is no trash the complete new
-// file is renamed over the old one. On any failure the old book stays where it was and
-// Error is thrown: "创建文件不成功，请确定文件是否被占用！" when the target cannot be
-// replaced, a message naming the file otherwise.
-CalcBookReplaced WriteCalcBook(const QString &target, const CalcBookData &data);
+// The steps of WriteCalcBook, in order; a test may stop the writer after any of them.
+enum class CalcBookWriteStep {
+    NewBookWritten, // the new book is complete in a temporary file beside the target
+    OldBookKept,    // the old book has a second name in a private folder beside the target
+    NewBookInPlace, // the new book has the target's name (one rename over the old one)
+    OldBookInTrash, // the old book's second name went to the trash
+};
+
+// Writes the book to `target`. The new book is complete on disk beside the target and the
+// old one (if any) keeps a second name before the new one is renamed over it; only then
+// does the old one go to the trash. Stopped at any point, the target holds either the
+// complete old book or the complete new one. Where there is no trash, the old book is
+// simply replaced. On any failure the old book stays where it was and Error is thrown:
+// "创建文件不成功，请确定文件是否被占用！" when the target cannot be replaced, a message
+// naming the file otherwise. `afterStep`, when given, is called after each step (tests).
+CalcBookReplaced WriteCalcBook(const QString &target, const CalcBookData &data,
+                               const std::function<void(CalcBookWriteStep)> &afterStep = {});
 
 // The toolbar's "输出结果": checks the table, asks for the file name through
 // `askFileName(proposedName, filter)` (an empty answer cancels), writes the book and

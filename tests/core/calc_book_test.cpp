@@ -24,9 +24,14 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <csignal>
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
@@ -90,7 +95,19 @@ struct Book {
     QString count, uniqueCount;
     std::vector<int> rows;
     std::map<QString, Cell> cells; // by reference, "A14"
-    QString printArea, dimension;
+    QString printArea, printTitles, dimension;
+    std::map<int, double> columnWidths; // by column number, 1 = A
+    std::vector<int> fixedHeightRows;   // rows with a height of their own (customHeight)
+    std::map<int, double> rowHeights;   // ht, where a row gives one
+    std::map<QString, double> margins;  // pageMargins, inches
+    QString footer;                     // oddFooter
+    struct Style {
+        QString formatCode; // empty for a built-in format
+        bool wrap = false;
+    };
+    std::vector<Style> styles; // cellXfs, by index
+
+    const Style &styleOf(const QString &ref) const { return styles.at(size_t(cells.at(ref).style.toInt())); }
 
     // What a reader shows in the cell: the shared string, the inline text or the number.
     QString text(const QString &ref) const
@@ -108,7 +125,7 @@ struct Book {
 QString ReadItemText(QXmlStreamReader &xml)
 {
     QString text;
-    const QStringView end = xml.name();
+    const QString end = xml.name().toString(); // a view would dangle after readNext()
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement() && xml.name() == u"t"_s)
@@ -146,8 +163,20 @@ Book ReadBook(const QByteArray &bytes)
             const auto a = xml.attributes();
             if (xml.name() == u"dimension"_s) {
                 b.dimension = a.value(u"ref"_s).toString();
+            } else if (xml.name() == u"col"_s) {
+                for (int c = a.value(u"min"_s).toInt(); c <= a.value(u"max"_s).toInt(); ++c)
+                    b.columnWidths[c] = a.value(u"width"_s).toDouble();
+            } else if (xml.name() == u"pageMargins"_s) {
+                for (const auto &m : a)
+                    b.margins[m.name().toString()] = m.value().toDouble();
+            } else if (xml.name() == u"oddFooter"_s) {
+                b.footer = xml.readElementText();
             } else if (xml.name() == u"row"_s) {
                 b.rows.push_back(a.value(u"r"_s).toInt());
+                if (a.value(u"customHeight"_s) == u"1"_s)
+                    b.fixedHeightRows.push_back(b.rows.back());
+                if (a.hasAttribute(u"ht"_s))
+                    b.rowHeights[b.rows.back()] = a.value(u"ht"_s).toDouble();
             } else if (xml.name() == u"c"_s) {
                 ref = a.value(u"r"_s).toString();
                 b.cells[ref] = {a.value(u"t"_s).toString(), {}, a.value(u"s"_s).toString(), false};
@@ -162,12 +191,36 @@ Book ReadBook(const QByteArray &bytes)
         EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     }
     {
+        QXmlStreamReader xml(b.parts[u"xl/styles.xml"_s]);
+        std::map<QString, QString> formats;
+        bool inCellXfs = false;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.name() == u"cellXfs"_s)
+                inCellXfs = xml.isStartElement();
+            if (!xml.isStartElement())
+                continue;
+            const auto a = xml.attributes();
+            if (xml.name() == u"numFmt"_s)
+                formats[a.value(u"numFmtId"_s).toString()] = a.value(u"formatCode"_s).toString();
+            else if (inCellXfs && xml.name() == u"xf"_s)
+                b.styles.push_back({formats[a.value(u"numFmtId"_s).toString()]});
+            else if (inCellXfs && xml.name() == u"alignment"_s)
+                b.styles.back().wrap = a.value(u"wrapText"_s) == u"1"_s;
+        }
+        EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    }
+    {
         QXmlStreamReader xml(b.parts[u"xl/workbook.xml"_s]);
         while (!xml.atEnd()) {
             xml.readNext();
-            if (xml.isStartElement() && xml.name() == u"definedName"_s
-                && xml.attributes().value(u"name"_s) == u"_xlnm.Print_Area"_s)
-                b.printArea = xml.readElementText();
+            if (xml.isStartElement() && xml.name() == u"definedName"_s) {
+                const auto name = xml.attributes().value(u"name"_s);
+                if (name == u"_xlnm.Print_Area"_s)
+                    b.printArea = xml.readElementText();
+                else if (name == u"_xlnm.Print_Titles"_s)
+                    b.printTitles = xml.readElementText();
+            }
         }
     }
     return b;
@@ -327,7 +380,9 @@ for path in sys.argv[1:]:
         area = ",".join(area)
     out[path] = {"cells": cells, "printArea": str(area).split("!")[-1], "orientation": ws.page_setup.orientation,
                  "paperSize": str(ws.page_setup.paperSize), "fitToPage": bool(ws.sheet_properties.pageSetUpPr.fitToPage),
-                 "maxRow": ws.max_row, "maxColumn": ws.max_column}
+                 "maxRow": ws.max_row, "maxColumn": ws.max_column, "printTitles": str(ws.print_title_rows),
+                 "footer": ws.oddFooter.center.text or "",
+                 "margins": [ws.page_margins.left, ws.page_margins.right, ws.page_margins.top, ws.page_margins.bottom]}
 print(json.dumps(out))
 )PY";
 
@@ -351,6 +406,10 @@ void RealClients::checkWithOpenpyxl()
         EXPECT_TRUE(book.value(u"fitToPage"_s).toBool());
         EXPECT_EQ(book.value(u"maxRow"_s).toInt(), lastRow);
         EXPECT_EQ(book.value(u"maxColumn"_s).toInt(), 20);
+        EXPECT_EQ(book.value(u"printTitles"_s).toString(), u"$13:$13"_s);
+        EXPECT_EQ(book.value(u"footer"_s).toString(), u"第 &P 页 共 &N 页"_s);
+        for (const QJsonValue &margin : book.value(u"margins"_s).toArray())
+            EXPECT_GT(margin.toDouble(), 0.0);
         std::map<std::pair<int, int>, std::pair<QString, bool>> got;
         for (const QJsonValue &v : book.value(u"cells"_s).toArray()) {
             const QJsonArray c = v.toArray();
@@ -496,6 +555,136 @@ TEST(CalcBook, TwoSegmentsFillStringsRowsAndTitleBlock)
     // The print area and the sheet's extent reach the last data row.
     EXPECT_EQ(b.printArea, u"Sheet1!$A$1:$T$15"_s);
     EXPECT_EQ(b.dimension, u"A1:T15"_s);
+}
+
+// The runs of a rich-text shared string: (underlined, text).
+std::vector<std::pair<bool, QString>> Runs(const QByteArray &sharedStrings, int index)
+{
+    std::vector<std::pair<bool, QString>> runs;
+    QXmlStreamReader xml(sharedStrings);
+    int item = -1;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == u"si"_s)
+            ++item;
+        else if (item == index && xml.name() == u"r"_s)
+            runs.emplace_back(false, QString());
+        else if (item == index && xml.name() == u"u"_s && !runs.empty())
+            runs.back().first = true;
+        else if (item == index && xml.name() == u"t"_s && !runs.empty())
+            runs.back().second = xml.readElementText();
+    }
+    return runs;
+}
+
+TEST(CalcBook, PrintedPagesRepeatTheHeadingsAndCountThemselves)
+{
+    const Book b = ReadBook(BuildCalcBook(TwoSegments()));
+    // The column headings are found by their text, not by a row number taken on trust.
+    int headings = 0;
+    for (const int r : b.rows)
+        if (b.text(u"A%1"_s.arg(r)) == u"设计管段\n编号"_s)
+            headings = r;
+    ASSERT_GT(headings, 0);
+    EXPECT_EQ(b.printTitles, u"Sheet1!$%1:$%1"_s.arg(headings));
+    EXPECT_EQ(b.footer, u"&C第 &P 页 共 &N 页"_s);
+
+    // Office printers leave about 4 to 5 mm of every edge blank; 0.17 in is 4.3 mm.
+    for (const char *side : {"left", "right", "top", "bottom", "header", "footer"}) {
+        ASSERT_TRUE(b.margins.count(QString::fromLatin1(side))) << side;
+        EXPECT_GE(b.margins.at(QString::fromLatin1(side)), 0.17) << side;
+    }
+    // The footer line (up to 11 pt, 0.153 in) fits between its distance and the table.
+    EXPECT_GE(b.margins.at(u"bottom"_s) - b.margins.at(u"footer"_s), 11.0 / 72.0);
+    EXPECT_GT(b.margins.at(u"top"_s), b.margins.at(u"header"_s));
+}
+
+TEST(CalcBook, ColumnsShowWhatTheTableHolds)
+{
+    const Book b = ReadBook(BuildCalcBook(TwoSegments()));
+
+    // The decimals of the table's text forms (FormatFixed d) for sheet columns B to T; P, the
+    // inner diameter, is written in general form and has no fixed count.
+    const struct {
+        char column;
+        int decimals;
+    } fixed[] = {{'B', 2}, {'C', 4}, {'D', 4}, {'E', 1}, {'F', 3}, {'G', 3}, {'H', 2}, {'I', 3},
+                 {'J', 3}, {'K', 2}, {'L', 2}, {'M', 2}, {'Q', 1}, {'R', 2}, {'S', 3}, {'T', 3}};
+    for (const auto &f : fixed) {
+        const QString ref = QChar::fromLatin1(f.column) + u"14"_s;
+        const QString code = b.styleOf(ref).formatCode;
+        // "0.0000_);[Red]\(0.0000\)": the zeros after the point of the positive section.
+        const QString positive = code.section(u';', 0, 0);
+        const qsizetype point = positive.indexOf(u'.');
+        int decimals = 0;
+        while (point >= 0 && point + 1 + decimals < positive.size() && positive[point + 1 + decimals] == u'0')
+            ++decimals;
+        EXPECT_EQ(decimals, f.decimals) << ref.toStdString() << " " << code.toStdString();
+    }
+
+    // Flows are litres per second.
+    EXPECT_EQ(b.text(u"L13"_s), u"附加流量\n（升/秒）"_s);
+    EXPECT_EQ(b.text(u"M13"_s), u"设计流量Q\n（升/秒）"_s);
+    EXPECT_EQ(b.text(u"S13"_s), u"排水能力Q'\n（升/秒）"_s);
+
+    // A ditch descriptor fits the material column on one line. Widths count the digit width
+    // of the default font (宋体 11 pt, a half-width character 5.5 pt); the cells use 9 pt, so
+    // a half-width character takes 9/11 of a unit and a CJK character twice that, and a cell
+    // pads its text by 5 pixels (7 pixels a unit): "梯形明沟 n=0.015 m=1.5" is 4 × 2 + 14 = 22
+    // half-widths, 22 × 9 / 11 + 5 / 7 = 18.7 units.
+    EXPECT_GE(b.columnWidths.at(14), 22 * 9.0 / 11.0 + 5.0 / 7.0);
+    EXPECT_TRUE(b.styleOf(u"N14"_s).wrap);
+    // Rows whose texts fit keep the sheet's default height.
+    EXPECT_EQ(b.fixedHeightRows, (std::vector<int>{1, 13}));
+
+    // The company is the user's to fill in: an underlined blank after "编制单位:".
+    const auto runs = Runs(b.parts.at(u"xl/sharedStrings.xml"_s), 1);
+    ASSERT_GE(runs.size(), 3u);
+    EXPECT_EQ(runs[0].second, u"编制单位:"_s);
+    EXPECT_TRUE(runs[1].first);
+    EXPECT_GE(runs[1].second.size(), 12);
+    EXPECT_TRUE(runs[1].second.trimmed().isEmpty()) << runs[1].second.toStdString();
+    EXPECT_TRUE(runs[2].second.contains(u"编制日期"_s));
+}
+
+TEST(CalcBook, RowsGrowWithTheirWrappedTexts)
+{
+    // The material column (20 units) holds (20 - 5/7) × 11/9 = 23 half-width characters of
+    // 9 pt a line. "HDPE双壁波纹管（外径系列）" is 4 + 11 × 2 = 26 half-widths: two lines.
+    // The concrete name is 24 CJK or full-width characters, 48 half-widths: three lines.
+    // A line of 9 pt text needs at least 11.25 pt (a line pitch of 1.25).
+    const struct {
+        QString material;
+        int lines;
+    } cases[] = {
+        {u"HDPE双壁波纹管"_s, 1},
+        {u"梯形明沟 n=0.015 m=1.5"_s, 1},
+        {u"HDPE双壁波纹管（外径系列）"_s, 2},
+        {u"钢筋混凝土管（企业标准Ⅱ级管，承插式橡胶圈接口）"_s, 3},
+        {u"PE管\n第二行"_s, 2},
+    };
+    CalcBookData data = TwoSegments();
+    data.rows.clear();
+    for (const auto &c : cases) {
+        QStringList row = kPipeRow;
+        row[13] = c.material;
+        data.rows << row;
+    }
+    const Book b = ReadBook(ReadFile(WriteBookForTest(u"heights.xlsx"_s, data)));
+    int row = 14;
+    for (const auto &c : cases) {
+        const bool fixed = std::count(b.fixedHeightRows.begin(), b.fixedHeightRows.end(), row) > 0;
+        if (c.lines == 1) {
+            EXPECT_FALSE(fixed || b.rowHeights.count(row)) << c.material.toStdString();
+        } else {
+            ASSERT_TRUE(fixed && b.rowHeights.count(row)) << c.material.toStdString();
+            EXPECT_GE(b.rowHeights.at(row), c.lines * 11.25) << c.material.toStdString();
+            EXPECT_LT(b.rowHeights.at(row), (c.lines + 1) * 11.25) << c.material.toStdString();
+        }
+        ++row;
+    }
 }
 
 TEST(CalcBook, PackageIsCompleteAndConsistent)
@@ -681,14 +870,84 @@ TEST(CalcBook, SecondBookReplacesTheFirstOnlyWhenComplete)
         const QStringList roots = {g_clients->trashHome(), top + u"/.Trash-"_s + uid, top + u"/.Trash/"_s + uid};
         for (const QString &root : roots) {
             QDirIterator it(root, {u"again*.xlsx"_s}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-            while (it.hasNext())
-                found |= it.next().contains(u"Trash"_s) && ReadFile(it.filePath()) == firstBytes;
+            while (it.hasNext()) {
+                const QFileInfo entry(it.next());
+                if (!entry.filePath().contains(u"Trash"_s) || ReadFile(entry.filePath()) != firstBytes)
+                    continue;
+                found = true;
+                // Restoring it puts it back at the book's place ("Path=", percent-encoded,
+                // absolute or relative to the trash's file system).
+                const QString info = QString::fromUtf8(
+                    ReadFile(entry.dir().filePath(u"../info/"_s + entry.fileName() + u".trashinfo"_s)));
+                const QString from = QUrl::fromPercentEncoding(info.section(u"\nPath="_s, 1).section(u'\n', 0, 0).toUtf8());
+                EXPECT_TRUE(from == path || (!from.startsWith(u'/') && path.endsWith(u'/' + from))) << from.toStdString();
+            }
         }
         EXPECT_TRUE(found);
     }
-    // Nothing half-written is left beside the book.
-    const QStringList left = QDir(g_clients->folder()).entryList({u"again*"_s}, QDir::Files | QDir::Hidden);
+    // Nothing half-written or kept is left beside the book.
+    const QStringList left = QDir(g_clients->folder()).entryList({u"again*"_s, u".pluvenor-book-*"_s},
+                                                                 QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     EXPECT_EQ(left, QStringList{u"again.xlsx"_s});
+}
+
+// The book files found under `root` (hidden folders included) whose parts equal `parts`.
+int CountBooks(const QString &root, const std::map<QString, QByteArray> &parts)
+{
+    int found = 0;
+    QDirIterator it(root, {u"*.xlsx"_s}, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found += Unzip(ReadFile(it.next())) == parts;
+    return found;
+}
+
+// A writer killed after each of its steps (a child process of this test program, killed by
+// SIGKILL from inside the step: no destructor and no clean-up runs) leaves at the book's
+// path a complete book, the old one until the new one has its name, and never loses the
+// old one.
+TEST(CalcBook, KilledWriterLeavesACompleteBook)
+{
+    CalcBookData oldData = TwoSegments();
+    oldData.rows = {kPipeRow};
+    const auto oldParts = Unzip(BuildCalcBook(oldData));
+    const auto newParts = Unzip(BuildCalcBook(TwoSegments()));
+    ASSERT_FALSE(oldParts == newParts);
+
+    const struct {
+        CalcBookWriteStep step;
+        bool newInPlace;
+        bool oldInTrash;
+    } steps[] = {
+        {CalcBookWriteStep::NewBookWritten, false, false},
+        {CalcBookWriteStep::OldBookKept, false, false},
+        {CalcBookWriteStep::NewBookInPlace, true, false},
+        {CalcBookWriteStep::OldBookInTrash, true, true},
+    };
+    for (const auto &s : steps) {
+        const int step = int(s.step);
+        QTemporaryDir folder(g_clients->folder() + u"/kill-XXXXXX"_s);
+        ASSERT_TRUE(folder.isValid());
+        // A name of its own in the trash for each step.
+        const QString path = folder.filePath(u"计算书%1.xlsx"_s.arg(step));
+        WriteCalcBook(path, oldData);
+
+        QProcess child;
+        child.start(QFile::symLinkTarget(u"/proc/self/exe"_s), {u"--write-book-and-die"_s, path, QString::number(step)});
+        ASSERT_TRUE(child.waitForFinished(60000)) << step;
+        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << "the writer went past step " << step << ": "
+                                                           << child.readAllStandardError().toStdString();
+
+        EXPECT_TRUE(Unzip(ReadFile(path)) == (s.newInPlace ? newParts : oldParts)) << "step " << step;
+        // The old book is whole somewhere: at the path, beside it in the writer's private
+        // folder, or in the trash.
+        const int inFolder = CountBooks(folder.path(), oldParts);
+        int inTrash = 0;
+        QDirIterator trash(g_clients->trashHome(), {u"计算书%1*.xlsx"_s.arg(step)}, QDir::Files, QDirIterator::Subdirectories);
+        while (trash.hasNext())
+            inTrash += Unzip(ReadFile(trash.next())) == oldParts;
+        EXPECT_EQ(inTrash, s.oldInTrash ? 1 : 0) << "step " << step;
+        EXPECT_GE(inFolder + inTrash, 1) << "the old book was lost at step " << step;
+    }
 }
 
 TEST(CalcBook, FailedWriteLeavesEverythingAsItWas)
@@ -782,10 +1041,79 @@ TEST(CalcBookInRealClients, EveryBookReadsTheSameInOpenpyxlAndLibreOffice)
     g_clients->checkWithLibreOffice();
 }
 
+// A long line as LibreOffice prints it: every page repeats the column headings and says
+// which page of how many it is, and a trapezoidal ditch's material stays on one line.
+TEST(CalcBookInRealClients, LongBookPrintsHeadingsAndPageNumbersOnEveryPage)
+{
+    const QString soffice = QStandardPaths::findExecutable(u"soffice"_s);
+    ASSERT_FALSE(soffice.isEmpty()) << "soffice not found (Debian package libreoffice-calc-nogui)";
+    const QString ditch = u"梯形明沟 n=0.015 m=1.5"_s;
+    CalcBookData data = TwoSegments();
+    data.rows.clear();
+    for (int i = 1; i <= 150; ++i) {
+        QStringList row = i % 3 ? kPipeRow : kDitchRow;
+        row[0] = u"%1-%2"_s.arg(i).arg(i + 1);
+        if (i % 3 == 0)
+            row[13] = ditch;
+        data.rows << row;
+    }
+    QTemporaryDir profile, out;
+    const QString path = out.filePath(u"long.xlsx"_s);
+    WriteCalcBook(path, data);
+    QProcess lo;
+    lo.start(soffice, {u"-env:UserInstallation="_s + QUrl::fromLocalFile(profile.path()).toString(), u"--headless"_s,
+                       u"--norestore"_s, u"--convert-to"_s, u"pdf"_s, u"--outdir"_s, out.path(), path});
+    ASSERT_TRUE(lo.waitForFinished(300000)) << "LibreOffice did not finish";
+    ASSERT_EQ(lo.exitCode(), 0) << lo.readAllStandardError().toStdString();
+    const QString pdf = out.filePath(u"long.pdf"_s);
+    ASSERT_TRUE(QFile::exists(pdf));
+
+    const auto run = [](const QString &program, const QStringList &args) {
+        QProcess p;
+        p.start(program, args);
+        EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString();
+        EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << " (Debian package poppler-utils)";
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const QString info = run(u"pdfinfo"_s, {pdf});
+    const int pages = info.section(u"Pages:"_s, 1).section(u'\n', 0, 0).trimmed().toInt();
+    // 150 rows of 14.25 pt, shrunk to the page's width, need more than one A4 page.
+    ASSERT_GE(pages, 2) << info.toStdString();
+    int ditchLines = 0;
+    for (int page = 1; page <= pages; ++page) {
+        const QString text = run(u"pdftotext"_s, {u"-layout"_s, u"-f"_s, QString::number(page), u"-l"_s,
+                                                  QString::number(page), pdf, u"-"_s});
+        // pdftotext drops the blanks between CJK characters.
+        EXPECT_TRUE(QString(text).remove(u' ').contains(u"第%1页共%2页"_s.arg(page).arg(pages))) << "page " << page;
+        EXPECT_TRUE(text.contains(u"设计管段"_s) && text.contains(u"管道坡降I*L"_s)) << "page " << page;
+        EXPECT_EQ(text.contains(u"排水管道计算表"_s), page == 1) << "page " << page;
+        ditchLines += int(text.count(ditch));
+    }
+    EXPECT_EQ(ditchLines, 50);
+}
+
 } // namespace
+
+// The child of KilledWriterLeavesACompleteBook: writes the two-segment book to the path and
+// kills itself after the given step.
+int WriteBookAndDie(const char *path, int step)
+{
+    try {
+        WriteCalcBook(QString::fromLocal8Bit(path), TwoSegments(), [step](CalcBookWriteStep done) {
+            if (int(done) == step)
+                ::raise(SIGKILL);
+        });
+    } catch (const Error &e) {
+        fprintf(stderr, "%s\n", e.message().toLocal8Bit().constData());
+        return 2;
+    }
+    return 0;
+}
 
 int main(int argc, char **argv)
 {
+    if (argc == 4 && std::string_view(argv[1]) == "--write-book-and-die")
+        return WriteBookAndDie(argv[2], std::atoi(argv[3]));
     ::testing::InitGoogleTest(&argc, argv);
     g_clients = new RealClients;
     ::testing::AddGlobalTestEnvironment(g_clients); // owned by GoogleTest from here
