@@ -132,7 +132,7 @@ struct DitchOption {
 const DitchOption ditchOptions[] = {
     {u"width", &DitchToolModel::gouKuan, u"bottom width B (m), default 0.40"},
     {u"roughness", &DitchToolModel::cuCaoXiShu, u"roughness n, default 0.013"},
-    {u"gradient", &DitchToolModel::shuiLiPoJiang, u"hydraulic gradient I as a ratio (not ‰), default 0.005"},
+    {u"gradient", &DitchToolModel::shuiLiPoJiang, u"hydraulic gradient I as a ratio (not ‰; at most 0.5), default 0.005"},
     {u"side-slope", &DitchToolModel::bianPoXiShu, u"side slope M of 梯形明沟, default 2.00"},
     {u"depth", &DitchToolModel::shuiShen, u"depth known (m): find the flow; default 0.20"},
     {u"flow", &DitchToolModel::liuLiang, u"flow known: find the depth"},
@@ -190,14 +190,19 @@ void declarePipeMaterial(CommandLine &cl)
     cl.addOption({u"prefix"_s}, u"the text before a diameter, e.g. dn"_s, u"P"_s);
     cl.addOption({u"roughness"_s}, u"the Manning roughness n, above 0 and below 1"_s, u"N"_s);
     cl.addOption({u"type"_s}, u"塑料管, 铸铁管 or 钢管"_s, u"TYPE"_s);
+    cl.addOption({u"metal"_s}, u"a metal pipe: velocity limit 10 m/s"_s);
+    cl.addOption({u"non-metal"_s}, u"a non-metal pipe (concrete, plastic): velocity limit 5 m/s"_s);
     cl.setNotes(u"Without options: prints the material as the editor shows it. With options: starts from the\n"
                 "material as the editor loads it (an empty form for a new name), changes what is given and\n"
                 "saves it into 自定义管道.ini as the editor's 保存 does; a form the editor refuses is not saved\n"
-                "(its message, exit code 2)."_s);
+                "(its message, exit code 2). --type without --metal or --non-metal takes the class's\n"
+                "default (钢管 and 铸铁管 metal, 塑料管 not), as choosing the class in the editor does."_s);
 }
 
 int runPipeMaterial(CommandLine &cl)
 {
+    if (cl.bothSet(u"metal"_s, u"non-metal"_s))
+        return 2;
     Session *s = cl.session();
     if (!s)
         return 1;
@@ -209,10 +214,12 @@ int runPipeMaterial(CommandLine &cl)
         err(ui.messages.first());
         return 1;
     }
-    const QStringList changes = {u"diameters"_s, u"inner-diameters"_s, u"prefix"_s, u"roughness"_s, u"type"_s};
+    const QStringList changes = {u"diameters"_s, u"inner-diameters"_s, u"prefix"_s, u"roughness"_s, u"type"_s,
+                                 u"metal"_s, u"non-metal"_s};
     if (std::none_of(changes.begin(), changes.end(), [&](const QString &o) { return cl.isSet(o); })) {
-        QString text = u"管道材质：%1\n管径符号：%2\n管道类别：%3\n%4%5\n"_s.arg(
+        QString text = u"管道材质：%1\n管径符号：%2\n管道类别：%3\n%4%5\n%6%7\n"_s.arg(
             editor.pipeBox.text, editor.prefix, PipeInfoModel::PipeTypeItems().value(editor.pipeTypeIndex),
+            PipeInfoModel::MetalCaption, PipeInfoModel::MetalItems().value(editor.metal ? 0 : 1),
             PipeInfoModel::RoughnessCaption, editor.roughness);
         text += PipeInfoModel::ColumnHeaders().join(u'\t') + u'\n';
         for (const PipeInfoRow &row : std::as_const(editor.rows))
@@ -225,7 +232,10 @@ int runPipeMaterial(CommandLine &cl)
         if (type < 0)
             return notFound(u"管道类别"_s, cl.value(u"type"_s), PipeInfoModel::PipeTypeItems());
         editor.pipeTypeIndex = type;
+        editor.pipeTypeChanged();
     }
+    if (cl.isSet(u"metal"_s) || cl.isSet(u"non-metal"_s))
+        editor.metal = cl.isSet(u"metal"_s);
     if (cl.isSet(u"prefix"_s))
         editor.prefix = cl.value(u"prefix"_s);
     if (cl.isSet(u"roughness"_s))
@@ -265,7 +275,7 @@ QList<CliCommand> toolCommands()
          u"矩形(梯形)明沟计算: the flow of an open ditch at a depth, or the depth for a flow"_s,
          declareDitchTool, runDitchTool, false},
         {u"pipe-material"_s,
-         u"pipe-material NAME [--diameters LIST] [--inner-diameters LIST] [--prefix P] [--roughness N] [--type TYPE]"_s,
+         u"pipe-material NAME [--diameters LIST] [--inner-diameters LIST] [--prefix P] [--roughness N] [--type TYPE] [--metal|--non-metal]"_s,
          u"编辑管道参数: shows a pipe material, or saves it into 自定义管道.ini"_s,
          declarePipeMaterial, runPipeMaterial, false},
     };

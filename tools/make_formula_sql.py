@@ -282,31 +282,33 @@ CHONGQING_SPLIT = {"北碚区北部": ("北碚区", "北部（江北）"), "北�
 # the 8th for the outdoor modes.
 
 PIPES = [
-    # (name, class, prefix, roughness, data table, note)
-    ("柔性接口铸铁排水管", "铸铁管", "DN", 0.013, "cast_iron_drain",
+    # (name, class, metal, prefix, roughness, data table, note). Metal decides the velocity
+    # limit of GB 50014 (metal pipes 10 m/s, non-metal 5 m/s); the class only picks the
+    # riser table.
+    ("柔性接口铸铁排水管", "铸铁管", 1, "DN", 0.013, "cast_iron_drain",
      "GB/T 12772 W型柔性接口机制排水铸铁管，外径×壁厚见标准尺寸表（回忆值，与标准常用值一致）；"
      "计算内径=外径−2×壁厚；n=0.013（GB 50014 陶土管/铸铁管）"),
-    ("焊接钢管", "钢管", "DN", 0.012, "steel_welded",
+    ("焊接钢管", "钢管", 1, "DN", 0.012, "steel_welded",
      "GB/T 3091 低压流体输送用焊接钢管 普通钢管，外径×壁厚见标准尺寸表（回忆值，与标准常用值一致）；"
      "计算内径=外径−2×壁厚；n=0.012（GB 50014 钢管）"),
-    ("镀锌钢管", "钢管", "DN", 0.012, "steel_welded",
+    ("镀锌钢管", "钢管", 1, "DN", 0.012, "steel_welded",
      "GB/T 3091 热浸镀锌焊接钢管，尺寸同焊接钢管普通钢管（回忆值，与标准常用值一致）；"
      "计算内径=外径−2×壁厚；n=0.012（GB 50014 钢管）"),
-    ("PVC-U排水管", "塑料管", "dn", 0.009, "pvc_u_drain",
+    ("PVC-U排水管", "塑料管", 0, "dn", 0.009, "pvc_u_drain",
      "GB/T 5836.1-2018 建筑排水用硬聚氯乙烯（PVC-U）管材：50×2.0、75×2.3、90×3.0、110×3.2 见公开转载；"
      "125×3.2、160×4.0、200×4.9、250×6.2、315×7.7 为标准尺寸表回忆值，与 GB 50015-2019 "
      "重力流屋面雨水立管泄流量表所列规格一致；计算内径=外径−2×壁厚；n=0.009（GB 50014 塑料管0.009～0.010）"),
-    ("HDPE双壁波纹管（外径系列）", "塑料管", "dn", 0.010, "hdpe_corrugated_OD",
+    ("HDPE双壁波纹管（外径系列）", "塑料管", 0, "dn", 0.010, "hdpe_corrugated_OD",
      "GB/T 19472.1 埋地用聚乙烯双壁波纹管 DN/OD 系列，计算内径取标准表最小平均内径（回忆值，与标准常用值一致）；"
      "n=0.010（GB 50014 塑料管0.009～0.010，取上限）"),
-    ("PVC-U埋地排水管（SG78）", "塑料管", "dn", 0.010, "pvc_u_buried_old",
+    ("PVC-U埋地排水管（SG78）", "塑料管", 0, "dn", 0.010, "pvc_u_buried_old",
      "轻工业部 SG78-80-75 埋地排水硬聚氯乙烯管：外径×壁厚 200×6、315×9.5、400×12 见公开转载；"
      "计算内径=外径−2×壁厚；n=0.010（GB 50014 塑料管0.009～0.010，取上限）"),
-    ("钢筋混凝土管", "铸铁管", "DN", 0.013, None,
+    ("钢筋混凝土管", "铸铁管", 0, "DN", 0.013, None,
      "GB/T 11836 混凝土和钢筋混凝土排水管，公称直径即内径，计算内径=公称直径（常用规格）；"
      "n=0.013（GB 50014 混凝土管0.013～0.014）；管材类别记为铸铁管（非塑料刚性管），"
-     "只影响立管泄流量表的选用和流速上限"),
-    ("HDPE双壁波纹管", "塑料管", "DN", 0.010, "hdpe_corrugated_ID",
+     "只影响立管泄流量表的选用；属非金属管，最大设计流速5m/s（GB 50014）"),
+    ("HDPE双壁波纹管", "塑料管", 0, "DN", 0.010, "hdpe_corrugated_ID",
      "GB/T 19472.1 埋地用聚乙烯双壁波纹管 DN/ID 系列，计算内径取标准表最小平均内径（回忆值，与标准常用值一致）；"
      "n=0.010（GB 50014 塑料管0.009～0.010，取上限）；室外雨水管的常用管材"),
 ]
@@ -672,7 +674,7 @@ class Builder:
 
     def pipe_rows(self):
         out = []
-        for name, cls, prefix, roughness, table, note in PIPES:
+        for name, cls, metal, prefix, roughness, table, note in PIPES:
             if table is None:
                 nominal, inner = RC_PIPE_SIZES, RC_PIPE_SIZES
             else:
@@ -694,8 +696,8 @@ class Builder:
             if len(nominal) != len(inner):
                 fail(f"{name}: diameter lists differ in length")
             out.append(
-                "INSERT INTO pipe (PipeName, PipeType, Diamter, InnerDiamter, Prefix, CrudeRadio, note) "
-                f"VALUES ({sql_text(name)}, {sql_text(cls)}, {sql_text('|'.join(nominal))}, "
+                "INSERT INTO pipe (PipeName, PipeType, Metal, Diamter, InnerDiamter, Prefix, CrudeRadio, note) "
+                f"VALUES ({sql_text(name)}, {sql_text(cls)}, {metal}, {sql_text('|'.join(nominal))}, "
                 f"{sql_text('|'.join(inner))}, {sql_text(prefix)}, {roughness}, {sql_text(note)});")
         return out
 

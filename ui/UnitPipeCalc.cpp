@@ -38,7 +38,7 @@ TFormPipeCalc::TFormPipeCalc(PipeCatalogue &catalogue, QWidget *parent)
     setObjectName(u"FormPipeCalc"_s);
     setWindowTitle(u"雨水管优化计算"_s);
     setFont(MainWindowFont());
-    setFixedSize(332, 316);
+    setFixedSize(404, 336);
     messageSink = DefaultMessageSink(this);
     auto *numeric = new NumericKeyFilter(this);
 
@@ -91,17 +91,21 @@ TFormPipeCalc::TFormPipeCalc(PipeCatalogue &catalogue, QWidget *parent)
 
     lbl_RealFlow = new QLabel(this);
     lbl_RealFlow->setObjectName(u"lbl_RealFlow"_s);
-    lbl_RealFlow->setGeometry(CaptionX, rowY(7) + 4, 316, RowHeight);
+    // With the velocity the result line is long: the window is wider, and a line that still
+    // does not fit (large numbers) wraps onto a second one.
+    lbl_RealFlow->setGeometry(CaptionX, rowY(7) + 4, 388, 2 * RowHeight);
+    lbl_RealFlow->setWordWrap(true);
+    lbl_RealFlow->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lbl_RealFlow->setStyleSheet(u"color: #b00000;"_s);
     lbl_RealFlow->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     btn_Calc = new QPushButton(u"计  算"_s, this);
     btn_Calc->setObjectName(u"btn_Calc"_s);
-    btn_Calc->setGeometry(74, rowY(8) + 12, 84, 28);
+    btn_Calc->setGeometry(110, rowY(8) + 32, 84, 28);
     btn_Calc->setDefault(true);
     Button1 = new QPushButton(u"退  出"_s, this);
     Button1->setObjectName(u"Button1"_s);
-    Button1->setGeometry(174, rowY(8) + 12, 84, 28);
+    Button1->setGeometry(210, rowY(8) + 32, 84, 28);
 
     BalloonHint1 = new BalloonHint(this);
 

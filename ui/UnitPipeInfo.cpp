@@ -25,7 +25,7 @@ TFormPipeInfo::TFormPipeInfo(FormulaDatabase &database, PipeCatalogue &catalogue
     setObjectName(u"FormPipeInfo"_s);
     setWindowTitle(u"编辑管道参数"_s);
     setFont(MainWindowFont());
-    setFixedSize(352, 430);
+    setFixedSize(352, 466);
     messageSink = DefaultMessageSink(this);
     confirmSink = DefaultConfirmSink(this);
 
@@ -51,11 +51,17 @@ TFormPipeInfo::TFormPipeInfo(FormulaDatabase &database, PipeCatalogue &catalogue
     cbb_PipeType->setObjectName(u"cbb_PipeType"_s);
     cbb_PipeType->addItems(PipeInfoModel::PipeTypeItems());
     cbb_PipeType->setGeometry(BoxX, rowY(2), 120, RowHeight);
-    SpeedButton1 = caption(u"SpeedButton1"_s, PipeInfoModel::RoughnessCaption, 3);
+    btn_Metal = caption(u"btn_Metal"_s, PipeInfoModel::MetalCaption, 3);
+    btn_Metal->setToolTip(u"设计最大流速：金属管10m/s，非金属管5m/s（如钢筋混凝土管、塑料管）"_s);
+    cbb_Metal = new QComboBox(this);
+    cbb_Metal->setObjectName(u"cbb_Metal"_s);
+    cbb_Metal->addItems(PipeInfoModel::MetalItems());
+    cbb_Metal->setGeometry(BoxX, rowY(3), 244, RowHeight);
+    SpeedButton1 = caption(u"SpeedButton1"_s, PipeInfoModel::RoughnessCaption, 4);
     SpeedButton1->setToolTip(u"曼宁公式的粗糙系数n，如塑料管0.009、铸铁管0.013"_s);
     edt_HW = new QLineEdit(this);
     edt_HW->setObjectName(u"edt_HW"_s);
-    edt_HW->setGeometry(BoxX, rowY(3), 120, RowHeight);
+    edt_HW->setGeometry(BoxX, rowY(4), 120, RowHeight);
     edt_HW->installEventFilter(new NumericKeyFilter(this));
 
     StringGrid1 = new QTableWidget(0, 2, this);
@@ -72,7 +78,7 @@ TFormPipeInfo::TFormPipeInfo(FormulaDatabase &database, PipeCatalogue &catalogue
     StringGrid1->setEditTriggers(QAbstractItemView::AllEditTriggers);
     StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    StringGrid1->setGeometry(CaptionX, rowY(4) + 4, 2 * ColumnWidth + 30 + 4 + 16, 300);
+    StringGrid1->setGeometry(CaptionX, rowY(5) + 4, 2 * ColumnWidth + 30 + 4 + 16, 300);
 
     const struct {
         QPushButton **button;
@@ -84,7 +90,7 @@ TFormPipeInfo::TFormPipeInfo(FormulaDatabase &database, PipeCatalogue &catalogue
         {&Button5, "Button5", u"上移"_s, 3}, {&Button4, "Button4", u"下移"_s, 4},
         {&Button6, "Button6", u"保存"_s, 5}, {&Button1, "Button1", u"退出"_s, 6},
     };
-    int y = rowY(4) + 4;
+    int y = rowY(5) + 4;
     for (const auto &b : buttons) {
         auto *button = new QPushButton(b.text, this);
         button->setObjectName(QString::fromLatin1(b.name));
@@ -102,6 +108,9 @@ TFormPipeInfo::TFormPipeInfo(FormulaDatabase &database, PipeCatalogue &catalogue
             m_model.pipeBox.select(i);
             m_model.cbb_PipeChange();
         });
+    });
+    connect(cbb_PipeType, qOverload<int>(&QComboBox::activated), this, [this] {
+        run([&] { m_model.pipeTypeChanged(); });
     });
     connect(cbb_Pipe->lineEdit(), &QLineEdit::textEdited, this, [this](const QString &text) {
         run([&] { m_model.pipeTextEdited(text); });
@@ -159,6 +168,7 @@ void TFormPipeInfo::readControls()
     m.pipeBox.text = cbb_Pipe->currentText();
     m.prefix = edt_Pre->text();
     m.pipeTypeIndex = cbb_PipeType->currentIndex();
+    m.metal = cbb_Metal->currentIndex() == 0;
     m.roughness = edt_HW->text();
     m.rows.clear();
     for (int r = 0; r < StringGrid1->rowCount(); ++r) {
@@ -190,6 +200,7 @@ void TFormPipeInfo::render()
     if (edt_Pre->text() != m.prefix)
         edt_Pre->setText(m.prefix);
     cbb_PipeType->setCurrentIndex(m.pipeTypeIndex);
+    cbb_Metal->setCurrentIndex(m.metal ? 0 : 1);
     if (edt_HW->text() != m.roughness)
         edt_HW->setText(m.roughness);
     StringGrid1->setRowCount(int(m.rows.size()));

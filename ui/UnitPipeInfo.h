@@ -31,8 +31,8 @@ public:
     // Called after a successful save with the material's name.
     std::function<void(const QString &)> onSaved;
 
-    QPushButton *btn_Pipe, *btn_Pre, *btn_PipeType, *SpeedButton1;
-    QComboBox *cbb_Pipe, *cbb_PipeType;
+    QPushButton *btn_Pipe, *btn_Pre, *btn_PipeType, *btn_Metal, *SpeedButton1;
+    QComboBox *cbb_Pipe, *cbb_PipeType, *cbb_Metal;
     QLineEdit *edt_Pre, *edt_HW;
     QTableWidget *StringGrid1;
     QPushButton *Button2, *Button3, *Button5, *Button4, *Button6, *Button1;

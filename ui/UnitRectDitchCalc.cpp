@@ -15,7 +15,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace pluvenor {
 
 namespace {
-constexpr int CaptionX = 8, CaptionWidth = 80, BoxX = 92, BoxWidth = 140, RowHeight = 24;
+// The gradient caption names its unit and needs the wider caption column.
+constexpr int CaptionX = 8, CaptionWidth = 100, BoxX = 112, BoxWidth = 140, RowHeight = 24;
 int rowY(int row) { return 10 + row * 30; }
 } // namespace
 
@@ -26,7 +27,7 @@ TFormRectDitchCalc::TFormRectDitchCalc(QWidget *parent)
     setObjectName(u"FormRectDitchCalc"_s);
     setWindowTitle(u"矩形(梯形)明沟计算"_s);
     setFont(MainWindowFont());
-    setFixedSize(332, 346);
+    setFixedSize(352, 346);
     messageSink = DefaultMessageSink(this);
     auto *numeric = new NumericKeyFilter(this);
 
@@ -53,8 +54,10 @@ TFormRectDitchCalc::TFormRectDitchCalc(QWidget *parent)
     edt_GouKuan = edit(u"edt_GouKuan"_s, 1);
     SpeedButton1 = caption(u"SpeedButton1"_s, u"粗糙系数："_s, 2);
     edt_CuCaoXiShu = edit(u"edt_CuCaoXiShu"_s, 2);
-    btn_Flow = caption(u"btn_Flow"_s, u"水力坡降："_s, 3);
+    btn_Flow = caption(u"btn_Flow"_s, DitchToolModel::GradientCaption, 3);
+    btn_Flow->setToolTip(DitchToolModel::GradientHint);
     edt_ShuiLiPoJiang = edit(u"edt_ShuiLiPoJiang"_s, 3);
+    edt_ShuiLiPoJiang->setToolTip(DitchToolModel::GradientHint);
     btn_BianPoXiShu = caption(u"btn_BianPoXiShu"_s, u"边坡系数："_s, 4);
     btn_BianPoXiShu->setToolTip(u"边坡系数m=B/H"_s);
     edt_BianPoXiShu = edit(u"edt_BianPoXiShu"_s, 4);
@@ -81,17 +84,17 @@ TFormRectDitchCalc::TFormRectDitchCalc(QWidget *parent)
 
     lbl_Result = new QLabel(this);
     lbl_Result->setObjectName(u"lbl_Result"_s);
-    lbl_Result->setGeometry(CaptionX, rowY(9) + 2, 316, RowHeight);
+    lbl_Result->setGeometry(CaptionX, rowY(9) + 2, 336, RowHeight);
     lbl_Result->setStyleSheet(u"color: #b00000;"_s);
     lbl_Result->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     btn_Calc = new QPushButton(u"计  算"_s, this);
     btn_Calc->setObjectName(u"btn_Calc"_s);
-    btn_Calc->setGeometry(74, rowY(10) + 6, 84, 28);
+    btn_Calc->setGeometry(84, rowY(10) + 6, 84, 28);
     btn_Calc->setDefault(true);
     Button1 = new QPushButton(u"退  出"_s, this);
     Button1->setObjectName(u"Button1"_s);
-    Button1->setGeometry(174, rowY(10) + 6, 84, 28);
+    Button1->setGeometry(184, rowY(10) + 6, 84, 28);
 
     BalloonHint1 = new BalloonHint(this);
 

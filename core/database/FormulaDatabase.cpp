@@ -214,6 +214,7 @@ PipeRow pipeFrom(const QSqlQuery &q)
     r.InnerDiamter = text(q, u"InnerDiamter"_s);
     r.Prefix = text(q, u"Prefix"_s);
     r.CrudeRadio = number(q, u"CrudeRadio"_s);
+    r.Metal = text(q, u"Metal"_s);
     return r;
 }
 } // namespace

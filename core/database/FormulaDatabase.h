@@ -29,6 +29,7 @@ struct SubstormRow {
 struct PipeRow {
     QString PipeName, PipeType, Diamter, InnerDiamter, Prefix;
     double CrudeRadio = 0;
+    QString Metal; // "1" metal, "0" not; empty (NULL, or no such column): from the class
 };
 
 struct RiserRow {

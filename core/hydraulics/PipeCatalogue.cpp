@@ -27,8 +27,8 @@ std::optional<double> entryNumber(const QStringList &list, qsizetype i)
     return ParseDecimal(list[i]);
 }
 
-// Velocity limits of the slope search (m/s): plastic pipes 5, cast iron and steel 10.
-constexpr double kPlasticMaxVelocity = 5;
+// Highest design velocities of GB 50014 (m/s): metal pipes 10, non-metal pipes 5.
+constexpr double kNonMetalMaxVelocity = 5;
 constexpr double kMetalMaxVelocity = 10;
 
 // One capacity inside a search: v and Q change only when it can be computed.
@@ -43,6 +43,31 @@ bool capacity(double D, double fill, double slopePermille, double n, double &v, 
 }
 
 } // namespace
+
+bool IsMetalClass(const QString &pipeType)
+{
+    return pipeType == u"钢管"_s || pipeType == u"铸铁管"_s;
+}
+
+std::optional<bool> ParseMetalFlag(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t == u"1"_s)
+        return true;
+    if (t == u"0"_s)
+        return false;
+    return std::nullopt;
+}
+
+QString MetalFlagText(bool metal)
+{
+    return metal ? u"1"_s : u"0"_s;
+}
+
+double MaxVelocity(const TPipeMaterial &material)
+{
+    return material.metal ? kMetalMaxVelocity : kNonMetalMaxVelocity;
+}
 
 PipeCatalogue::PipeCatalogue(FormulaDatabase &database, QString userPipeFile)
     : m_database(database), m_userPipeFile(std::move(userPipeFile))
@@ -83,7 +108,8 @@ const PipeCatalogue::UserPipes &PipeCatalogue::userPipes() const
         material.name = section.name;
         // Keys are matched without regard to case, as the Windows INI service does; the
         // first of equal keys counts.
-        bool seen[5] = {};
+        bool seen[6] = {};
+        std::optional<bool> metal;
         const auto take = [&](int k, const QString &key, const QString &name) {
             if (seen[k] || key.compare(name, Qt::CaseInsensitive) != 0)
                 return false;
@@ -101,7 +127,10 @@ const PipeCatalogue::UserPipes &PipeCatalogue::userPipes() const
                 material.roughness = ParseDecimal(value).value_or(0);
             else if (take(4, key, u"PipeType"_s))
                 material.pipeType = value;
+            else if (take(5, key, MetalKey()))
+                metal = ParseMetalFlag(value);
         }
+        material.metal = metal.value_or(IsMetalClass(material.pipeType));
         m_user.byName.insert(section.name, m_user.materials.size());
         m_user.materials << std::move(material);
     }
@@ -121,6 +150,7 @@ TPipeMaterial PipeCatalogue::LoadPipeMaterial(const QString &name) const
         material.prefix = row->Prefix;
         material.roughness = row->CrudeRadio;
         material.pipeType = row->PipeType;
+        material.metal = ParseMetalFlag(row->Metal).value_or(IsMetalClass(row->PipeType));
     }
     return material;
 }
@@ -260,14 +290,12 @@ bool FindMinPipeSlope(const TPipeMaterial &material, bool byInner, double nomina
             return false;
         usedD = *used;
 
-        const bool plastic = material.pipeType == u"塑料管"_s;
+        const double maxVelocity = MaxVelocity(material);
         slopePermille = 2;
         for (int step = 0; step < 10000; ++step) {
             if (!capacity(usedD, fill, slopePermille, material.roughness, v, Q))
                 return false;
-            if (plastic && v > kPlasticMaxVelocity)
-                return false;
-            if (!plastic && v > kMetalMaxVelocity)
+            if (v > maxVelocity)
                 return false;
             if (Q >= targetM3s)
                 return true;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace pluvenor {
 
@@ -17,15 +18,36 @@ inline QString UserPipeFileName() { return QStringLiteral("自定义管道.ini")
 
 // One pipe material: nominal diameters and calculation inner diameters (mm, as the texts
 // stored, same count, smallest first), the prefix shown before a diameter ("dn", "DN"),
-// the Manning roughness n and the class ("塑料管", "铸铁管" or "钢管"). Entries are turned
-// into numbers only by the calculations; an entry that is no number fails them.
+// the Manning roughness n, the class ("塑料管", "铸铁管" or "钢管") and whether it is a metal
+// pipe. Entries are turned into numbers only by the calculations; an entry that is no
+// number fails them.
+//
+// The class picks the riser table; the metal flag picks the velocity limit (metal 10 m/s,
+// non-metal 5 m/s, GB 50014). They differ for a pipe such as 钢筋混凝土管, stored in the
+// class 铸铁管 for the riser table but not a metal pipe.
 struct TPipeMaterial {
     QString name;
     QStringList diameters, innerDiameters;
     QString prefix;
     double roughness = 0;
     QString pipeType;
+    bool metal = false;
 };
+
+// Name of the metal flag: column of the table `pipe` and key of a user section.
+inline QString MetalKey() { return QStringLiteral("Metal"); }
+
+// The flag a material has when its data do not say: 钢管 and 铸铁管 are metal pipes, any
+// other class (塑料管, an empty or unknown one) is not. Pipe files written before the flag
+// existed are read this way.
+bool IsMetalClass(const QString &pipeType);
+
+// The metal flag as stored: "1" metal, "0" not; any other text (none, empty) says nothing.
+std::optional<bool> ParseMetalFlag(const QString &text);
+QString MetalFlagText(bool metal);
+
+// The highest velocity (m/s) a material may run at: 10 for metal pipes, 5 for others.
+double MaxVelocity(const TPipeMaterial &material);
 
 // The pipe catalogue: the materials of the table `pipe`, overlaid by the sections of the
 // user pipe file. The file is read once and again whenever its modification time or size
@@ -100,7 +122,7 @@ bool PipeCapacityOfDiameter(const TPipeMaterial &material, bool byInner, double 
 
 // The smallest whole slope from 2 ‰ up, in steps of 1 ‰, at which the entry of nominalD
 // (the last entry when none equals it) carries the target. False as soon as the velocity
-// passes 5 m/s for "塑料管" or 10 m/s for the metal classes, checked before the capacity.
+// passes MaxVelocity of the material, checked before the capacity.
 // After 10 000 steps without either: true, with slope 10 002 ‰ and the last capacity.
 bool FindMinPipeSlope(const TPipeMaterial &material, bool byInner, double nominalD,
                       double targetM3s, double fill, double &slopePermille, double &usedD,

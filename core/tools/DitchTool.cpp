@@ -19,6 +19,10 @@ QString fixed(double x, int decimals)
 } // namespace
 
 const QString DitchToolModel::TooDeepText = u"有效水深大于1000m，取消计算"_s;
+const QString DitchToolModel::GradientCaption = u"水力坡降(m/m)："_s;
+const QString DitchToolModel::GradientHint = u"水力坡降为比值（m/m），不是‰：5‰输入0.005"_s;
+const QString DitchToolModel::GradientTooLargeText =
+    u"出错：[水力坡降]是比值（m/m），不能大于0.5；5‰应输入0.005，请检查！"_s;
 
 DitchToolModel::DitchToolModel(ToolUserInterface &ui) : m_ui(ui)
 {
@@ -75,6 +79,10 @@ DitchToolModel::Outcome DitchToolModel::DoCalc()
         || !ReadPositiveValue(ToolBox::edt_CuCaoXiShu, cuCaoXiShu, n, u"[粗糙系数]"_s)
         || !ReadPositiveValue(ToolBox::edt_ShuiLiPoJiang, shuiLiPoJiang, I, u"[水力坡降]"_s))
         return Outcome::InvalidInput;
+    if (I > MaxGradient) {
+        m_ui.showBalloon(ToolBox::edt_ShuiLiPoJiang, GradientTooLargeText);
+        return Outcome::InvalidInput;
+    }
     if (shapeBox.currentIndex == 1
         && !ReadPositiveValue(ToolBox::edt_BianPoXiShu, bianPoXiShu, m, u"[边坡系数]"_s))
         return Outcome::InvalidInput;

@@ -14,6 +14,13 @@ public:
     explicit DitchToolModel(ToolUserInterface &ui);
 
     static const QString TooDeepText; // the depth search passed 1000 m
+    // The gradient box holds a plain ratio while every other slope box of the program is
+    // in ‰: its caption names the unit, and a ratio above MaxGradient (5 typed for 5 ‰)
+    // is refused with GradientTooLargeText.
+    static const QString GradientCaption;
+    static const QString GradientHint;
+    static const QString GradientTooLargeText;
+    static constexpr double MaxGradient = 0.5;
 
     ComboState shapeBox;                          // cbb_MingGouStyle: 矩形明沟, 梯形明沟
     QString gouKuan = QStringLiteral("0.40");     // edt_GouKuan, bottom width b (m)

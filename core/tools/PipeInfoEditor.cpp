@@ -34,6 +34,13 @@ bool isPositiveNumber(const QString &text)
 } // namespace
 
 const QString PipeInfoModel::RoughnessCaption = u"粗糙系数n："_s;
+const QString PipeInfoModel::MetalCaption = u"管材性质："_s;
+
+const QStringList &PipeInfoModel::MetalItems()
+{
+    static const QStringList items = {u"金属管（最大流速10m/s）"_s, u"非金属管（最大流速5m/s）"_s};
+    return items;
+}
 
 const QStringList &PipeInfoModel::PipeTypeItems()
 {
@@ -68,6 +75,11 @@ void PipeInfoModel::pipeTextEdited(const QString &text)
     cbb_PipeChange();
 }
 
+void PipeInfoModel::pipeTypeChanged()
+{
+    metal = IsMetalClass(PipeTypeItems().value(pipeTypeIndex));
+}
+
 void PipeInfoModel::cbb_PipeChange()
 {
     const QString name = pipeBox.selectedText();
@@ -76,6 +88,7 @@ void PipeInfoModel::cbb_PipeChange()
     prefix.clear();
     roughness.clear();
     pipeTypeIndex = 0;
+    pipeTypeChanged();
     rows.clear();
     currentRow = -1;
     currentColumn = 0;
@@ -104,6 +117,7 @@ void PipeInfoModel::cbb_PipeChange()
         prefix = material.prefix;
         roughness = roughnessText;
         pipeTypeIndex = std::max(0, int(PipeTypeItems().indexOf(material.pipeType)));
+        metal = material.metal;
         const qsizetype count = std::max(material.diameters.size(), material.innerDiameters.size());
         for (qsizetype i = 0; i < count; ++i)
             rows.append(PipeInfoRow{material.diameters.value(i), material.innerDiameters.value(i)});
@@ -210,6 +224,7 @@ bool PipeInfoModel::save()
         ini.writeString(name, KeyPrefix, prefix.trimmed());
         ini.writeString(name, KeyRoughness, roughness.trimmed());
         ini.writeString(name, KeyPipeType, PipeTypeItems().value(pipeTypeIndex, PipeTypeItems().first()));
+        ini.writeString(name, MetalKey(), MetalFlagText(metal));
         ini.save();
     } catch (const Error &e) {
         m_ui.showMessage(MessageKind::Error, u"错误"_s, u"出错："_s + e.message());

@@ -26,12 +26,16 @@ public:
     PipeInfoModel(FormulaDatabase &database, PipeCatalogue &catalogue, ToolUserInterface &ui);
 
     static const QStringList &PipeTypeItems(); // 塑料管, 铸铁管, 钢管
+    // Items of cbb_Metal: index 0 a metal pipe, 1 a non-metal one.
+    static const QStringList &MetalItems();
+    static const QString MetalCaption;         // "管材性质：", the caption of cbb_Metal
     static const QString RoughnessCaption;     // "粗糙系数n：", the caption of edt_HW
     static const QStringList &ColumnHeaders(); // 管径, 计算内径(mm)
 
     ComboState pipeBox;                  // cbb_Pipe, editable: an entry or a typed name
     QString prefix = QStringLiteral("dn"); // edt_Pre
     int pipeTypeIndex = 0;               // cbb_PipeType
+    bool metal = false;                  // cbb_Metal: the velocity limit, 10 or 5 m/s
     QString roughness;                   // edt_HW: CrudeRadio, the Manning n
     QList<PipeInfoRow> rows;             // StringGrid1 below its header row
     int currentRow = -1;                 // -1: no data row
@@ -46,6 +50,9 @@ public:
     // The user typed into the material box: an exact entry selects it, any other text
     // deselects; then cbb_PipeChange.
     void pipeTextEdited(const QString &text);
+    // The user chose another class: the metal flag takes that class's default (a pipe
+    // such as concrete in the class 铸铁管 is then set back to non-metal by hand).
+    void pipeTypeChanged();
 
     void addRow();    // 增加
     void deleteRow(); // 删除, after the user confirms

@@ -166,8 +166,8 @@ PipeToolModel::Outcome PipeToolModel::DoCalc()
         velocity = v;
         prefix = pre;
         capacity = FlowInUnit(Q, 1);
-        realFlow = u"管径：%1；排水能力：%2L/s(%3m3/h)"_s.arg(
-            diameterText, FormatFixed(capacity.lps, 2), FormatFixed(capacity.m3h, 2));
+        realFlow = u"管径：%1；排水能力：%2L/s(%3m3/h)；流速：%4m/s"_s.arg(
+            diameterText, FormatFixed(capacity.lps, 2), FormatFixed(capacity.m3h, 2), FormatFixed(v, 2));
         return Outcome::Done;
     }
 
@@ -190,8 +190,8 @@ PipeToolModel::Outcome PipeToolModel::DoCalc()
     velocity = v;
     prefix = pre;
     capacity = FlowInUnit(Q, 1);
-    realFlow = u"坡度：%1‰；排水能力：%2L/s(%3m3/h)"_s.arg(
-        FormatFixed(slopeFound, 2), FormatFixed(capacity.lps, 2), FormatFixed(capacity.m3h, 2));
+    realFlow = u"坡度：%1‰；排水能力：%2L/s(%3m3/h)；流速：%4m/s"_s.arg(
+        FormatFixed(slopeFound, 2), FormatFixed(capacity.lps, 2), FormatFixed(capacity.m3h, 2), FormatFixed(v, 2));
     return Outcome::Done;
 }
 

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <optional>
 
 using namespace pluvenor;
 using namespace Qt::Literals::StringLiterals;
@@ -334,6 +335,70 @@ TEST_F(PipeCatalogueTest, SlopeSearchVelocityLimits)
     EXPECT_EQ(minSlope(catalogue, u"钢管100"_s, false, 125, 0.001).used, 150);
     // The table material: by inner diameter.
     EXPECT_EQ(minSlope(catalogue, u"PVC-U排水管"_s, true, 110, 0.001).used, 103.6);
+}
+
+// The velocity limit follows the material's own metal flag: the table column or the user
+// key when they say "1" or "0", else the class (钢管 and 铸铁管 metal, anything else not).
+// The same 100 mm pipe at n = 0.013 as above: 45 L/s needs about 760 ‰ and 5.7 m/s, so it
+// passes only with the metal limit of 10 m/s.
+TEST_F(PipeCatalogueTest, MetalFlagDecidesTheVelocityLimit)
+{
+    const QString columns = u"INSERT INTO pipe (PipeName, PipeType, Metal, Diamter, InnerDiamter, Prefix, CrudeRadio) "_s;
+    FormulaDatabase db;
+    db.open(test::makeFixtureDatabase(m_dir, {
+        columns + u"VALUES ('混凝土管', '铸铁管', 0, '100', '100', 'DN', 0.013)"_s,
+        columns + u"VALUES ('铸铁管', '铸铁管', NULL, '100', '100', 'DN', 0.013)"_s,
+        columns + u"VALUES ('金属塑料管', '塑料管', 1, '100', '100', 'DN', 0.013)"_s,
+    }, u"metal.db"_s));
+
+    // User sections as old files (no key) and new ones write them.
+    const auto section = [&](const QString &name, const QString &type, const std::optional<QString> &metal) {
+        QList<QPair<QString, QString>> keys = {{u"Diamter"_s, u"100"_s}, {u"InnerDiamter"_s, u"100"_s},
+                                               {u"CrudeRadio"_s, u"0.013"_s}, {u"PipeType"_s, type}};
+        if (metal)
+            keys.append({u"Metal"_s, *metal});
+        writeUserSection(name, keys);
+    };
+    section(u"旧钢管"_s, u"钢管"_s, std::nullopt);
+    section(u"旧塑料管"_s, u"塑料管"_s, std::nullopt);
+    section(u"无类别管"_s, u""_s, std::nullopt);
+    section(u"非金属铸铁管"_s, u"铸铁管"_s, u"0"_s);
+    section(u"金属塑料管2"_s, u"塑料管"_s, u"1"_s);
+    section(u"看不懂的钢管"_s, u"钢管"_s, u"是"_s);
+    // A user section of a table material's name overrides its flag as well.
+    section(u"混凝土管"_s, u"铸铁管"_s, std::nullopt);
+    const PipeCatalogue catalogue(db, userFile());
+
+    const struct {
+        const char *material;
+        bool metal;
+    } cases[] = {
+        {"铸铁管", true},       // column NULL: the class
+        {"金属塑料管", true},   // column 1 over the class 塑料管
+        {"旧钢管", true},
+        {"旧塑料管", false},
+        {"无类别管", false},
+        {"非金属铸铁管", false},
+        {"金属塑料管2", true},
+        {"看不懂的钢管", true}, // a value that says nothing: the class
+        {"混凝土管", true},     // the user section without the key: its class
+    };
+    for (const auto &c : cases) {
+        const QString name = QString::fromUtf8(c.material);
+        SCOPED_TRACE(c.material);
+        const TPipeMaterial m = catalogue.LoadPipeMaterial(name);
+        EXPECT_EQ(m.metal, c.metal);
+        EXPECT_EQ(MaxVelocity(m), c.metal ? 10 : 5);
+        const Sloped s = minSlope(catalogue, name, false, 100, 0.045);
+        EXPECT_EQ(s.ok, c.metal);
+        EXPECT_GT(s.v, 5);
+    }
+
+    // The column 0 of the table row is read when no user section overrides it.
+    const PipeCatalogue tableOnly(db, m_dir.filePath(u"没有.ini"_s));
+    EXPECT_FALSE(tableOnly.LoadPipeMaterial(u"混凝土管"_s).metal);
+    EXPECT_FALSE(minSlope(tableOnly, u"混凝土管"_s, false, 100, 0.045).ok);
+    EXPECT_TRUE(minSlope(tableOnly, u"混凝土管"_s, false, 100, 0.030).ok);
 }
 
 // Only an unrealistic roughness lets 10 000 steps pass without reaching the flow or the

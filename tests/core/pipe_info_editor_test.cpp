@@ -117,13 +117,15 @@ TEST_F(PipeInfoEditorTest, SavingATableMaterialUnchangedOverridesItWithoutASecon
     // A new file: GBK without a byte-order mark, CR LF.
     EXPECT_EQ(readBytes(userFile()),
               gbk(u"[铸铁管]\r\nDiamter=100|150|200\r\nInnerDiamter=100|150|200\r\nPrefix=DN\r\n"
-                  "CrudeRadio=0.013\r\nPipeType=铸铁管\r\n"_s));
+                  "CrudeRadio=0.013\r\nPipeType=铸铁管\r\nMetal=1\r\n"_s));
     const TPipeMaterial after = m_catalogue->LoadPipeMaterial(u"铸铁管"_s);
     EXPECT_EQ(after.diameters, before.diameters);
     EXPECT_EQ(after.innerDiameters, before.innerDiameters);
     EXPECT_EQ(after.prefix, before.prefix);
     EXPECT_EQ(after.roughness, before.roughness);
     EXPECT_EQ(after.pipeType, before.pipeType);
+    EXPECT_TRUE(after.metal);
+    EXPECT_EQ(after.metal, before.metal);
     EXPECT_EQ(m_catalogue->ListPipeMaterials(), (QStringList{u"PVC-U排水管"_s, u"铸铁管"_s}));
 
     // From then on an edit of the section changes the material everywhere.
@@ -173,6 +175,45 @@ TEST_F(PipeInfoEditorTest, ANewNameClearsTheFormAndSavesANewSection)
     RefreshEditorMaterials(*e, main);
     EXPECT_EQ(e->pipeBox.items.last(), u"PE给水管"_s);
     EXPECT_EQ(e->pipeBox.currentIndex, 2);
+}
+
+// The metal flag: shown as loaded (a pipe file without the key: from the class), set to
+// the class's default when the user picks a class, changed by hand and saved.
+TEST_F(PipeInfoEditorTest, MetalFlagIsShownFollowsTheClassAndIsSaved)
+{
+    writeBytes(userFile(), gbk(u"[旧铸铁管]\r\nDiamter=300\r\nInnerDiamter=300\r\nPrefix=DN\r\nCrudeRadio=0.013\r\n"
+                               "PipeType=铸铁管\r\n"
+                               "[混凝土管]\r\nDiamter=300\r\nInnerDiamter=300\r\nPrefix=DN\r\nCrudeRadio=0.013\r\n"
+                               "PipeType=铸铁管\r\nMetal=0\r\n"_s));
+    auto e = editor(u"PVC-U排水管"_s);
+    EXPECT_FALSE(e->metal);
+    e->pipeTextEdited(u"旧铸铁管"_s);
+    EXPECT_EQ(e->pipeTypeIndex, 1);
+    EXPECT_TRUE(e->metal);
+    e->pipeTextEdited(u"混凝土管"_s);
+    EXPECT_EQ(e->pipeTypeIndex, 1);
+    EXPECT_FALSE(e->metal);
+
+    // Choosing a class takes its default; a new name starts as 塑料管, non-metal.
+    for (const auto &[index, metal] : {std::pair{2, true}, {0, false}, {1, true}}) {
+        e->pipeTypeIndex = index;
+        e->pipeTypeChanged();
+        EXPECT_EQ(e->metal, metal) << index;
+    }
+    e->pipeTextEdited(u"新管"_s);
+    EXPECT_EQ(e->pipeTypeIndex, 0);
+    EXPECT_FALSE(e->metal);
+
+    // Concrete kept in the class 铸铁管 for the riser table, but non-metal.
+    e->pipeTextEdited(u"旧铸铁管"_s);
+    e->metal = false;
+    ASSERT_TRUE(e->save());
+    EXPECT_FALSE(m_catalogue->LoadPipeMaterial(u"旧铸铁管"_s).metal);
+    EXPECT_EQ(m_catalogue->LoadPipeMaterial(u"旧铸铁管"_s).pipeType, u"铸铁管"_s);
+    EXPECT_TRUE(fromGbk(readBytes(userFile())).contains(u"PipeType=铸铁管\r\nMetal=0\r\n[混凝土管]"_s));
+    e->pipeTextEdited(u"PVC-U排水管"_s);
+    e->pipeTextEdited(u"旧铸铁管"_s);
+    EXPECT_FALSE(e->metal);
 }
 
 TEST_F(PipeInfoEditorTest, RowOperations)
@@ -320,6 +361,7 @@ TEST_F(PipeInfoEditorTest, CommentsOtherSectionsAndTheEncodingSurviveASave)
                                  "Prefix=dn\r\n"
                                  "CrudeRadio=0.0090\r\n"
                                  "PipeType=塑料管\r\n"
+                                 "Metal=0\r\n"
                                  "\r\n"
                                  "[其它]\r\n"
                                  "x=1\r\n"_s;

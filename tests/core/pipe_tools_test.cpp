@@ -107,6 +107,11 @@ TEST_F(PipeToolsTest, ResultLinesAndMessages)
     const QString slopeTooSmall = u"出错|坡度太小，没有相应的管径，请增大坡度或选择其它管道材质"_s;
     const QString diameterTooSmall = u"出错|管径太小，超出流速限制：金属管10m/s;非金属管5m/s"_s;
     const QString opening = u"流量：93.75 L/s (337.50 m3/h) 流速：1.17 m/s"_s;
+    // Velocities of the pipe lines by hand, full pipe: v = (D/4)^(2/3)·√(I/1000)/n.
+    //   DN200 (200 mm), 10 ‰, n 0.013: 0.05^(2/3) = 0.135721; ·0.1/0.013 = 1.044 m/s
+    //   the same at 9 ‰: 1.044·√0.9 = 0.990 m/s
+    //   dn160 (152 mm), 30 ‰, n 0.009: 0.038^(2/3) = 0.113029; ·0.173205/0.009 = 2.175 m/s
+    //   DN50 of steel carrying 12.00 L/s: v = Q/A = 0.012/(π·0.025²) = 6.112 m/s
     const Case cases[] = {
         {"ditch defaults at opening", [](PipeToolModel &, DitchToolModel &) {}, false, opening, {}},
         {"ditch depth for 10 L/s",
@@ -126,26 +131,32 @@ TEST_F(PipeToolsTest, ResultLinesAndMessages)
         {"ditch deeper than 1000 m",
          [](PipeToolModel &, DitchToolModel &d) { d.byShuiShen = false; d.liuLiang = u"1"_s; d.liuLiangUnit = 1; d.shuiLiPoJiang = u"0.0000000001"_s; },
          false, u"有效水深大于1000m，取消计算"_s, {}},
+        // The steepest ratio accepted, by hand: A = 0.4·0.2 = 0.08 m², R = 0.08/0.8 = 0.1 m,
+        // v = 0.1^(2/3)·√0.5/0.013 = 0.215443·0.707107/0.013 = 11.7186 m/s,
+        // Q = 0.08·11.7186 = 0.937486 m³/s = 937.49 L/s = 3374.95 m³/h.
+        {"ditch gradient 0.5",
+         [](PipeToolModel &, DitchToolModel &d) { d.shuiLiPoJiang = u"0.5"_s; },
+         false, u"流量：937.49 L/s (3374.95 m3/h) 流速：11.72 m/s"_s, {}},
         {"ditch width not a number keeps the line",
          [](PipeToolModel &, DitchToolModel &d) { d.gouKuan = u"."_s; }, false, opening, {}},
         {"slope known: DN200 of cast iron",
          [](PipeToolModel &p, DitchToolModel &) { p.pipeBox.select(1); p.cbb_PipeChange(); p.flow = u"30"_s; },
-         true, u"管径：DN200；排水能力：32.80L/s(118.07m3/h)"_s, {}},
+         true, u"管径：DN200；排水能力：32.80L/s(118.07m3/h)；流速：1.04m/s"_s, {}},
         {"diameter known: DN200 of cast iron",
          [](PipeToolModel &p, DitchToolModel &) {
              p.pipeBox.select(1); p.cbb_PipeChange(); p.flow = u"30"_s; p.byPoDu = false; p.rb_ByPoDuClick();
              p.diameterBox.select(2);
          },
-         true, u"坡度：9.00‰；排水能力：31.12L/s(112.02m3/h)"_s, {}},
+         true, u"坡度：9.00‰；排水能力：31.12L/s(112.02m3/h)；流速：0.99m/s"_s, {}},
         {"0.036 m3/s is 36 L/s",
          [](PipeToolModel &p, DitchToolModel &) { p.poDu = u"30"_s; p.flow = u"0.036"_s; p.flowUnit = 1; },
-         true, u"管径：dn160；排水能力：39.47L/s(142.10m3/h)"_s, {}},
+         true, u"管径：dn160；排水能力：39.47L/s(142.10m3/h)；流速：2.18m/s"_s, {}},
         {"129.6 m3/h is 36 L/s",
          [](PipeToolModel &p, DitchToolModel &) { p.poDu = u"30"_s; p.flow = u"129.6"_s; p.flowUnit = 2; },
-         true, u"管径：dn160；排水能力：39.47L/s(142.10m3/h)"_s, {}},
+         true, u"管径：dn160；排水能力：39.47L/s(142.10m3/h)；流速：2.18m/s"_s, {}},
         {"36 L/s",
          [](PipeToolModel &p, DitchToolModel &) { p.poDu = u"30"_s; p.flow = u"36"_s; },
-         true, u"管径：dn160；排水能力：39.47L/s(142.10m3/h)"_s, {}},
+         true, u"管径：dn160；排水能力：39.47L/s(142.10m3/h)；流速：2.18m/s"_s, {}},
         {"largest pipe too small at this slope",
          [](PipeToolModel &p, DitchToolModel &) { p.pipeBox.select(1); p.cbb_PipeChange(); p.flow = u"36"_s; },
          true, design, slopeTooSmall},
@@ -160,7 +171,7 @@ TEST_F(PipeToolsTest, ResultLinesAndMessages)
              p.pipeBox.select(int(p.pipeBox.items.indexOf(u"钢试验管"_s))); p.cbb_PipeChange();
              p.flow = u"12"_s; p.byPoDu = false; p.diameterBox.select(0);
          },
-         true, u"坡度：1043.00‰；排水能力：12.00L/s(43.20m3/h)"_s, {}},
+         true, u"坡度：1043.00‰；排水能力：12.00L/s(43.20m3/h)；流速：6.11m/s"_s, {}},
         {"steel: 10 m/s passed before 25 L/s",
          [](PipeToolModel &p, DitchToolModel &) {
              p.pipeBox.select(int(p.pipeBox.items.indexOf(u"钢试验管"_s))); p.cbb_PipeChange();
@@ -215,6 +226,7 @@ TEST_F(PipeToolsTest, InvalidInputsShowTheirBalloonOnlyWhileShown)
     EXPECT_EQ(m_ui.balloonBox, ToolBox::edt_PoDu);
 
     // The ditch tool checks in the order of its boxes; the side slope only for a trapezoid.
+    const QString gradientTooLarge = u"出错：[水力坡降]是比值（m/m），不能大于0.5；5‰应输入0.005，请检查！"_s;
     struct DitchCase {
         std::function<void(DitchToolModel &)> set;
         ToolBox box;
@@ -224,6 +236,9 @@ TEST_F(PipeToolsTest, InvalidInputsShowTheirBalloonOnlyWhileShown)
         {[](DitchToolModel &d) { d.gouKuan = u"0"_s; d.cuCaoXiShu.clear(); }, ToolBox::edt_GouKuan, u"出错：[沟宽]数值有误，请检查！"_s},
         {[](DitchToolModel &d) { d.cuCaoXiShu = u"."_s; }, ToolBox::edt_CuCaoXiShu, u"出错：[粗糙系数]数值有误，请检查！"_s},
         {[](DitchToolModel &d) { d.shuiLiPoJiang = u"0.000"_s; }, ToolBox::edt_ShuiLiPoJiang, u"出错：[水力坡降]数值有误，请检查！"_s},
+        // A ratio, not ‰: 5 meant as 5 ‰, and the first value above 0.5.
+        {[](DitchToolModel &d) { d.shuiLiPoJiang = u"5"_s; }, ToolBox::edt_ShuiLiPoJiang, gradientTooLarge},
+        {[](DitchToolModel &d) { d.byShuiShen = false; d.shuiLiPoJiang = u"0.501"_s; }, ToolBox::edt_ShuiLiPoJiang, gradientTooLarge},
         {[](DitchToolModel &d) { d.shapeBox.select(1); d.bianPoXiShu = u"0"_s; }, ToolBox::edt_BianPoXiShu, u"出错：[边坡系数]数值有误，请检查！"_s},
         {[](DitchToolModel &d) { d.shuiShen = u"0..2"_s; }, ToolBox::edt_ShuiShen, u"出错：[沟深]数值有误，请检查！"_s},
         // Pasted text that could not have been typed: no exponent, no blank.

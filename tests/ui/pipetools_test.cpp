@@ -129,6 +129,7 @@ private slots:
         QCOMPARE(w.lbl_Result->text(), u"流量：93.75 L/s (337.50 m3/h) 流速：1.17 m/s"_s);
         QCOMPARE(w.cbb_MingGouStyle->currentText(), u"矩形明沟"_s);
         QCOMPARE(w.edt_GouKuan->text(), u"0.40"_s);
+        QCOMPARE(w.btn_Flow->text(), u"水力坡降(m/m)："_s);
         QVERIFY(!w.edt_BianPoXiShu->isVisible());
         QVERIFY(w.rb_ByShuiShen->isChecked());
         QVERIFY(w.edt_ShuiShen->isEnabled());
@@ -141,6 +142,14 @@ private slots:
         QCOMPARE(w.edt_LiuLiang->text(), u"10"_s);
         QTest::mouseClick(w.btn_Calc, Qt::LeftButton);
         QCOMPARE(w.lbl_Result->text(), u"有效水深：0.043 m  流速：0.59 m/s"_s);
+
+        // 5 typed for 5 ‰ is refused at the box; the result line stays.
+        typeInto(w.edt_ShuiLiPoJiang, u"5"_s);
+        QTest::mouseClick(w.btn_Calc, Qt::LeftButton);
+        QCOMPARE(w.BalloonHint1->text(), u"出错：[水力坡降]是比值（m/m），不能大于0.5；5‰应输入0.005，请检查！"_s);
+        QCOMPARE(w.focusWidget(), w.edt_ShuiLiPoJiang);
+        QCOMPARE(w.lbl_Result->text(), u"有效水深：0.043 m  流速：0.59 m/s"_s);
+        typeInto(w.edt_ShuiLiPoJiang, u"0.005"_s);
 
         choose(w.cbb_MingGouStyle, u"梯形明沟"_s);
         QVERIFY(w.edt_BianPoXiShu->isVisible());
@@ -299,7 +308,12 @@ private slots:
             typeInto(w->edt_Pre, u"de"_s);
             typeInto(w->edt_HW, u"0.0a09"_s); // the letter cannot be typed
             QCOMPARE(w->edt_HW->text(), u"0.009"_s);
+            // The class sets the metal flag to its default; it can then be changed by hand.
+            QCOMPARE(w->btn_Metal->text(), u"管材性质："_s);
+            QCOMPARE(w->cbb_Metal->currentText(), u"非金属管（最大流速5m/s）"_s);
             choose(w->cbb_PipeType, u"钢管"_s);
+            QCOMPARE(w->cbb_Metal->currentText(), u"金属管（最大流速10m/s）"_s);
+            choose(w->cbb_Metal, u"非金属管（最大流速5m/s）"_s);
             const char *cells[][2] = {{"63", "51.4"}, {"90", "73.6"}, {"110", "90"}};
             for (const auto &row : cells) {
                 QTest::mouseClick(w->Button2, Qt::LeftButton);
@@ -363,7 +377,7 @@ private slots:
         // The file kept its comment and section and got the new one.
         QCOMPARE(readBytes(userFile()),
                  original + gbk(u"[PE100]\r\nDiamter=63|90\r\nInnerDiamter=51.4|73.6\r\nPrefix=de\r\n"
-                                "CrudeRadio=0.009\r\nPipeType=钢管\r\n"_s));
+                                "CrudeRadio=0.009\r\nPipeType=钢管\r\nMetal=0\r\n"_s));
         // The main window lists it at once, its selection kept.
         QCOMPARE(main->cbb_Pipe->count(), count + 1);
         // User materials follow the shipped ones in reverse file order.
@@ -438,6 +452,12 @@ int main(int argc, char **argv)
             w.rb_ByDiameter->click();
             w.btn_Calc->click();
             shot(w, dir + u"/pipe-tool-diameter-known.png"_s);
+            // Concrete, a non-metal pipe: the slope for 300 L/s in DN300 stays below 5 m/s.
+            choose(w.cbb_Pipe, u"钢筋混凝土管"_s);
+            w.edt_Flow->setText(u"300"_s);
+            choose(w.cbb_Diameter, u"DN300"_s);
+            w.btn_Calc->click();
+            shot(w, dir + u"/pipe-tool-concrete.png"_s);
         }
         {
             TFormRectDitchCalc w(&main);
@@ -452,12 +472,20 @@ int main(int argc, char **argv)
             QTest::qWait(200);
             w.activateWindow();
             main.screen()->grabWindow(0).save(dir + u"/ditch-tool-balloon.png"_s);
+            w.edt_GouKuan->setText(u"0.40"_s);
+            w.edt_ShuiLiPoJiang->setText(u"5"_s);
+            w.btn_Calc->click();
+            QTest::qWait(200);
+            w.activateWindow();
+            main.screen()->grabWindow(0).save(dir + u"/ditch-tool-gradient.png"_s);
         }
         {
             TFormPipeInfo w(main.model().db, main.model().catalogue(), &main);
             w.open(main.model().pipeBox);
             w.show();
             shot(w, dir + u"/pipe-info.png"_s);
+            choose(w.cbb_Pipe, u"钢筋混凝土管"_s);
+            shot(w, dir + u"/pipe-info-concrete.png"_s);
         }
         return 0;
     }
