@@ -749,8 +749,10 @@ def main():
     write(db / "20-autocity.sql", b.autocity,
           "-- Cities whose formula is chosen from P and t: calc_type 1 one formula per P\n"
           "-- (interpolated between), 2 chosen by the conditions. substorm stays empty.\n")
-    write(db / "30-pipe.sql", b.pipe_rows(),
-          "-- Pipe catalogue in display order: the 4th row is the roof pipe, the 8th the outdoor pipe.\n")
+    write(db / "30-pipe.sql", ["ALTER TABLE pipe ADD COLUMN Metal INTEGER;"] + b.pipe_rows(),
+          "-- Pipe catalogue in display order: the 4th row is the roof pipe, the 8th the outdoor pipe.\n"
+          "-- The column Metal (1 metal, 0 not; the velocity limit) is added here, not in the schema,\n"
+          "-- so that test databases filled row by row with the schema's seven columns still load.\n")
     write(db / "40-table_g.sql", b.riser_rows(),
           "-- Maximum discharge of gravity-flow roof storm risers (L/s) by pipe class.\n")
     ref = REPO / "tests" / "data" / "shipped-formulas-reference.csv"

@@ -346,6 +346,7 @@ TEST_F(PipeCatalogueTest, MetalFlagDecidesTheVelocityLimit)
     const QString columns = u"INSERT INTO pipe (PipeName, PipeType, Metal, Diamter, InnerDiamter, Prefix, CrudeRadio) "_s;
     FormulaDatabase db;
     db.open(test::makeFixtureDatabase(m_dir, {
+        u"ALTER TABLE pipe ADD COLUMN Metal INTEGER"_s, // as the shipped catalogue does
         columns + u"VALUES ('混凝土管', '铸铁管', 0, '100', '100', 'DN', 0.013)"_s,
         columns + u"VALUES ('铸铁管', '铸铁管', NULL, '100', '100', 'DN', 0.013)"_s,
         columns + u"VALUES ('金属塑料管', '塑料管', 1, '100', '100', 'DN', 0.013)"_s,
