@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -558,6 +559,17 @@ void PointTrashEntryAtBook(const QString &pathInTrash, const QString &keepFolder
         out.commit();
 }
 
+// Qt looks for the home trash only inside an existing data folder (~/.local/share); without
+// one it makes "files" and "info" in the current folder and moves the book there. The
+// desktop's rules ask a writer to create a missing data folder, private to the user.
+void MakeDataFolder()
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty() || QFileInfo::exists(data) || !QDir().mkpath(data))
+        return;
+    QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 } // namespace
 
 CalcBookReplaced WriteCalcBook(const QString &target, const CalcBookData &data,
@@ -603,6 +615,8 @@ CalcBookReplaced WriteCalcBook(const QString &target, const CalcBookData &data,
         return CalcBookReplaced::Nothing;
 
     QString pathInTrash;
+    if (!kept.isEmpty())
+        MakeDataFolder();
     if (kept.isEmpty() || !QFile::moveToTrash(kept, &pathInTrash))
         return CalcBookReplaced::OldOverwritten; // the folder is removed with the second name
     PointTrashEntryAtBook(pathInTrash, QFileInfo(keepFolder->path()).fileName());

@@ -950,6 +950,31 @@ TEST(CalcBook, KilledWriterLeavesACompleteBook)
     }
 }
 
+TEST(CalcBook, OldBookReachesTheTrashWithoutADataFolder)
+{
+    // A user without ~/.local/share: the old book goes to the trash inside a new data
+    // folder, never into a "files" folder of the current folder.
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString oldCurrent = QDir::currentPath();
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+    qputenv("XDG_DATA_HOME", work.filePath(u"home/.local/share"_s).toUtf8());
+    const QString path = work.filePath(u"book.xlsx"_s);
+    CalcBookData first = TwoSegments();
+    first.rows = {kPipeRow};
+    WriteCalcBook(path, first);
+    const QByteArray firstBytes = ReadFile(path);
+    const CalcBookReplaced replaced = WriteCalcBook(path, TwoSegments());
+    QDir::setCurrent(oldCurrent);
+    qputenv("XDG_DATA_HOME", oldData);
+
+    EXPECT_EQ(replaced, CalcBookReplaced::OldToTrash);
+    EXPECT_TRUE(ReadFile(work.filePath(u"home/.local/share/Trash/files/book.xlsx"_s)) == firstBytes);
+    EXPECT_EQ(QDir(work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{u"book.xlsx"_s, u"home"_s}));
+}
+
 TEST(CalcBook, FailedWriteLeavesEverythingAsItWas)
 {
     // A folder that does not exist: nothing is written.
