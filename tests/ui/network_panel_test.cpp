@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -666,6 +667,14 @@ int main(int argc, char **argv)
         QTest::qWait(200);
         p.maximisedWindow()->grab().save(dir + u"/network-stale-maximised.png"_s);
         p.maximisedWindow()->close();
+        // 输出结果 on that table: the question before the book, answered 取消.
+        QTimer::singleShot(300, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                box->grab().save(dir + u"/network-book-question.png"_s);
+                box->reject();
+            }
+        });
+        p.btn_XiangSuan1Click(5);
         return 0;
     }
     NetworkPanelTest test;
