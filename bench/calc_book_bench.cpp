@@ -22,7 +22,7 @@ CalcBookData Line(int segments)
     d.province = u"广东"_s;
     d.city = u"广州中心城区"_s;
     d.formulaText = u"q=3618.427×(1+0.438lgP)/(t+11.259)^0.750"_s;
-    d.returnPeriod = 3;
+    d.returnPeriods = u"3"_s;
     d.defaultMaterial = u"HDPE双壁波纹管"_s;
     double area = 0;
     for (int i = 1; i <= segments; ++i) {

@@ -6,6 +6,7 @@
 #include "book/NetworkCalcBook.h"
 #include "common/NumberText.h"
 #include "network/NetworkCalc.h"
+#include "network/NetworkCalcState.h"
 #include "network/NetworkFile.h"
 #include "network/StormCalcModelNetworkDriver.h"
 
@@ -48,14 +49,17 @@ void declareNetwork(CommandLine &cl)
     cl.addOption({u"repeat"_s}, u"复算: keep the diameters, depths and slopes of the table"_s);
     cl.addOption({u"output"_s}, u"write the table as a version 1.10 file to OUT (also -o OUT); book: the .xlsx"_s, u"OUT"_s);
     cl.addOption({u"book"_s}, u"calc: also write the calculation book (.xlsx) when the calculation is done"_s, u"BOOK"_s);
-    cl.addOption({u"P"_s}, u"book: the return period the book shows (default: the text mode 4 puts into its box)"_s, u"X"_s);
+    cl.addOption({u"P"_s}, u"book: the return period every segment was calculated with (default: each segment's own)"_s, u"X"_s);
     cl.addOption({u"material"_s}, u"book: the default material the book shows (default: mode 4's)"_s, u"NAME"_s);
     cl.setNotes(u"  network calc FILE --province P --city C [--formula N] [--t1 X] [--default-slope X]\n"
                 "               [--by-inner | --no-by-inner] [--repeat] [-o OUT]\n"
                 "  network convert FILE -o OUT\n"
                 "  network book FILE -o BOOK.xlsx --province P --city C [--formula N] [--P X] [--material NAME]\n"
-                "book writes the calculation book of the table as it stands, without calculating; the formula\n"
-                "shown is item N of the formula list (default 1).\n"
+                "book writes the calculation book of the table as it stands, without calculating. It first checks\n"
+                "every segment's intensity against the formula (item N of the list, or the city's automatic\n"
+                "choice) and P given, at the segment's concentration time, within the cell's rounding, and\n"
+                "refuses (exit 1) at the first segment that disagrees. The book names the formula, P and\n"
+                "place each segment used, as calc --book does.\n"
                 "Without -o, calc prints the table tab-separated: the headings, the segments, then the two\n"
                 "totals. Exit codes: 0 done; 1 the calculation stopped (its message on standard error, the\n"
                 "table as the stop left it still written); 2 bad arguments or an unreadable file."_s);
@@ -164,21 +168,34 @@ int book(CommandLine &cl, const QString &file, const QString &output)
     if (int rc = prepareModel(cl, *s))
         return rc;
     StormCalcModel &m = s->model();
-    const QString P = cl.isSet(u"P"_s) ? cl.value(u"P"_s) : m.edit(Box::RepeatYear);
-    const std::optional<double> returnPeriod = ParseDecimal(P);
-    if (!returnPeriod || *returnPeriod <= 0) {
-        err(u"出错：[重现期P]数值有误，请检查！"_s);
+    std::optional<double> returnPeriod;
+    if (cl.isSet(u"P"_s)) {
+        returnPeriod = ParseDecimal(cl.value(u"P"_s));
+        if (!returnPeriod || *returnPeriod <= 0) {
+            err(u"出错：[重现期P]数值有误，请检查！"_s);
+            return 2;
+        }
+    }
+    if (table.IsNetworkEmpty()) {
+        err(u"出错：没有计算结果可以输出！"_s);
+        return 1;
+    }
+    // The book states what the numbers were calculated with: every segment's intensity
+    // has to follow from the formula and P given before the book is written.
+    m.SuppressCalc = false;
+    StormCalcModelNetworkDriver driver(m);
+    const QString disagreement = CheckNetworkIntensities(table, driver, returnPeriod);
+    if (!s->ui().balloon.isEmpty()) {
+        err(s->ui().balloon); // a box of mode 4 that holds no valid number
         return 2;
     }
-    CalcBookData data = CalcBookDataOf(table, m);
-    data.returnPeriod = *returnPeriod;
-    data.formulaText.clear();
-    if (m.formulaIndex >= 0 && m.formulaIndex < m.formulaItems.size() && m.formulaItems[m.formulaIndex].formula) {
-        TFormulaObject shown = *m.formulaItems[m.formulaIndex].formula;
-        BuildFormulaTexts(shown);
-        data.formulaText = shown.A_显示公式;
+    if (!disagreement.isEmpty()) {
+        for (const QString &e : s->ui().errors)
+            err(e);
+        err(u"出错："_s + disagreement);
+        return 1;
     }
-    return writeBook(data, output);
+    return writeBook(CalcBookDataOf(table, m), output);
 }
 
 int calc(CommandLine &cl, const QString &file, const QString &output)

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Screenshots of the sewer line under Xvfb: mode 4 with a calculated 8-segment line of
-# pipes and both ditch kinds, the row dialog in each layout and the maximised table:
+# pipes and both ditch kinds, the row dialog in each layout, the maximised table, and the
+# line marked as needing calculation after a segment moved (in the window and maximised)
+# with the question 输出结果 asks then:
 #   tools/screenshot-network.sh BUILD_DIR [OUT_DIR]
 set -euo pipefail
 build=${1:-build}

@@ -6,7 +6,9 @@
 #include "UnitDetailCalc.h"
 #include "calc/RoofEstimateReport.h"
 #include "calc/StormCalcModel.h"
+#include "common/Error.h"
 #include "network/NetworkCalc.h"
+#include "network/NetworkCalcState.h"
 #include "network/NetworkFile.h"
 #include "network/NetworkTableModel.h"
 #include "network/StormCalcModelNetworkDriver.h"
@@ -60,6 +62,24 @@ bool NetworkMessageBoxes::askOkCancel(NetworkIcon icon, const QString &caption, 
     QMessageBox box(iconOf(icon), caption, text, QMessageBox::Ok | QMessageBox::Cancel, m_owner());
     box.setDefaultButton(QMessageBox::Cancel); // Enter does not destroy data
     return box.exec() == QMessageBox::Ok;
+}
+
+int NetworkMessageBoxes::askChoice(NetworkIcon icon, const QString &caption, const QString &text,
+                                   const QStringList &buttons, int defaultButton)
+{
+    QMessageBox box(iconOf(icon), caption, text, QMessageBox::NoButton, m_owner());
+    QList<QAbstractButton *> added;
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        // The last button answers Escape and the close button, as Cancel does.
+        const auto role = i + 1 == buttons.size() ? QMessageBox::RejectRole : QMessageBox::AcceptRole;
+        added << box.addButton(buttons[i], role);
+    }
+    if (defaultButton >= 0 && defaultButton < added.size())
+        box.setDefaultButton(qobject_cast<QPushButton *>(added[defaultButton]));
+    if (!added.isEmpty())
+        box.setEscapeButton(added.last());
+    box.exec();
+    return int(added.indexOf(box.clickedButton()));
 }
 
 QString NetworkMessageBoxes::QtFilter(const QString &filter)
@@ -122,6 +142,17 @@ TNetworkPanel::TNetworkPanel(QFrame *panel, std::vector<QPushButton *> toolbar, 
     SG_DetailCalc->horizontalHeader()->setStretchLastSection(true);
     connect(m_gridModel.get(), &QAbstractItemModel::modelReset, this, &TNetworkPanel::renderTotals);
     connect(m_gridModel.get(), &QAbstractItemModel::modelReset, this, &TNetworkPanel::fitMaterialColumn);
+    connect(m_gridModel.get(), &QAbstractItemModel::modelReset, this, &TNetworkPanel::renderCalcState);
+
+    lbl_CalcState = new QLabel(panel);
+    lbl_CalcState->setObjectName(u"lbl_CalcState"_s);
+    {
+        QPalette p = lbl_CalcState->palette();
+        p.setColor(QPalette::WindowText, QColor(0xB0, 0x30, 0x00));
+        lbl_CalcState->setPalette(p);
+    }
+    lbl_CalcState->setWordWrap(true); // the main window's panel is narrow
+    lbl_CalcState->hide();
 
     // Totals: read-only, grey.
     const auto total = [panel](const char *name) {
@@ -197,7 +228,12 @@ void TNetworkPanel::layoutPanel()
     const int buttonWidth = (w - 20) / 6;
     for (size_t i = 0; i < m_toolbar.size(); ++i)
         m_toolbar[i]->setGeometry(6 + int(i) * (buttonWidth + 2), ToolbarTop, buttonWidth, ToolbarHeight);
-    const int gridTop = ToolbarTop + ToolbarHeight + 4;
+    int gridTop = ToolbarTop + ToolbarHeight + 4;
+    if (!lbl_CalcState->isHidden()) {
+        const int lineHeight = std::max(lbl_CalcState->heightForWidth(w - 12), lbl_CalcState->fontMetrics().height());
+        lbl_CalcState->setGeometry(6, gridTop, w - 12, lineHeight);
+        gridTop += lineHeight + 2;
+    }
     const int totalsTop = h - TotalsHeight;
     SG_DetailCalc->setGeometry(4, gridTop, w - 8, std::max(0, totalsTop - gridTop));
 
@@ -215,6 +251,32 @@ void TNetworkPanel::layoutPanel()
         unit->setGeometry(x, y, uw, eh);
         x += uw + 16;
     }
+}
+
+void TNetworkPanel::renderCalcState()
+{
+    NetworkCalcState state;
+    try {
+        state = NetworkCalcStateOf(m_table, NetworkCalcSettingsOf(m_model));
+    } catch (const Error &) {
+        return; // the database could not be read: the next change shows it
+    }
+    const QString line = NetworkCalcStatusLine(state);
+    m_gridModel->setGreyFromRow(state.greyFromRow);
+    lbl_CalcState->setText(line);
+    lbl_CalcState->setToolTip(line);
+    lbl_CalcState->setHidden(line.isEmpty());
+    layoutPanel(); // the line may take one line of text or two
+}
+
+bool TNetworkPanel::mayClose()
+{
+    bool may = true;
+    m_run([&] {
+        may = false; // kept open when the save breaks off with an error
+        may = NetworkTableMayClose(m_table, *userInterface);
+    });
+    return may;
 }
 
 void TNetworkPanel::renderTotals()
@@ -279,27 +341,11 @@ void TNetworkPanel::btn_XiangSuan1Click(int tag)
         return;
     case 5:
         m_run([&] {
-            // The book reports through the main window's kind of interface.
-            struct Bridge final : UserInterface {
-                NetworkUserInterface &to;
-                explicit Bridge(NetworkUserInterface &ui) : to(ui) {}
-                void showMessage(MessageKind kind, const QString &caption, const QString &text) override
-                {
-                    to.showMessage(kind == MessageKind::Error ? NetworkIcon::Error
-                                   : kind == MessageKind::Warning ? NetworkIcon::Warning
-                                                                  : NetworkIcon::Information,
-                                   caption, text);
-                }
-                void showBalloon(Box, const QString &) override {}
-                void hideBalloon() override {}
-            } bridge(*userInterface);
-            const QString book = ExportCalcBook(CalcBookDataOf(m_table, m_model), bridge,
-                                                [this](const QString &proposed, const QString &filter) {
-                                                    return userInterface->askSaveFileName(proposed, filter);
-                                                });
+            const QString book = ExportNetworkCalcBook(m_table, m_model, *userInterface);
             if (!book.isEmpty())
                 openBook(book);
         });
+        selectRow(std::max(row, 1));
         return;
     default:
         return;

@@ -34,6 +34,8 @@ public:
     bool askOkCancel(NetworkIcon icon, const QString &caption, const QString &text) override;
     QString askSaveFileName(const QString &proposedName, const QString &filter) override;
     QString askOpenFileName(const QString &filter) override;
+    int askChoice(NetworkIcon icon, const QString &caption, const QString &text, const QStringList &buttons,
+                  int defaultButton) override;
 
     // "描述|*.ext|描述|*.*" → "描述 (*.ext);;描述 (*.*)".
     static QString QtFilter(const QString &filter);
@@ -64,6 +66,8 @@ public:
     QFrame *Panel_CalcDetail;
     QTableView *SG_DetailCalc = nullptr;
     QLineEdit *edt_TotalPipeLength = nullptr, *edt_TotalAreaNum = nullptr;
+    // Over the grid: why the table needs calculating again; hidden when it does not.
+    QLabel *lbl_CalcState = nullptr;
     QMenu *PopupMenu_StringGrid = nullptr;
     QAction *mni_Add = nullptr, *mni_Modify = nullptr, *mni_InsertRow = nullptr, *mni_DeleteRow = nullptr;
     QAction *mni_moveUp = nullptr, *mni_MoveDown = nullptr, *mni_ClearAllData = nullptr;
@@ -86,6 +90,12 @@ public:
     void mni_MoveDownClick();
     void mni_ClearAllDataClick();
     void mni_MaxXiangSuanAreaClick();
+
+    // The status line over the grid and the grey rows, from the table's record and the
+    // main window's settings of now; the main window calls it after every change.
+    void renderCalcState();
+    // Closing the program: asks to save a sewer line not saved (保存 / 不保存 / 取消).
+    bool mayClose();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -169,6 +169,10 @@ void TFormStormCalc::FormDestroy()
 
 void TFormStormCalc::closeEvent(QCloseEvent *event)
 {
+    if (network && !network->mayClose()) {
+        event->ignore();
+        return;
+    }
     BalloonHint1->hide();
     QMainWindow::closeEvent(event);
 }
@@ -747,6 +751,8 @@ void TFormStormCalc::render()
         popupDelete->setEnabled(editable);
     Label_Notice->setText(m.notice);
     renderFormulaPanel();
+    if (network)
+        network->renderCalcState(); // a new city, formula, t1 or 按内径计算 outdates the table
     if (Memo_Result->toPlainText() != QString(m.memo).replace(u"\r\n"_s, u"\n"_s))
         Memo_Result->setPlainText(QString(m.memo).replace(u"\r\n"_s, u"\n"_s));
     // The report stands selected after a calculation: Ctrl+C in it copies all of it.

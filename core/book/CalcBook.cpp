@@ -478,7 +478,7 @@ QByteArray BuildCalcBook(const CalcBookData &data)
     // Title block: every text from outside is escaped as it goes in.
     QByteArray head = t.sharedStringsHead;
     head.replace("<!--字符串数量31+3-->", QByteArray::number(3 * n + kFixedStrings));
-    head.replace("<!--重现期-->", XmlText(GeneralNumberText(data.returnPeriod)));
+    head.replace("<!--重现期-->", XmlText(data.returnPeriods));
     head.replace("<!--暴雨强度公式-->", XmlText(data.formulaText));
     head.replace("<!--地区-->", XmlText(u"%1-%2   "_s.arg(data.province, data.city)));
     head.replace("<!--默认管材-->", XmlText(data.defaultMaterial));

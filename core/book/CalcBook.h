@@ -17,8 +17,11 @@ struct CalcBookData {
     QList<QStringList> rows;
     QString province;        // the main window's selection
     QString city;
-    QString formulaText;     // display text of the formula the intensity used last; may be empty
-    double returnPeriod = 0; // A_重现期 of the last calculation, in years
+    // The title block's formula line and return periods, as the calculation used them
+    // (CalcBookDataOf): one formula's display text, or each formula with the segments it
+    // served; the return periods in years ("3", or "3、5").
+    QString formulaText;
+    QString returnPeriods;
     QString defaultMaterial; // the main window's default pipe material
 };
 

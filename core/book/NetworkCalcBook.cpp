@@ -1,24 +1,109 @@
 #include "book/NetworkCalcBook.h"
 
 #include "calc/StormCalcModel.h"
-#include "network/NetworkTable.h"
+#include "common/Error.h"
+#include "common/NumberText.h"
+#include "network/NetworkCalcState.h"
+#include "network/StormCalcModelNetworkDriver.h"
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace pluvenor {
+
+QString CalcBookFormulaLine(const QStringList &segments, const std::vector<SegmentBasis> &basis)
+{
+    const qsizetype n = std::min(segments.size(), qsizetype(basis.size()));
+    QStringList formulas;
+    for (qsizetype i = 0; i < n; ++i)
+        if (!formulas.contains(basis[size_t(i)].formulaText))
+            formulas << basis[size_t(i)].formulaText;
+    if (formulas.size() <= 1)
+        return formulas.value(0);
+    QStringList parts;
+    for (const QString &formula : formulas) {
+        QStringList runs;
+        for (qsizetype i = 0; i < n; ++i) {
+            if (basis[size_t(i)].formulaText != formula)
+                continue;
+            qsizetype last = i;
+            while (last + 1 < n && basis[size_t(last + 1)].formulaText == formula)
+                ++last;
+            runs << (last == i ? segments[i] : segments[i] + u" ~ "_s + segments[last]);
+            i = last;
+        }
+        parts << runs.join(u'、') + u'：' + formula;
+    }
+    return parts.join(u'；');
+}
+
+QString CalcBookReturnPeriods(const std::vector<SegmentBasis> &basis)
+{
+    std::vector<double> periods;
+    for (const SegmentBasis &b : basis)
+        periods.push_back(b.returnPeriod);
+    std::sort(periods.begin(), periods.end());
+    periods.erase(std::unique(periods.begin(), periods.end()), periods.end());
+    QStringList texts;
+    for (double P : periods)
+        texts << GeneralNumberText(P);
+    return texts.join(u'、');
+}
 
 CalcBookData CalcBookDataOf(const NetworkTable &table, const StormCalcModel &model)
 {
     CalcBookData data;
+    QStringList segments;
     for (int r = 1; r <= table.rowCount(); ++r) {
         const NetworkTable::Row &row = table.dataRow(r);
         data.rows.append(QStringList(row.begin(), row.end()));
+        segments << row[ColSegment].trimmed();
     }
-    data.province = model.provinceBox.selectedText();
-    data.city = model.cityBox.selectedText();
-    if (model.CurrentFormula)
-        data.formulaText = model.CurrentFormula->A_显示公式;
-    data.returnPeriod = model.AllData.A_重现期;
     data.defaultMaterial = model.pipeBox.selectedText();
+    if (table.IsNetworkEmpty())
+        return data; // the export says there is nothing to write
+    if (table.calculatedRows() < table.rowCount())
+        throw Error(u"表格在上次初算或复算后有改动，请先初算或复算"_s);
+    const std::vector<SegmentBasis> &basis = table.segmentBasis();
+    data.province = basis.front().province;
+    data.city = basis.front().city;
+    data.formulaText = CalcBookFormulaLine(segments, basis);
+    data.returnPeriods = CalcBookReturnPeriods(basis);
     return data;
+}
+
+QString ExportNetworkCalcBook(NetworkTable &table, StormCalcModel &model, NetworkUserInterface &ui)
+{
+    const NetworkCalcState state = NetworkCalcStateOf(table, NetworkCalcSettingsOf(model));
+    if (state.needsCalculation) {
+        const int choice = ui.askChoice(NetworkIcon::Question, u"询问"_s, RecalculateBeforeBookQuestion(state),
+                                        RecalculateBeforeBookButtons(), 2);
+        if (choice != 0 && choice != 1)
+            return {};
+        StormCalcModelNetworkDriver driver(model);
+        driver.record().A_是复算 = choice == 1;
+        if (CalcDetailNetwork(table, driver, ui) != NetworkCalcResult::Done)
+            return {};
+    }
+    // The book reports through the main window's kind of interface.
+    struct Bridge final : UserInterface {
+        NetworkUserInterface &to;
+        explicit Bridge(NetworkUserInterface &ui) : to(ui) {}
+        void showMessage(MessageKind kind, const QString &caption, const QString &text) override
+        {
+            to.showMessage(kind == MessageKind::Error     ? NetworkIcon::Error
+                           : kind == MessageKind::Warning ? NetworkIcon::Warning
+                                                          : NetworkIcon::Information,
+                           caption, text);
+        }
+        void showBalloon(Box, const QString &) override {}
+        void hideBalloon() override {}
+    } bridge(ui);
+    return ExportCalcBook(CalcBookDataOf(table, model), bridge,
+                          [&ui](const QString &proposed, const QString &filter) {
+                              return ui.askSaveFileName(proposed, filter);
+                          });
 }
 
 } // namespace pluvenor

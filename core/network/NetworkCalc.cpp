@@ -133,6 +133,7 @@ NetworkCalcResult NetworkRun::run()
 {
     if (t.IsNetworkEmpty())
         return NetworkCalcResult::Empty;
+    t.beginCalculation(drv.calcSettings());
     NetworkCalcResult result = NetworkCalcResult::Done;
     try {
         double totalLength = 0;
@@ -326,6 +327,7 @@ bool NetworkRun::calcRow(int r)
         set(r + 1, ColConcTime, FormatFixed(num(r, ColConcTime) + num(r, ColFlowTime), 3));
     set(r, ColVelocity, FormatFixed(v, 2));
     set(r, ColCapacity, FormatFixed(capacityLps, 3));
+    t.recordSegment(r, driven.basis);
     return true;
 }
 

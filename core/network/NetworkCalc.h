@@ -34,9 +34,14 @@ public:
         // after the segment's name, or empty when the driver has already told the user
         // (the balloon at its box).
         QString message;
+        // When computed: the formula, P and place this row's intensity came from.
+        SegmentBasis basis;
     };
     // Runs MyCalcFuncMain for the row fields set in record().
     virtual RunResult runDriver() = 0;
+
+    // The main window's settings the calculation depends on, kept with the table's record.
+    virtual NetworkCalcSettings calcSettings() { return {}; }
 
     // The pipe material of that name (catalogue and user pipe file); throws pluvenor::Error.
     virtual TPipeMaterial loadPipeMaterial(const QString &name) = 0;

@@ -256,7 +256,7 @@ NetworkFileContent ReadNetworkFile(const QString &path)
     return ParseNetworkFileBytes(file.readAll());
 }
 
-bool SaveNetworkFile(const NetworkTable &table, NetworkUserInterface &ui)
+bool SaveNetworkFile(NetworkTable &table, NetworkUserInterface &ui)
 {
     if (table.IsNetworkEmpty()) {
         ui.showMessage(NetworkIcon::Information, u"提示"_s, u"没有数据可以保存！"_s);
@@ -277,6 +277,7 @@ bool SaveNetworkFile(const NetworkTable &table, NetworkUserInterface &ui)
         ui.showMessage(NetworkIcon::Error, u"错误"_s, u"出错："_s + error);
         return false;
     }
+    table.markSaved();
     return true;
 }
 
@@ -294,7 +295,28 @@ bool LoadNetworkFile(NetworkTable &table, NetworkUserInterface &ui)
         return false;
     }
     ApplyNetworkFileContent(table, content);
+    table.markSaved();
     return true;
+}
+
+QString NetworkSaveBeforeCloseQuestion()
+{
+    return u"室外详算的数据还没有保存，要保存吗？"_s;
+}
+
+bool NetworkTableMayClose(NetworkTable &table, NetworkUserInterface &ui)
+{
+    if (!table.changedSinceSaved())
+        return true;
+    switch (ui.askChoice(NetworkIcon::Question, u"询问"_s, NetworkSaveBeforeCloseQuestion(),
+                         {u"保存"_s, u"不保存"_s, u"取消"_s}, 0)) {
+    case 0:
+        return SaveNetworkFile(table, ui);
+    case 1:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace pluvenor

@@ -55,8 +55,15 @@ NetworkFileContent ReadNetworkFile(const QString &path);
 // → "没有数据可以保存！"; save dialog proposing "室外详算数据.txt"; loading into a table
 // with data asks "载入数据会使现有的数据丢失，继续吗？"; a file that is not a network file or
 // is damaged leaves the table unchanged with a message. True when a file was written /
-// loaded.
-bool SaveNetworkFile(const NetworkTable &table, NetworkUserInterface &ui);
+// loaded; the table then counts as saved.
+bool SaveNetworkFile(NetworkTable &table, NetworkUserInterface &ui);
 bool LoadNetworkFile(NetworkTable &table, NetworkUserInterface &ui);
+
+// Closing the program with a sewer line changed since it was last saved or loaded (or
+// never saved) asks "室外详算的数据还没有保存，要保存吗？" with 保存 / 不保存 / 取消; 保存 saves as
+// 保存数据 does. True when the program may close: nothing to save, 不保存, or saved; a
+// cancelled or failed save, and 取消, keep it open.
+bool NetworkTableMayClose(NetworkTable &table, NetworkUserInterface &ui);
+QString NetworkSaveBeforeCloseQuestion();
 
 } // namespace pluvenor

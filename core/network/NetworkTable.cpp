@@ -69,7 +69,33 @@ void NetworkTable::setCell(int row, int column, const QString &text)
 {
     if (row < 1 || row > rowCount() || column < 0 || column >= NetworkColumnCount)
         return;
-    m_rows[size_t(row - 1)][size_t(column)] = text;
+    QString &cell = m_rows[size_t(row - 1)][size_t(column)];
+    // Writing the text a cell holds changes nothing (a modify confirmed unchanged, a
+    // calculation that gives the same results).
+    if (cell == text)
+        return;
+    cell = text;
+    changedFrom(row);
+}
+
+void NetworkTable::changedFrom(int row)
+{
+    ++m_revision;
+    if (row >= 1 && size_t(row) <= m_basis.size())
+        m_basis.resize(size_t(row - 1));
+}
+
+void NetworkTable::beginCalculation(const NetworkCalcSettings &settings)
+{
+    m_basis.clear();
+    m_settings = settings;
+    m_deletedSinceCalc = false;
+}
+
+void NetworkTable::recordSegment(int row, const SegmentBasis &basis)
+{
+    if (row == calculatedRows() + 1 && row <= rowCount())
+        m_basis.push_back(basis);
 }
 
 bool NetworkTable::IsNetworkEmpty() const
@@ -84,6 +110,8 @@ bool NetworkTable::DeleteSegment(int currentRow, NetworkUserInterface &ui)
     const QString question = u"确定要删除管段“%1”吗？"_s.arg(cell(currentRow, ColSegment).trimmed());
     if (!ui.askOkCancel(NetworkIcon::Warning, u"删除"_s, question))
         return false;
+    changedFrom(currentRow);
+    m_deletedSinceCalc = true;
     if (rowCount() == 1) {
         m_rows[0] = Row();
     } else {
@@ -110,6 +138,7 @@ int NetworkTable::MoveSegmentUp(int currentRow)
     if (currentRow < 2 || currentRow > rowCount() || IsNetworkEmpty())
         return currentRow;
     swapData(m_rows[size_t(currentRow - 1)], m_rows[size_t(currentRow - 2)]);
+    changedFrom(currentRow - 1);
     notifyChanged();
     return currentRow - 1;
 }
@@ -119,6 +148,7 @@ int NetworkTable::MoveSegmentDown(int currentRow)
     if (currentRow < 1 || currentRow >= rowCount() || IsNetworkEmpty())
         return currentRow;
     swapData(m_rows[size_t(currentRow - 1)], m_rows[size_t(currentRow)]);
+    changedFrom(currentRow);
     notifyChanged();
     return currentRow + 1;
 }
@@ -128,6 +158,7 @@ bool NetworkTable::ClearAllData(NetworkUserInterface &ui)
     if (!ui.askOkCancel(NetworkIcon::Warning, u"确认"_s, u"确定要清空所有的数据吗？"_s))
         return false;
     m_rows.assign(1, Row());
+    changedFrom(1);
     totalArea = u"0.0000"_s;
     totalLength = u"0.00"_s;
     notifyChanged();
@@ -137,6 +168,7 @@ bool NetworkTable::ClearAllData(NetworkUserInterface &ui)
 int NetworkTable::appendRow()
 {
     m_rows.emplace_back();
+    changedFrom(rowCount());
     return rowCount();
 }
 
@@ -147,6 +179,7 @@ void NetworkTable::insertBlankRowBefore(int row)
         return;
     }
     m_rows.emplace_back();
+    changedFrom(row);
     // From the bottom up, so that no row is overwritten; column 0 stays positional.
     for (int r = rowCount(); r > row; --r)
         for (int c = 1; c < NetworkColumnCount; ++c)
@@ -157,14 +190,16 @@ void NetworkTable::insertBlankRowBefore(int row)
 
 void NetworkTable::clearRow(int row)
 {
-    if (row >= 1 && row <= rowCount())
+    if (row >= 1 && row <= rowCount() && m_rows[size_t(row - 1)] != Row()) {
         m_rows[size_t(row - 1)] = Row();
+        changedFrom(row);
+    }
 }
 
 void NetworkTable::Renumber()
 {
     for (int r = 1; r <= rowCount(); ++r)
-        m_rows[size_t(r - 1)][ColSegment] = SegmentNumber(r);
+        setCell(r, ColSegment, SegmentNumber(r));
 }
 
 void NetworkTable::setRows(std::vector<Row> rows)
@@ -172,6 +207,9 @@ void NetworkTable::setRows(std::vector<Row> rows)
     if (rows.empty())
         rows.emplace_back();
     m_rows = std::move(rows);
+    changedFrom(1);
+    // Another table altogether (a file loaded): it was not calculated here.
+    m_settings.reset();
     notifyChanged();
 }
 

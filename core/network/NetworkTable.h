@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace pluvenor {
@@ -56,6 +57,25 @@ QString SegmentNumber(int row);
 // that large is a drainage design.
 bool IsNetworkInputValue(double x, int decimals, bool zeroAllowed);
 
+// What one segment's intensity was calculated with: kept beside the table (not in the data
+// file), so that the calculation book states what was used rather than what is selected now.
+struct SegmentBasis {
+    QString formulaText;     // display text of the formula (A_显示公式), or the lookup-table note
+    double returnPeriod = 0; // P (years)
+    QString province, city;
+    bool operator==(const SegmentBasis &) const = default;
+};
+
+// The main window's settings a calculation of the table depends on besides the cells: when
+// one of them changes, every segment needs calculating again.
+struct NetworkCalcSettings {
+    QString province, city;
+    QString formula; // the formula the list selects (its display text), or the automatic choice
+    QString t1;      // 地面集水t1 as a number text
+    bool byInner = true;
+    bool operator==(const NetworkCalcSettings &) const = default;
+};
+
 // OK/Cancel questions and message boxes of the network operations. The window implements
 // them with message boxes (Cancel the default button), tests with scripted answers.
 enum class NetworkIcon { Error, Warning, Information, Question };
@@ -69,6 +89,14 @@ public:
     // "描述|*.ext|描述|*.*" form of the program's dialogs.
     virtual QString askSaveFileName(const QString &proposedName, const QString &filter) = 0;
     virtual QString askOpenFileName(const QString &filter) = 0;
+    // A question with buttons of its own: the index of the button chosen, -1 when the box
+    // was closed without one. Where nobody can answer, nothing is chosen.
+    virtual int askChoice(NetworkIcon icon, const QString &caption, const QString &text, const QStringList &buttons,
+                          int defaultButton)
+    {
+        (void)icon, (void)caption, (void)text, (void)buttons, (void)defaultButton;
+        return -1;
+    }
 };
 
 // The network table: row 0 the headings, rows 1…n the segments in chain order, every value
@@ -113,8 +141,31 @@ public:
     void insertBlankRowBefore(int row);    // rows row…n move down with columns 1…19
     void clearRow(int row);
     void Renumber();                       // column 0 of every data row
-    // Replaces all data rows (at least one); column texts as given.
+    // Replaces all data rows (at least one); column texts as given. The table counts as
+    // never calculated.
     void setRows(std::vector<Row> rows);
+
+    // --- what the last 初算/复算 used ------------------------------------------------
+    // Rows 1…calculatedRows() stand as the last calculation left them, each with what its
+    // intensity was calculated with. A change of a row's cells, or a row inserted, deleted
+    // or moved, ends that run at the row above it (the rows below depend on the rows above).
+    int calculatedRows() const { return int(m_basis.size()); }
+    const std::vector<SegmentBasis> &segmentBasis() const { return m_basis; }
+    // The settings of the last calculation; none before the first.
+    const std::optional<NetworkCalcSettings> &calcSettings() const { return m_settings; }
+    // A segment was deleted since: the totals still count it, also when every row left
+    // stands as calculated (the last one deleted).
+    bool segmentDeletedSinceCalculation() const { return m_deletedSinceCalc; }
+    // A calculation starts: the record is forgotten, the settings kept for the comparison.
+    void beginCalculation(const NetworkCalcSettings &settings);
+    // Row `row` is calculated with `basis`; rows are recorded in order from row 1.
+    void recordSegment(int row, const SegmentBasis &basis);
+
+    // --- saved state -----------------------------------------------------------------
+    // The table holds data that differ from the file last saved or loaded (or that were
+    // never saved). An empty table has nothing to save.
+    bool changedSinceSaved() const { return m_revision != m_savedRevision && !IsNetworkEmpty(); }
+    void markSaved() { m_savedRevision = m_revision; }
 
     // Called after every operation that changed cells, rows or totals (a view resets
     // itself); one listener, NetworkTableModel installs itself.
@@ -126,8 +177,15 @@ public:
     }
 
 private:
+    // Cells of `row` and below changed: the calculated run ends above it.
+    void changedFrom(int row);
+
     std::vector<Row> m_rows;
     std::function<void()> m_changed;
+    std::vector<SegmentBasis> m_basis;
+    std::optional<NetworkCalcSettings> m_settings;
+    bool m_deletedSinceCalc = false;
+    quint64 m_revision = 0, m_savedRevision = 0;
 };
 
 } // namespace pluvenor

@@ -1,5 +1,7 @@
 #include "network/NetworkTableModel.h"
 
+#include <QColor>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace pluvenor {
@@ -41,7 +43,18 @@ QVariant NetworkTableModel::data(const QModelIndex &index, int role) const
             return QVariant(Qt::AlignCenter);
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     }
+    if (role == Qt::ForegroundRole && m_greyFrom > 0 && tableRow(index.row()) >= m_greyFrom)
+        return QColor(Qt::gray);
     return QVariant();
+}
+
+void NetworkTableModel::setGreyFromRow(int row)
+{
+    if (row == m_greyFrom)
+        return;
+    m_greyFrom = row;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, NetworkColumnCount - 1), {Qt::ForegroundRole});
 }
 
 QVariant NetworkTableModel::headerData(int section, Qt::Orientation orientation, int role) const

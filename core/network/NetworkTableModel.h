@@ -23,12 +23,16 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     NetworkTable &table() { return m_table; }
+    // Rows from this data row on are drawn grey (they need calculating again); 0: none.
+    void setGreyFromRow(int row);
+    int greyFromRow() const { return m_greyFrom; }
     // Data row of the table (1-based) for a model row, and back.
     static int tableRow(int modelRow) { return modelRow + 1; }
     static int modelRow(int tableRow) { return tableRow - 1; }
 
 private:
     NetworkTable &m_table;
+    int m_greyFrom = 0;
 };
 
 // Column widths in pixels: each heading's width in the main window's font plus 10, the

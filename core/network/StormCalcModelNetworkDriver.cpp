@@ -65,8 +65,18 @@ StormCalcModelNetworkDriver::RunResult StormCalcModelNetworkDriver::runDriver()
     }
     result.computed = std::isfinite(d.A_暴雨强度_LSha) && std::isfinite(d.A_总雨水流量_ls)
         && std::isfinite(d.A_总雨水流量_m3s);
-    if (result.computed)
+    if (result.computed) {
+        result.basis.returnPeriod = d.A_重现期;
+        result.basis.province = d.Province;
+        result.basis.city = d.City;
+        // A city's intensity table shows "q = …" in place of the fraction: no formula was
+        // used for this row, although one stands selected.
+        if (!m_model.panel.fractionVisible && m_model.panel.caption.startsWith(u"q = "_s))
+            result.basis.formulaText = TabulatedIntensityText(d.Province, d.City);
+        else if (m_model.CurrentFormula)
+            result.basis.formulaText = m_model.CurrentFormula->A_显示公式;
         return result;
+    }
     // Its reads of t1 and the default slope: a failure has put the balloon at the box.
     double scratch = 0;
     if (!m_model.ReadInputValue(Box::StormTime, scratch, m_model.labelOf(Box::StormTime))
@@ -78,6 +88,46 @@ StormCalcModelNetworkDriver::RunResult StormCalcModelNetworkDriver::runDriver()
         + u"年、汇流时间t="_s + GeneralNumberText(d.A_降雨历时) + u"分钟的暴雨强度公式，"_s + u"\r\n"_s
         + u"请检查城市、公式和重现期！"_s;
     return result;
+}
+
+NetworkCalcSettings StormCalcModelNetworkDriver::calcSettings()
+{
+    return NetworkCalcSettingsOf(m_model);
+}
+
+QString TabulatedIntensityText(const QString &province, const QString &city)
+{
+    return u"按%1-%2暴雨强度表直接查表"_s.arg(province, city);
+}
+
+NetworkCalcSettings NetworkCalcSettingsOf(StormCalcModel &model)
+{
+    NetworkCalcSettings s;
+    s.province = model.SelectedProvince;
+    s.city = model.SelectedCity;
+    const auto displayText = [](const TFormulaObject &f) {
+        TFormulaObject copy = f;
+        BuildFormulaTexts(copy);
+        return copy.A_显示公式;
+    };
+    std::optional<AutoCityRow> autoRow;
+    if (!s.province.isEmpty() && !s.city.isEmpty())
+        autoRow = model.db.autoCity(s.province, s.city);
+    if (autoRow && !model.showMainFormulaOnly) {
+        // The automatic choice picks per segment among the city's formulas: a change of any
+        // of them, not of the list's selection, changes the results.
+        s.formula = u"自动选择%1"_s.arg(autoRow->calc_type);
+        for (const auto &f : model.CityFormulas)
+            s.formula += u'\n' + displayText(*f);
+    } else if (model.formulaIndex >= 0 && model.formulaIndex < model.formulaItems.size()
+               && model.formulaItems[model.formulaIndex].formula) {
+        s.formula = displayText(*model.formulaItems[model.formulaIndex].formula);
+    }
+    const QString t1 = model.edits[size_t(Box::StormTime)].trimmed();
+    const auto value = ParseDecimal(t1);
+    s.t1 = value ? GeneralNumberText(*value) : t1;
+    s.byInner = model.calcByInner;
+    return s;
 }
 
 TPipeMaterial StormCalcModelNetworkDriver::loadPipeMaterial(const QString &name)

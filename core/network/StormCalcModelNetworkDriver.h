@@ -17,11 +17,19 @@ public:
     QString defaultSlopeText() const override;
     bool readT1(double &t1Minutes) override;
     RunResult runDriver() override;
+    NetworkCalcSettings calcSettings() override;
     TPipeMaterial loadPipeMaterial(const QString &name) override;
 
 private:
     StormCalcModel &m_model;
 };
+
+// The settings of the main window a calculation of the table depends on, as they stand.
+// Throws pluvenor::Error when the database cannot be read.
+NetworkCalcSettings NetworkCalcSettingsOf(StormCalcModel &model);
+
+// The formula text of a segment whose intensity came from the city's intensity table.
+QString TabulatedIntensityText(const QString &province, const QString &city);
 
 // The row dialog's defaults from the main window's mode-4 boxes.
 NetworkRowDefaults NetworkRowDefaultsOf(const StormCalcModel &model);

@@ -244,7 +244,7 @@ CalcBookData TwoSegments()
     d.province = u"天津"_s;
     d.city = u"天津"_s;
     d.formulaText = u"q=2141×(1+0.562lgP)/(t+7.0)^0.693"_s;
-    d.returnPeriod = 3;
+    d.returnPeriods = u"3"_s;
     d.defaultMaterial = u"HDPE双壁波纹管"_s;
     return d;
 }
@@ -328,7 +328,7 @@ std::map<std::pair<int, int>, Expected> ExpectedCells(const CalcBookData &d)
     std::map<std::pair<int, int>, Expected> cells;
     cells[{1, 0}] = {u"排水管道计算表"_s};
     cells[{3, 0}] = {u"一、雨水计算："_s};
-    cells[{5, 0}] = {u"  默认重现期P(年): P="_s + GeneralNumberText(d.returnPeriod) + u"年  "_s};
+    cells[{5, 0}] = {u"  默认重现期P(年): P="_s + d.returnPeriods + u"年  "_s};
     cells[{7, 0}] = {WithoutForbiddenCharacters(u"  地区: %1-%2      默认管材: %3"_s.arg(d.province, d.city, d.defaultMaterial))};
     cells[{8, 0}] = {WithoutForbiddenCharacters(u"  暴雨强度公式: "_s + d.formulaText + u" "_s)};
     cells[{12, 0}] = {u"重力自流状态计算"_s};

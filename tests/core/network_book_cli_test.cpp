@@ -75,6 +75,9 @@ TEST_F(NetworkBookCli, CalcWritesTheBookOfTheCalculatedTable)
     EXPECT_TRUE(strings.contains(u"天津-天津"_s)) << strings.toStdString();
     EXPECT_TRUE(strings.contains(u"1-2"_s) && strings.contains(u"2-3"_s));
     EXPECT_TRUE(strings.contains(u"矩形明沟 n=0.013"_s));
+    // Both segments at P = 3 with Tianjin's formula 1 (zone I).
+    EXPECT_TRUE(strings.contains(u"  默认重现期P(年): P=3年  "_s));
+    EXPECT_TRUE(strings.contains(u"  暴雨强度公式: q=2141(1+0.7562lgP)/(t+9.6093)^0.6893"_s));
     // Two segments: sheet rows 14 and 15, and no third.
     const QString sheet = part(book + u".xlsx"_s, "xl/worksheets/sheet1.xml");
     EXPECT_TRUE(sheet.contains(u"<row r=\"15\""_s)) << sheet.left(400).toStdString();
@@ -84,10 +87,31 @@ TEST_F(NetworkBookCli, CalcWritesTheBookOfTheCalculatedTable)
 TEST_F(NetworkBookCli, BookOfTheTableAsItStandsAndItsErrors)
 {
     const QString book = dir.filePath(u"表.xlsx"_s);
-    CliRun r = cli({u"network"_s, u"book"_s, table, u"-o"_s, book, u"--province"_s, u"天津"_s, u"--city"_s, u"天津"_s,
-                    u"--P"_s, u"5"_s});
+    const QStringList place = {u"--province"_s, u"天津"_s, u"--city"_s, u"天津"_s};
+    // Never calculated: no intensity follows from any formula.
+    CliRun r = cli(QStringList{u"network"_s, u"book"_s, table, u"-o"_s, book} + place);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(u"管段\"1-2\"的暴雨强度与所选公式不符，请先初算或复算"_s)) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(book));
+
+    const QString calculated = dir.filePath(u"算.txt"_s);
+    r = cli(QStringList{u"network"_s, u"calc"_s, table, u"-o"_s, calculated} + place);
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
-    EXPECT_TRUE(part(book, "xl/sharedStrings.xml").contains(u"天津-天津"_s));
+    r = cli(QStringList{u"network"_s, u"book"_s, calculated, u"-o"_s, book} + place);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QString strings = part(book, "xl/sharedStrings.xml");
+    EXPECT_TRUE(strings.contains(u"天津-天津"_s));
+    EXPECT_TRUE(strings.contains(u"  默认重现期P(年): P=3年  "_s));
+    EXPECT_TRUE(strings.contains(u"  暴雨强度公式: q=2141(1+0.7562lgP)/(t+9.6093)^0.6893"_s));
+    // Another formula or another P than the numbers were calculated with: refused.
+    for (const QStringList &other : {QStringList{u"--formula"_s, u"2"_s}, QStringList{u"--P"_s, u"5"_s}}) {
+        r = cli(QStringList{u"network"_s, u"book"_s, calculated, u"-o"_s, dir.filePath(u"别.xlsx"_s)} + place + other);
+        EXPECT_EQ(r.code, 1) << other.join(u' ').toStdString();
+        EXPECT_TRUE(r.err.contains(u"管段\"1-2\"的暴雨强度与所选公式不符"_s)) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(dir.filePath(u"别.xlsx"_s)));
+    }
+    r = cli(QStringList{u"network"_s, u"book"_s, calculated, u"-o"_s, book, u"--P"_s, u"3"_s} + place);
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
 
     r = cli({u"network"_s, u"book"_s, table, u"-o"_s, book, u"--province"_s, u"天津"_s, u"--city"_s, u"天津"_s,
              u"--P"_s, u"-5"_s});

@@ -183,7 +183,7 @@ TEST(NetworkFile, SaveAndLoadActions)
     EXPECT_EQ(ui.messages, QStringList{u"提示|没有数据可以保存！"_s});
 
     // netz.dat is saved as netz.txt.
-    const NetworkTable t = threeSegments();
+    NetworkTable t = threeSegments();
     ui = ScriptedNetworkUi();
     ui.saveName = dir.filePath(u"netz.dat"_s);
     ASSERT_TRUE(SaveNetworkFile(t, ui));
@@ -197,7 +197,7 @@ TEST(NetworkFile, SaveAndLoadActions)
 
     // Saving netz.dat again would replace netz.txt, which the dialog did not ask about.
     ui.answers = {false};
-    EXPECT_FALSE(SaveNetworkFile(threeSegments(), ui));
+    EXPECT_FALSE(SaveNetworkFile(t, ui));
     EXPECT_EQ(ui.questions.size(), 1);
 
     // A write that fails leaves no file and says why.

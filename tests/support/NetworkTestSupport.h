@@ -51,8 +51,22 @@ public:
         ++openDialogs;
         return openName;
     }
+    // Choices come from their own script (-1, none chosen, when it is empty).
+    int askChoice(NetworkIcon, const QString &caption, const QString &text, const QStringList &buttons,
+                  int) override
+    {
+        questions << caption + u'|' + text;
+        choiceButtons = buttons;
+        if (choices.empty())
+            return -1;
+        const int c = choices.front();
+        choices.pop_front();
+        return c;
+    }
 
     std::deque<bool> answers;
+    std::deque<int> choices;
+    QStringList choiceButtons;
     QStringList messages, errors, questions;
     QString saveName, openName, proposedName, saveFilter, openFilter;
     int openDialogs = 0;

@@ -9,10 +9,13 @@
 #include "network/NetworkFile.h"
 #include "network/NetworkTableModel.h"
 
+#include <QColor>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -30,6 +33,7 @@ namespace {
 struct ScriptedAnswers final : NetworkUserInterface {
     QStringList said;        // "caption|text" of every message and question, in order
     QList<bool> okAnswers;   // next answers to OK/Cancel questions (Cancel when none left)
+    QList<int> choices;      // next buttons chosen in questions with buttons of their own (none when none left)
     QString saveName, openName;
 
     void showMessage(NetworkIcon, const QString &caption, const QString &text) override
@@ -40,6 +44,11 @@ struct ScriptedAnswers final : NetworkUserInterface {
     {
         said << caption + u'|' + text;
         return okAnswers.isEmpty() ? false : okAnswers.takeFirst();
+    }
+    int askChoice(NetworkIcon, const QString &caption, const QString &text, const QStringList &, int) override
+    {
+        said << caption + u'|' + text;
+        return choices.isEmpty() ? -1 : choices.takeFirst();
     }
     QString askSaveFileName(const QString &, const QString &) override { return saveName; }
     QString askOpenFileName(const QString &) override { return openName; }
@@ -392,6 +401,100 @@ private slots:
         QVERIFY(QFileInfo(book).size() > 1000);
     }
 
+    // After 初算 the table stands as calculated; a move, another formula or another city
+    // marks it (status line, grey rows), and 输出结果 asks to calculate first.
+    void staleTableIsMarkedAndTheBookAsksToCalculateFirst()
+    {
+        auto w = open();
+        TNetworkPanel &p = *w->network;
+        QStringList opened;
+        p.openBook = [&](const QString &path) { opened << path; };
+        for (auto [box, text] : {std::pair{w->cbb_Province, u"天津"_s}, std::pair{w->cbb_City, u"天津"_s}}) {
+            choose(box, text);
+            emit box->textActivated(text);
+        }
+        QCOMPARE(w->cbb_City->currentText(), u"天津"_s);
+        addThreeSegments(*w);
+        if (QTest::currentTestFailed())
+            return;
+        const QAbstractItemModel *grid = p.SG_DetailCalc->model();
+        const auto grey = [grid](int row) { return grid->index(row - 1, 1).data(Qt::ForegroundRole) == QVariant(QColor(Qt::gray)); };
+        QVERIFY(!p.lbl_CalcState->isHidden()); // not calculated yet
+        QVERIFY(p.lbl_CalcState->text().contains(u"尚未初算或复算"_s));
+        QVERIFY(!grey(1));
+
+        button(*w, 4)->click();
+        QVERIFY(p.lbl_CalcState->isHidden());
+        QVERIFY(!grey(1) && !grey(3));
+
+        p.selectRow(2);
+        p.mni_MoveDown->trigger();
+        QVERIFY(!p.lbl_CalcState->isHidden());
+        QCOMPARE(p.lbl_CalcState->text(), u"管段“2-3”起（灰色）在上次计算后有改动或未算完，请初算或复算。"_s);
+        QVERIFY(!grey(1) && grey(2) && grey(3));
+        // The grid moves down below the line.
+        QVERIFY(p.SG_DetailCalc->geometry().top() >= p.lbl_CalcState->geometry().bottom());
+
+        m_answers.said.clear();
+        m_answers.choices = {2}; // 取消
+        button(*w, 5)->click();
+        QCOMPARE(m_answers.said.size(), 1);
+        QVERIFY(m_answers.said[0].startsWith(u"询问|管段“2-3”起（灰色）"_s));
+        QVERIFY(m_answers.said[0].contains(u"先初算还是复算，再输出结果？"_s));
+        QVERIFY(opened.isEmpty());
+
+        m_answers.said.clear();
+        m_answers.choices = {0}; // 初算, then the book
+        m_answers.saveName = m_dir->filePath(u"计算书.xlsx"_s);
+        button(*w, 5)->click();
+        QCOMPARE(m_answers.said.size(), 1);
+        QCOMPARE(opened, QStringList{m_answers.saveName});
+        QVERIFY(p.lbl_CalcState->isHidden());
+        QVERIFY(!grey(2));
+
+        // Another formula of the city outdates every row.
+        QVERIFY(w->ComboBoxFormulaInCity->count() > 1);
+        choose(w->ComboBoxFormulaInCity, w->ComboBoxFormulaInCity->itemText(1));
+        QVERIFY(!p.lbl_CalcState->isHidden());
+        QVERIFY(p.lbl_CalcState->text().contains(u"公式已改变"_s));
+        QVERIFY(grey(1) && grey(3));
+        choose(w->ComboBoxFormulaInCity, w->ComboBoxFormulaInCity->itemText(0));
+        QVERIFY(p.lbl_CalcState->isHidden());
+    }
+
+    // Closing the window with a line not saved asks 保存 / 不保存 / 取消.
+    void closingAsksToSaveTheLine()
+    {
+        auto w = open();
+        QVERIFY(w->close()); // nothing entered: nothing asked
+        QVERIFY(m_answers.said.isEmpty());
+        w->show();
+        addThreeSegments(*w);
+        if (QTest::currentTestFailed())
+            return;
+        m_answers.said.clear();
+        m_answers.choices = {2}; // 取消
+        QVERIFY(!w->close());
+        QVERIFY(w->isVisible());
+        QCOMPARE(m_answers.said, QStringList{u"询问|室外详算的数据还没有保存，要保存吗？"_s});
+
+        m_answers.choices = {0}; // 保存
+        m_answers.saveName = m_dir->filePath(u"线.txt"_s);
+        QVERIFY(w->close());
+        QVERIFY(QFile::exists(m_answers.saveName));
+
+        // Saved and unchanged: closes without a question; a change asks again, 不保存 closes.
+        w->show();
+        m_answers.said.clear();
+        QVERIFY(w->close());
+        QVERIFY(m_answers.said.isEmpty());
+        w->show();
+        button(*w, 4)->click();
+        m_answers.choices = {1};
+        QVERIFY(w->close());
+        QCOMPARE(m_answers.said.size(), 1);
+    }
+
     // The command line calculates a file saved by the window into the very table the
     // window shows after 初算.
     void theCommandLineCalculatesAsTheWindowDoes()
@@ -555,6 +658,23 @@ int main(int argc, char **argv)
         QTest::qWait(200);
         p.maximisedWindow()->grab().save(dir + u"/network-maximised.png"_s);
         p.maximisedWindow()->close();
+        // A segment moved after 初算: the status line over the grid, the rows from it grey.
+        p.selectRow(5);
+        p.mni_MoveDown->trigger();
+        QTest::qWait(200);
+        w.grab().save(dir + u"/network-stale.png"_s);
+        p.mni_MaxXiangSuanArea->trigger();
+        QTest::qWait(200);
+        p.maximisedWindow()->grab().save(dir + u"/network-stale-maximised.png"_s);
+        p.maximisedWindow()->close();
+        // 输出结果 on that table: the question before the book, answered 取消.
+        QTimer::singleShot(300, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                box->grab().save(dir + u"/network-book-question.png"_s);
+                box->reject();
+            }
+        });
+        p.btn_XiangSuan1Click(5);
         return 0;
     }
     NetworkPanelTest test;
