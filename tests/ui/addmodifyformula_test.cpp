@@ -416,6 +416,28 @@ int main(int argc, char **argv)
         d.ButtonOK->click();
         QTest::qWait(200);
         d.screen()->grabWindow(0).save(dir + u"/formula-dialog-balloon.png"_s);
+        // Modifying a formula with long coefficients, at the dialog's font and at 24 px.
+        d.Balloon->hide();
+        for (const int pixels : {0, 24}) {
+            TFormAddModifyFormula m;
+            if (pixels > 0)
+                for (QWidget *piece : m.PanelExpression_1->findChildren<QWidget *>()) {
+                    QFont f = piece->font();
+                    f.setPixelSize(pixels);
+                    piece->setFont(f);
+                }
+            m.model.caption = u"修改"_s;
+            m.model.province = u"天津"_s;
+            m.model.city = u"天津"_s;
+            m.model.a1 = u"3106.254"_s;
+            m.model.c = u"0.8335"_s;
+            m.model.b = u"13.4757"_s;
+            m.model.n = u"0.7386"_s;
+            m.render();
+            m.show();
+            QTest::qWait(200);
+            m.grab().save(dir + u"/formula-dialog-modify%1.png"_s.arg(pixels > 0 ? u"-large"_s : QString()));
+        }
         return 0;
     }
     AddModifyFormulaTest dialog;

@@ -338,7 +338,7 @@ private slots:
             QMessageBox::critical(w.get(), caption, text);
         };
         QLineEdit *p = w->edit(Box::RepeatYear);
-        // 1 + 0.811·lg P < 0 below P ≈ 0.06: the intensity is negative, an error.
+        // 天津's formula 1 has C = 0.7562: 1 + C·lg 0.01 = 1 − 1.51 < 0, a negative intensity.
         typeInto(p, u"0.01"_s);
         QCOMPARE(shown, 1);
         QTest::keyRelease(p, closeKey);
@@ -507,6 +507,7 @@ int main(int argc, char **argv)
     if (argc > 1 && QByteArray(argv[1]) == "screenshots") {
         // Screenshots for a person to look at (tools/screenshot-main-window.sh).
         const QString dir = qEnvironmentVariable("PLUVENOR_SCREENSHOT_DIR", u"/tmp"_s);
+        SetUpApplication();
         QTemporaryDir tmp;
         TFormStormCalc w(MakeProgramPaths(tmp.path(), tmp.filePath(u"appdata"_s)));
         w.show();
@@ -533,6 +534,44 @@ int main(int argc, char **argv)
         shot(u"mode3-rectangular-ditch"_s);
         w.RadioButton4->click();
         shot(u"mode4"_s);
+        // The error box of P = 0.01, closed with Enter: shown once (the count is in the name).
+        w.RadioButton1->click();
+        const int tianjin = w.cbb_Province->findText(u"天津"_s);
+        w.cbb_Province->setCurrentIndex(tianjin);
+        emit w.cbb_Province->activated(tianjin);
+        emit w.cbb_Province->textActivated(u"天津"_s);
+        w.edit(Box::RepeatYear)->setFocus();
+        w.edit(Box::RepeatYear)->setText(u"0.0"_s);
+        int boxes = 0;
+        const auto original = w.messageSink;
+        w.messageSink = [&](MessageKind kind, const QString &caption, const QString &text) {
+            ++boxes;
+            QTimer::singleShot(300, [&] {
+                w.screen()->grabWindow(0).save(dir + u"/error-box.png"_s);
+                QTest::keyPress(QApplication::activeModalWidget(), Qt::Key_Return);
+            });
+            original(kind, caption, text);
+        };
+        QTest::keyClick(w.edit(Box::RepeatYear), Qt::Key_1);
+        QTest::keyRelease(w.edit(Box::RepeatYear), Qt::Key_Return);
+        QTest::qWait(200);
+        w.screen()->grabWindow(0).save(dir + u"/error-box-closed-%1-shown.png"_s.arg(boxes));
+        w.messageSink = original;
+
+        // Qt's own dialogs in Chinese: a question with OK and Cancel, the data file's dialog.
+        QTimer::singleShot(300, [&] {
+            QWidget *box = QApplication::activeModalWidget();
+            box->grab().save(dir + u"/qt-message-box.png"_s);
+            box->close();
+        });
+        w.confirmSink(u"确认"_s, u"确定要删除吗？"_s);
+        QTimer::singleShot(500, [&] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            dialog->grab().save(dir + u"/qt-file-dialog.png"_s);
+            dialog->close();
+        });
+        w.network->userInterface->askSaveFileName(u"室外详算数据.txt"_s, u"文本文件（*.txt）|*.txt|文本文件（*.*）|*.*"_s);
+
         // Type-to-search: the list stays open under the typed initials (a whole-screen shot,
         // the list is a window of its own).
         w.RadioButton1->click();
@@ -542,6 +581,7 @@ int main(int argc, char **argv)
         QTest::keyClicks(w.cbb_Province->lineEdit(), u"h"_s);
         QTest::qWait(300);
         w.screen()->grabWindow(0).save(dir + u"/typing.png"_s);
+
         return 0;
     }
     StormCalcWindowTest test;
