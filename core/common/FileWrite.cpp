@@ -2,10 +2,13 @@
 
 #include "common/Error.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QRandomGenerator>
 #include <QSaveFile>
+#include <QThread>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -72,13 +75,20 @@ UserFileLock::UserFileLock(const QString &path, int timeoutMs)
     // lock older than this belongs to a program that hangs and is taken over. A lock of a
     // program that has ended (killed) is taken over at once.
     m_lock->setStaleLockTime(60000);
-    if (m_lock->tryLock(timeoutMs)) {
-        ReachWriteStep(WriteStep::Locked);
-        return;
+    // Tried again every 10-20 ms: QLockFile's own waiting doubles its pause up to seconds,
+    // so that among several waiting programs one could miss every chance until its time
+    // is up while the lock is free most of the time.
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!m_lock->tryLock(0)) {
+        if (m_lock->error() != QLockFile::LockFailedError) {
+            m_lock.reset();
+            return;
+        }
+        if (deadline.hasExpired())
+            throw Error(u"文件“%1”正由另一个程序修改，请稍后再试"_s.arg(QDir::toNativeSeparators(path)));
+        QThread::msleep(10 + QRandomGenerator::global()->bounded(10u));
     }
-    if (m_lock->error() == QLockFile::LockFailedError)
-        throw Error(u"文件“%1”正由另一个程序修改，请稍后再试"_s.arg(QDir::toNativeSeparators(path)));
-    m_lock.reset();
+    ReachWriteStep(WriteStep::Locked);
 }
 
 UserFileLock::~UserFileLock() = default;
