@@ -113,7 +113,7 @@ int writeTable(const NetworkTable &table, const QString &path)
     if (error.isEmpty())
         return 0;
     err(u"出错："_s + error);
-    return 2;
+    return 1; // a refused or failed write, as every command's
 }
 
 int writeBook(const CalcBookData &data, const QString &path)

@@ -10,8 +10,6 @@
 #include "userdata/UserFormulaEditing.h"
 #include "userdata/UserFormulaFile.h"
 
-#include <QFileInfo>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace pluvenor::cli {
@@ -88,35 +86,44 @@ int runUserFormula(CommandLine &cl)
         return usage();
     const QString action = a[0];
     const QString path = MakeProgramPaths(cl.programDir).UserFormulaFile;
-    QStringList lines = QFileInfo::exists(path) ? ReadUserFormulaFile(path) : QStringList();
 
+    // The file is read, changed and written under its lock: a refused file (not read
+    // completely) or a lock held too long by another program throws Error (exit 1).
     if (action == u"add"_s && a.size() == 8) {
         FormulaDialogModel dialog;
         if (!readFormula(a.mid(1), dialog))
             return 2;
-        const int id = StoreUserFormulaLine(lines, dialog.input());
-        WriteUserFormulaFile(path, lines);
+        int id = 0;
+        EditUserFormulaFile(path, [&](QStringList &lines) {
+            id = StoreUserFormulaLine(lines, dialog.input());
+            return true;
+        });
         out(QString::number(id) + u'\n');
         return 0;
     }
     if (action == u"modify"_s && a.size() == 9) {
-        const int id = formulaIdOf(a[1], lines);
-        if (id == 0)
-            return 2;
         FormulaDialogModel dialog;
         if (!readFormula(a.mid(2), dialog))
             return 2;
-        StoreUserFormulaLine(lines, dialog.input(), id);
-        WriteUserFormulaFile(path, lines);
+        int id = 0;
+        if (!EditUserFormulaFile(path, [&](QStringList &lines) {
+                id = formulaIdOf(a[1], lines);
+                if (id != 0)
+                    StoreUserFormulaLine(lines, dialog.input(), id);
+                return id != 0;
+            }))
+            return 2;
         out(QString::number(id) + u'\n');
         return 0;
     }
     if (action == u"delete"_s && a.size() == 2) {
-        const int id = formulaIdOf(a[1], lines);
-        if (id == 0)
+        if (!EditUserFormulaFile(path, [&](QStringList &lines) {
+                const int id = formulaIdOf(a[1], lines);
+                if (id != 0)
+                    DeleteUserFormulaLine(lines, QString::number(id));
+                return id != 0;
+            }))
             return 2;
-        DeleteUserFormulaLine(lines, QString::number(id));
-        WriteUserFormulaFile(path, lines);
         return 0;
     }
     return usage();
@@ -137,7 +144,8 @@ lg/样式一, ln/样式一, lg/样式二, ln/样式二. C is the second coeffici
 combined coefficient A1C for 样式二. A field may not hold "|" nor begin with a double
 quote, and the formula must compute for P = 2 and t = 10.
 Exit codes: 0 done; 2 a refused input (the dialog's message) or an unknown id; 1 the
-file could not be written (it is then left as it was).)"_s);
+file could not be read completely, or written, or another program kept it locked (it is
+then left as it was).)"_s);
 }
 
 } // namespace

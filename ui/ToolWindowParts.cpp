@@ -31,25 +31,23 @@ QPushButton *MakeCaptionButton(const QString &objectName, const QString &text, Q
     return button;
 }
 
+void ShowMessageBox(QWidget *parent, MessageKind kind, const QString &caption, const QString &text)
+{
+    const QMessageBox::Icon icon = kind == MessageKind::Error         ? QMessageBox::Critical
+                                   : kind == MessageKind::Warning     ? QMessageBox::Warning
+                                   : kind == MessageKind::Information ? QMessageBox::Information
+                                                                      : QMessageBox::NoIcon;
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
+    // Messages carry texts from outside (a server's answer, file names): markup in them is
+    // shown as it is, never turned into links or pictures.
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 MessageSink DefaultMessageSink(QWidget *parent)
 {
     return [parent](MessageKind kind, const QString &caption, const QString &text) {
-        switch (kind) {
-        case MessageKind::Error:
-            QMessageBox::critical(parent, caption, text);
-            break;
-        case MessageKind::Warning:
-            QMessageBox::warning(parent, caption, text);
-            break;
-        case MessageKind::Information:
-            QMessageBox::information(parent, caption, text);
-            break;
-        case MessageKind::Plain: {
-            QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
-            box.exec();
-            break;
-        }
-        }
+        ShowMessageBox(parent, kind, caption, text);
     };
 }
 

@@ -27,6 +27,8 @@ QPushButton *MakeCaptionButton(const QString &objectName, const QString &text, Q
 using MessageSink = std::function<void(MessageKind, const QString &caption, const QString &text)>;
 using ConfirmSink = std::function<bool(const QString &caption, const QString &text)>;
 MessageSink DefaultMessageSink(QWidget *parent);
+// One message box (icon by kind, an OK button), its text always plain text.
+void ShowMessageBox(QWidget *parent, MessageKind kind, const QString &caption, const QString &text);
 ConfirmSink DefaultConfirmSink(QWidget *parent);
 
 } // namespace pluvenor

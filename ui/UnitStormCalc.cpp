@@ -8,6 +8,7 @@
 #include "UnitPipeCalc.h"
 #include "UnitPipeInfo.h"
 #include "UnitRectDitchCalc.h"
+#include "ToolWindowParts.h"
 #include "UnitUpdate.h"
 #include "calc/InputRules.h"
 #include "calc/RoofEstimateReport.h"
@@ -91,22 +92,8 @@ TFormStormCalc::TFormStormCalc(ProgramPaths paths, QWidget *parent)
     QFont font = MainWindowFont();
     setFont(font);
     messageSink = [this](MessageKind kind, const QString &caption, const QString &text) {
-        switch (kind) {
-        case MessageKind::Error:
-            QMessageBox::critical(this, caption, text);
-            break;
-        case MessageKind::Warning:
-            QMessageBox::warning(this, caption, text);
-            break;
-        case MessageKind::Information:
-            QMessageBox::information(this, caption, text);
-            break;
-        case MessageKind::Plain: {
-            QMessageBox box(QMessageBox::NoIcon, caption.isEmpty() ? BuildSettings::ProductName() : caption, text, QMessageBox::Ok, this);
-            box.exec();
-            break;
-        }
-        }
+        ShowMessageBox(this, kind, kind == MessageKind::Plain && caption.isEmpty() ? BuildSettings::ProductName() : caption,
+                       text);
     };
     confirmSink = [this](const QString &caption, const QString &text) {
         return QMessageBox::question(this, caption, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;

@@ -12,6 +12,7 @@
 #include "hydraulics/PipeCatalogue.h"
 #include "tools/ToolInterface.h"
 #include "userdata/SavedSettings.h"
+#include "userdata/UserFormulaEditing.h"
 #include "userdata/UserFormulaFile.h"
 
 #include <QFileInfo>
@@ -133,6 +134,18 @@ void StormCalcModel::UserFormulaFileWritten()
 {
     m_userFormulas.invalidate();
     userFormulas();
+}
+
+QStringList StormCalcModel::UserFormulaLinesForEdit(TextEncoding &encoding)
+{
+    if (m_userFormulas.path() == paths.UserFormulaFile && m_userFormulas.isCurrent()) {
+        encoding = m_userFormulas.data().encoding;
+        return UserFormulaLines;
+    }
+    const UserFormulaFileLines file = ReadUserFormulaFileForEdit(paths.UserFormulaFile);
+    encoding = file.encoding;
+    UserFormulaLines = file.lines;
+    return file.lines;
 }
 
 void StormCalcModel::ListPipeMaterials()

@@ -138,6 +138,12 @@ public:
     // After the program rewrote the user formula file: read it again at once, whatever its
     // time stamp says (two writes within the clock's resolution look alike).
     void UserFormulaFileWritten();
+    // The lines an edit of the user formula file starts from, with the file's encoding; the
+    // caller holds the file's lock. While the file is as it was last read, the lines in
+    // memory (UserFormulaLines, which may carry a change whose write failed); when another
+    // program changed it since, or its last read failed, the file read again. Throws Error
+    // when the file cannot be read completely (ReadUserFormulaFileForEdit).
+    QStringList UserFormulaLinesForEdit(TextEncoding &encoding);
     void ListPipeMaterials();
     PipeCatalogue &catalogue();
 

@@ -1,12 +1,12 @@
 #include "common/IniFile.h"
 
 #include "common/Error.h"
+#include "common/FileWrite.h"
 #include "common/NumberText.h"
 #include "common/UserFileRead.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -287,11 +287,18 @@ void IniFile::save(const QString &path) const
     } catch (const Error &) {
         throw Error(u"无法保存文件“%1”：其中有GBK编码不能表示的字符"_s.arg(nativePath(path)));
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Error(u"无法保存文件“%1”：%2"_s.arg(nativePath(path), file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw Error(u"无法保存文件“%1”：%2"_s.arg(nativePath(path), file.errorString()));
+    const QString reason = WriteWholeFile(path, bytes);
+    if (!reason.isEmpty())
+        throw Error(u"无法保存文件“%1”：%2"_s.arg(nativePath(path), reason));
+}
+
+void IniFile::edit(const QString &path, KeyCase keyCase, const std::function<void(IniFile &)> &edit)
+{
+    const UserFileLock lock(path);
+    IniFile ini = read(path, keyCase);
+    ReachWriteStep(WriteStep::Read);
+    edit(ini);
+    ini.save();
 }
 
 } // namespace pluvenor

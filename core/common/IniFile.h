@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace pluvenor {
 
@@ -34,6 +35,10 @@ public:
     // missing file gives an empty one; a file that exists but cannot be read throws
     // pluvenor::Error.
     static IniFile read(const QString &path, KeyCase keyCase = KeyCase::Sensitive);
+    // One edit of the file at `path`, held locked (UserFileLock) from the read to the save
+    // so that two programs saving at once both keep their change: read, changed by `edit`,
+    // saved. Throws pluvenor::Error as read(), the lock and save() do; nothing is written then.
+    static void edit(const QString &path, KeyCase keyCase, const std::function<void(IniFile &)> &edit);
     // Parses file contents (with or without a byte-order mark).
     static IniFile fromData(const QByteArray &bytes, KeyCase keyCase = KeyCase::Sensitive);
 

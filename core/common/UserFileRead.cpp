@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <cstring>
@@ -44,6 +46,11 @@ UserFileStamp StampOfUserFile(const QString &path)
     if (s.exists) {
         s.modified = info.lastModified();
         s.size = info.size();
+#ifdef Q_OS_UNIX
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0)
+            s.inode = quint64(st.st_ino);
+#endif
     }
     return s;
 }
@@ -78,6 +85,7 @@ UserFileRead ReadUserFile(const QString &path)
         ::close(fd);
         return failed(tooLarge());
     }
+    const qint64 expected = qint64(st.st_size);
     // Reads of a regular file do not care for O_NONBLOCK; clear it all the same.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
@@ -85,14 +93,24 @@ UserFileRead ReadUserFile(const QString &path)
         return failed(file.errorString());
     }
 #else
-    if (info.size() > UserFileSizeCap)
+    const qint64 expected = info.size();
+    if (expected > UserFileSizeCap)
         return failed(tooLarge());
     file.setFileName(path);
     if (!file.open(QIODevice::ReadOnly))
         return failed(file.error() == QFileDevice::PermissionsError ? u"没有读取权限"_s : file.errorString());
 #endif
-    // At most one byte over the cap: a file that grew meanwhile is refused, not read on.
-    QByteArray bytes = file.read(UserFileSizeCap + 1);
+    // The buffer is sized to the file (one byte more shows that it grew meanwhile), not
+    // to the cap: reading a small file must not clear 64 MB. A file that grows (or that
+    // the system reports as empty, as /proc does) is read on in pieces, to at most one
+    // byte over the cap, and then refused.
+    QByteArray bytes = file.read(expected + 1);
+    while (bytes.size() > expected && bytes.size() <= UserFileSizeCap && file.error() == QFileDevice::NoError) {
+        const QByteArray more = file.read(std::min<qint64>(UserFileSizeCap + 1 - bytes.size(), 1 << 20));
+        if (more.isEmpty())
+            break;
+        bytes += more;
+    }
     if (file.error() != QFileDevice::NoError)
         return failed(file.errorString());
     if (bytes.size() > UserFileSizeCap)

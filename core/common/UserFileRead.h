@@ -25,12 +25,14 @@ UserFileRead ReadUserFile(const QString &path);
 // The note for a user file left out: "未能读取文件“<path>”（<reason>），已忽略该文件。"
 QString UserFileLeftOutNote(const QString &path, const QString &reason);
 
-// Identity of a file's current state for re-reading on change: modification time and size;
-// both invalid when there is no file.
+// Identity of a file's current state for re-reading on change: modification time, size
+// and (on Unix) the file's inode, which every whole-file save renews, so that two saves
+// within the same millisecond are told apart; all invalid when there is no file.
 struct UserFileStamp {
     bool exists = false;
     QDateTime modified;
     qint64 size = -1;
+    quint64 inode = 0;
     bool operator==(const UserFileStamp &) const = default;
 };
 UserFileStamp StampOfUserFile(const QString &path);

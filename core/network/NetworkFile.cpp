@@ -1,6 +1,7 @@
 #include "network/NetworkFile.h"
 
 #include "common/BuildSettings.h"
+#include "common/FileWrite.h"
 #include "common/TextCodec.h"
 
 #include <QDir>
@@ -236,12 +237,9 @@ QString NetworkSaveFileName(const QString &chosen)
 
 QString WriteNetworkFile(const NetworkTable &table, const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return u"无法写入文件“%1”：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString());
-    const QByteArray bytes = WriteNetworkFileBytes(table);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return u"无法写入文件“%1”：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString());
+    const QString reason = WriteWholeFile(path, WriteNetworkFileBytes(table));
+    if (!reason.isEmpty())
+        return u"无法写入文件“%1”：%2"_s.arg(QDir::toNativeSeparators(path), reason);
     return QString();
 }
 

@@ -45,8 +45,9 @@ void ApplyNetworkFileContent(NetworkTable &table, const NetworkFileContent &cont
 // when it has none); empty for a blank name.
 QString NetworkSaveFileName(const QString &chosen);
 
-// Writes the table to the file whole and atomically (QSaveFile); the old file stays as it
-// was when writing fails. Empty on success, else the message to show.
+// Writes the table to the file whole and atomically (WriteWholeFile); the old file stays as
+// it was when writing fails, and a target that is not a regular file (a FIFO, a device) is
+// refused. Empty on success, else the message to show.
 QString WriteNetworkFile(const NetworkTable &table, const QString &path);
 // Reads and parses a file (ParseNetworkFileBytes); a read failure is in error.
 NetworkFileContent ReadNetworkFile(const QString &path);

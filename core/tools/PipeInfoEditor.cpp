@@ -218,14 +218,16 @@ bool PipeInfoModel::save()
     try {
         // Read as Windows would (keys without regard to case), so that a key spelt
         // differently is overwritten rather than repeated; every other line stays.
-        IniFile ini = IniFile::read(m_catalogue.userPipeFile(), IniFile::KeyCase::Insensitive);
-        ini.writeString(name, KeyDiameters, diameters.join(u'|'));
-        ini.writeString(name, KeyInnerDiameters, inner.join(u'|'));
-        ini.writeString(name, KeyPrefix, prefix.trimmed());
-        ini.writeString(name, KeyRoughness, roughness.trimmed());
-        ini.writeString(name, KeyPipeType, PipeTypeItems().value(pipeTypeIndex, PipeTypeItems().first()));
-        ini.writeString(name, MetalKey(), MetalFlagText(metal));
-        ini.save();
+        // Locked from the read to the save, so that another program saving a material at
+        // the same time keeps its section too.
+        IniFile::edit(m_catalogue.userPipeFile(), IniFile::KeyCase::Insensitive, [&](IniFile &ini) {
+            ini.writeString(name, KeyDiameters, diameters.join(u'|'));
+            ini.writeString(name, KeyInnerDiameters, inner.join(u'|'));
+            ini.writeString(name, KeyPrefix, prefix.trimmed());
+            ini.writeString(name, KeyRoughness, roughness.trimmed());
+            ini.writeString(name, KeyPipeType, PipeTypeItems().value(pipeTypeIndex, PipeTypeItems().first()));
+            ini.writeString(name, MetalKey(), MetalFlagText(metal));
+        });
     } catch (const Error &e) {
         m_ui.showMessage(MessageKind::Error, u"错误"_s, u"出错："_s + e.message());
         return false;

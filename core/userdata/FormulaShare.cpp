@@ -2,6 +2,7 @@
 
 #include "calc/UserInterface.h"
 #include "common/Error.h"
+#include "common/FileWrite.h"
 #include "common/NumberText.h"
 #include "common/TextCodec.h"
 
@@ -14,8 +15,8 @@
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <zip.h>
@@ -36,12 +37,6 @@ QString zipError(zip_t *archive)
     return QString::fromLocal8Bit(zip_strerror(archive));
 }
 
-// Removes the share folder when the operation ends, however it ends.
-struct FolderRemover {
-    QString folder;
-    ~FolderRemover() { QDir(folder).removeRecursively(); }
-};
-
 } // namespace
 
 QByteArray ShareInfoFileBytes(const ShareContent &content)
@@ -55,11 +50,6 @@ QByteArray ShareInfoFileBytes(const ShareContent &content)
     if (!ok)
         bytes = encodeText(text, TextEncoding::Utf8Bom);
     return bytes;
-}
-
-QString DefaultShareFolder()
-{
-    return QDir(QDir::tempPath()).filePath(u"formula_share"_s);
 }
 
 void ZipFolderFiles(const QString &folder, const QString &zipPath)
@@ -101,17 +91,11 @@ void ZipFolderFiles(const QString &folder, const QString &zipPath)
 
 QString BuildSharePackage(const QString &folder, const ShareContent &content)
 {
-    QDir dir(folder);
-    if (dir.exists() && !dir.removeRecursively())
-        throw Error(u"无法删除文件夹“%1”"_s.arg(native(folder)));
-    if (!QDir().mkpath(folder))
-        throw Error(u"无法创建文件夹“%1”"_s.arg(native(folder)));
-
+    const QDir dir(folder);
     const QString infoPath = dir.filePath(InfoFileName);
-    QSaveFile info(infoPath);
-    const QByteArray bytes = ShareInfoFileBytes(content);
-    if (!info.open(QIODevice::WriteOnly) || info.write(bytes) != bytes.size() || !info.commit())
-        throw Error(u"无法保存文件“%1”：%2"_s.arg(native(infoPath), info.errorString()));
+    const QString reason = WriteWholeFile(infoPath, ShareInfoFileBytes(content));
+    if (!reason.isEmpty())
+        throw Error(u"无法保存文件“%1”：%2"_s.arg(native(infoPath), reason));
 
     // Later attachments of the same name replace earlier ones; a file that has gone or
     // cannot be copied is left out without a word.
@@ -185,20 +169,48 @@ QString FormulaUpload::post(const QString &packagePath, const QUrl &url)
     request.setTransferTimeout(timeoutMs);
     QNetworkReply *reply = manager.post(request, multiPart);
     multiPart->setParent(reply);
+    // The answer is read as it comes and never held beyond the cap.
+    reply->setReadBufferSize(AnswerCap + 1);
     m_reply = reply;
     if (m_cancelled)
         reply->abort();
 
+    QByteArray answer;
+    bool overCap = false;
+    bool overDeadline = false;
     QEventLoop loop;
+    const auto take = [&] {
+        answer += reply->read(AnswerCap + 1 - answer.size());
+        if (answer.size() > AnswerCap && !overCap) {
+            overCap = true;
+            reply->abort();
+        }
+    };
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    connect(reply, &QNetworkReply::readyRead, &loop, take);
     connect(reply, &QNetworkReply::uploadProgress, this, &FormulaUpload::progress);
+    // The transfer time-out only notices silence; a server that trickles is stopped here.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, &loop, [&] {
+        overDeadline = true;
+        reply->abort();
+    });
+    deadline.start(deadlineMs);
     if (!reply->isFinished())
         loop.exec();
+    deadline.stop();
     m_reply = nullptr;
     const auto done = qScopeGuard([reply] { reply->deleteLater(); });
 
     if (m_cancelled)
         throw Error(u"上传已取消"_s);
+    if (!overCap && !overDeadline)
+        take();
+    if (overCap)
+        throw Error(u"服务器的回答超过%1 KB，已停止接收"_s.arg(AnswerCap / 1024));
+    if (overDeadline)
+        throw Error(u"上传未能在%1秒内完成，已停止上传"_s.arg(GeneralNumberText(deadlineMs / 1000.0)));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
         throw Error(u"HTTP %1 %2"_s.arg(status.toString(),
@@ -208,15 +220,20 @@ QString FormulaUpload::post(const QString &packagePath, const QUrl &url)
         throw Error(u"服务器在%1秒内没有响应，已停止上传"_s.arg(GeneralNumberText(timeoutMs / 1000.0)));
     if (reply->error() != QNetworkReply::NoError)
         throw Error(reply->errorString());
-    return QString::fromUtf8(reply->readAll());
+    return QString::fromUtf8(answer);
 }
 
 void ShareFormulaPackage(const ShareContent &content, const QUrl &url, UserInterface &ui, FormulaUpload &upload,
-                         const QString &shareFolder)
+                         const QString &tempFolder)
 {
-    const FolderRemover remover{shareFolder};
+    // Made by mkdtemp (mode 0700, a name nobody could have planted) and removed with
+    // everything in it when this ends, however it ends.
+    const QString parent = tempFolder.isEmpty() ? QDir::tempPath() : tempFolder;
+    const QTemporaryDir shareFolder(QDir(parent).filePath(u"pluvenor-share-XXXXXX"_s));
     try {
-        const QString package = BuildSharePackage(shareFolder, content);
+        if (!shareFolder.isValid())
+            throw Error(u"无法在“%1”中创建文件夹：%2"_s.arg(native(parent), shareFolder.errorString()));
+        const QString package = BuildSharePackage(shareFolder.path(), content);
         const QString answer = upload.post(package, url);
         ui.showMessage(MessageKind::Information, u"信息"_s, answer);
     } catch (const Error &e) {

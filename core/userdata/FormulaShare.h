@@ -28,12 +28,9 @@ struct ShareContent {
 // character GBK cannot represent.
 QByteArray ShareInfoFileBytes(const ShareContent &content);
 
-// "formula_share" in the system's temporary folder.
-QString DefaultShareFolder();
-
-// Fills `folder` (created afresh) with the information file and the attachments that
-// still exist, then zips its files into "<number>.zip" inside it and returns the
-// archive's path. Throws Error.
+// Fills `folder`, an empty folder of this share alone, with the information file and the
+// attachments that still exist, then zips its files into "<number>.zip" inside it and
+// returns the archive's path. Nothing already there is removed. Throws Error.
 QString BuildSharePackage(const QString &folder, const ShareContent &content);
 
 // Every regular file of `folder` (not the archive itself) into a zip archive at zipPath:
@@ -46,22 +43,28 @@ QUrl ShareUploadUrl(const QString &serverAddress);
 
 // One upload of a package: multipart form data (field "file", type "application/zip"),
 // redirects followed but never from https down to http, cookies kept across them, given
-// up after 30 s without progress. post() runs its own event loop, so the window stays
-// responsive and cancel() (from a progress dialog) works.
+// up after 30 s without progress or 60 s in all, and an answer longer than 64 KB is cut
+// off and refused (the answer is a short message for the user). post() runs its own
+// event loop, so the window stays responsive and cancel() (from a progress dialog) works.
 class FormulaUpload : public QObject {
     Q_OBJECT
 public:
     static constexpr int TimeoutMs = 30000;
+    static constexpr int DeadlineMs = 60000;
+    static constexpr qint64 AnswerCap = 64 * 1024; // bytes
     explicit FormulaUpload(QObject *parent = nullptr);
     ~FormulaUpload() override;
 
     // The body of the answer, decoded as UTF-8. Throws Error for a refused connection,
-    // an HTTP error status, the time-out; cancelled() is true after a cancel.
+    // an HTTP error status, the time-outs, an answer over the cap; cancelled() is true
+    // after a cancel.
     QString post(const QString &packagePath, const QUrl &url);
     void cancel();
     bool cancelled() const { return m_cancelled; }
-    // Milliseconds without progress before the upload is given up (tests shorten it).
+    // Milliseconds without progress before the upload is given up, and for the whole
+    // upload with its answer (tests shorten them).
     int timeoutMs = TimeoutMs;
+    int deadlineMs = DeadlineMs;
 
 signals:
     void progress(qint64 sent, qint64 total);
@@ -73,8 +76,10 @@ private:
 
 // ShareFormulaPackage: builds, sends and cleans up; the answer in an information box
 // "信息", an error as "出错：" + message in the error box "错误", a cancel silently. The
-// share folder is gone afterwards in every case.
+// package is built in a share folder of its own, newly made under `tempFolder` with a
+// unique name that only this user can enter (never a fixed name, which another user could
+// have planted as a link to a folder of ours), and removed afterwards in every case.
 void ShareFormulaPackage(const ShareContent &content, const QUrl &url, UserInterface &ui,
-                         FormulaUpload &upload, const QString &shareFolder = DefaultShareFolder());
+                         FormulaUpload &upload, const QString &tempFolder = QString());
 
 } // namespace pluvenor

@@ -45,11 +45,9 @@ const TextKey &textKey(Box box)
     return TextKeys[0];
 }
 
-} // namespace
-
-void SaveSettings(const StormCalcModel &m, const WindowOptions &options, const QString &iniPath)
+// Every key into the file as read, in the order of SaveSettings.
+void writeSettings(IniFile &ini, const StormCalcModel &m, const WindowOptions &options)
 {
-    IniFile ini = IniFile::read(iniPath, IniFile::KeyCase::Insensitive);
     const auto text = [&](Box box) {
         ini.writeString(LastData, keyText(textKey(box)), m.edits[size_t(box)]);
     };
@@ -80,7 +78,16 @@ void SaveSettings(const StormCalcModel &m, const WindowOptions &options, const Q
             ini.setEncoding(TextEncoding::Utf8Bom);
         }
     }
-    ini.save();
+}
+
+} // namespace
+
+void SaveSettings(const StormCalcModel &m, const WindowOptions &options, const QString &iniPath)
+{
+    // Under the file's lock: another copy of the program ending at the same time writes its
+    // own settings before or after, never into the middle of these.
+    IniFile::edit(iniPath, IniFile::KeyCase::Insensitive,
+                  [&](IniFile &ini) { writeSettings(ini, m, options); });
 }
 
 void RestoreSettings(StormCalcModel &m, WindowOptions &options, const QString &iniPath)

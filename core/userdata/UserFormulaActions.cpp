@@ -2,6 +2,7 @@
 
 #include "calc/StormCalcModel.h"
 #include "common/Error.h"
+#include "common/FileWrite.h"
 #include "formula/TFormulaObject.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -51,11 +52,14 @@ int StoreUserFormula(StormCalcModel &model, const UserFormulaInput &input, const
         if (!ok)
             throw Error(u"“%1”不是有效的整数"_s.arg(modifiedId.trimmed()));
     }
-    QStringList lines = model.UserFormulaLines;
+    const QString &path = model.paths.UserFormulaFile;
+    const UserFileLock lock(path);
+    TextEncoding encoding = TextEncoding::Gbk;
+    QStringList lines = model.UserFormulaLinesForEdit(encoding);
     const int id = StoreUserFormulaLine(lines, input, modified);
     // In memory first: a failed write is carried by the next one that succeeds.
     model.UserFormulaLines = lines;
-    WriteUserFormulaFile(model.paths.UserFormulaFile, lines);
+    WriteUserFormulaFile(path, lines, encoding);
     return id;
 }
 
@@ -96,10 +100,16 @@ bool DeleteCurrentFormula(StormCalcModel &model,
         return false;
     if (!confirm(u"确认"_s, DeleteFormulaQuestion(model)))
         return false;
-    QStringList lines = model.UserFormulaLines;
-    DeleteUserFormulaLine(lines, f->id);
-    model.UserFormulaLines = lines;
-    WriteUserFormulaFile(model.paths.UserFormulaFile, lines);
+    const QString id = f->id; // the lists may be read again below
+    {
+        const QString &path = model.paths.UserFormulaFile;
+        const UserFileLock lock(path);
+        TextEncoding encoding = TextEncoding::Gbk;
+        QStringList lines = model.UserFormulaLinesForEdit(encoding);
+        DeleteUserFormulaLine(lines, id);
+        model.UserFormulaLines = lines;
+        WriteUserFormulaFile(path, lines, encoding);
+    }
     model.UserFormulaFileWritten();
     model.cbb_ProvinceChange();
     return true;

@@ -1,14 +1,14 @@
 #include "userdata/UserFormulaEditing.h"
 
 #include "common/Error.h"
+#include "common/FileWrite.h"
+#include "common/UserFileRead.h"
 #include "formula/FormulaChoice.h"
 #include "formula/TFormula.h"
 #include "formula/TFormulaObject.h"
 #include "userdata/UserFormulaFile.h"
 
 #include <QDir>
-#include <QFile>
-#include <QSaveFile>
 #include <set>
 
 using namespace Qt::Literals::StringLiterals;
@@ -192,14 +192,6 @@ void HideDatabaseFormula(QStringList &lines, const QString &id)
     lines << u"0|"_s + id;
 }
 
-TextEncoding UserFormulaFileEncoding(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return TextEncoding::Gbk;
-    return decodeText(f.read(3)).encoding;
-}
-
 QByteArray EncodeUserFormulaLines(const QStringList &lines, TextEncoding encoding, TextEncoding *written)
 {
     QString text;
@@ -216,19 +208,39 @@ QByteArray EncodeUserFormulaLines(const QStringList &lines, TextEncoding encodin
     return bytes;
 }
 
+UserFormulaFileLines ReadUserFormulaFileForEdit(const QString &path)
+{
+    const UserFileRead read = ReadUserFile(path);
+    if (read.status == UserFileRead::Failed)
+        throw Error(u"文件“%1”未能完整读取（%2），为免丢失其中的公式，没有修改它"_s.arg(
+            QDir::toNativeSeparators(path), read.reason));
+    UserFormulaFileLines file;
+    if (read.status == UserFileRead::Ok)
+        file.lines = ReadUserFormulaLines(read.bytes, &file.encoding);
+    ReachWriteStep(WriteStep::Read);
+    return file;
+}
+
+void WriteUserFormulaFile(const QString &path, const QStringList &lines, TextEncoding encoding)
+{
+    const QString reason = WriteWholeFile(path, EncodeUserFormulaLines(lines, encoding));
+    if (!reason.isEmpty())
+        throw Error(u"无法保存文件“%1”：%2"_s.arg(QDir::toNativeSeparators(path), reason));
+}
+
 void WriteUserFormulaFile(const QString &path, const QStringList &lines)
 {
-    const QByteArray bytes = EncodeUserFormulaLines(lines, UserFormulaFileEncoding(path));
-    QSaveFile file(path);
-    const auto fail = [&] {
-        return Error(u"无法保存文件“%1”：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString()));
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        throw fail();
-    if (file.write(bytes) != bytes.size())
-        throw fail();
-    if (!file.commit())
-        throw fail();
+    WriteUserFormulaFile(path, lines, ReadUserFormulaFileForEdit(path).encoding);
+}
+
+bool EditUserFormulaFile(const QString &path, const std::function<bool(QStringList &lines)> &edit)
+{
+    const UserFileLock lock(path);
+    UserFormulaFileLines file = ReadUserFormulaFileForEdit(path);
+    if (!edit(file.lines))
+        return false;
+    WriteUserFormulaFile(path, file.lines, file.encoding);
+    return true;
 }
 
 } // namespace pluvenor

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace pluvenor {
@@ -68,17 +69,33 @@ bool RemoveFirstUserFormulaLine(QStringList &lines, const QString &id);
 // Adds id to the first hide line ("0|…"), or appends the hide line "0|id".
 void HideDatabaseFormula(QStringList &lines, const QString &id);
 
-// The file's encoding from its byte-order mark; GBK for a file without one or no file.
-TextEncoding UserFormulaFileEncoding(const QString &path);
-
 // The bytes of the file in `encoding`, every line ended by CR LF. GBK text holding a
 // character GBK cannot represent is written as UTF-8 with a byte-order mark instead (the
 // readers accept it), so that no name ever turns into "?".
 QByteArray EncodeUserFormulaLines(const QStringList &lines, TextEncoding encoding,
                                   TextEncoding *written = nullptr);
 
-// Rewrites the whole file in the encoding it has now (GBK when it is new) through a
-// temporary file beside it: a failure throws Error and leaves the old file as it was.
+// The file as an edit starts from it: its lines and the encoding it was read in; no file
+// gives no lines (GBK). A file that exists but could not be read completely (no right to
+// read it, larger than the cap, a FIFO or a device) throws Error and is left alone:
+// rewriting it with the edited lines would lose everything that was not read.
+struct UserFormulaFileLines {
+    QStringList lines;
+    TextEncoding encoding = TextEncoding::Gbk;
+};
+UserFormulaFileLines ReadUserFormulaFileForEdit(const QString &path);
+
+// Rewrites the whole file in `encoding` through a temporary file beside it (WriteWholeFile):
+// a failure throws Error and leaves the old file as it was.
+void WriteUserFormulaFile(const QString &path, const QStringList &lines, TextEncoding encoding);
+// The same in the encoding the file has now (GBK when it is new); a file that cannot be
+// read completely throws Error as ReadUserFormulaFileForEdit does.
 void WriteUserFormulaFile(const QString &path, const QStringList &lines);
+
+// One edit of the file, held locked (UserFileLock) from the read to the write, so that two
+// programs editing at once both keep their change: `edit` changes the lines read and
+// returns true to have them written, false to leave the file as it is. Throws Error as the
+// read, the lock and the write do; nothing is written then.
+bool EditUserFormulaFile(const QString &path, const std::function<bool(QStringList &lines)> &edit);
 
 } // namespace pluvenor

@@ -87,7 +87,12 @@ QStringList ReadUserFormulaFile(const QString &path, TextEncoding *encoding)
     const UserFileRead read = ReadUserFile(path);
     if (read.status != UserFileRead::Ok)
         return {};
-    const DecodedText decoded = decodeText(read.bytes);
+    return ReadUserFormulaLines(read.bytes, encoding);
+}
+
+QStringList ReadUserFormulaLines(const QByteArray &bytes, TextEncoding *encoding)
+{
+    const DecodedText decoded = decodeText(bytes);
     if (encoding)
         *encoding = decoded.encoding;
     return splitLines(decoded);
@@ -181,6 +186,7 @@ void UserFormulaStore::setPath(const QString &path)
         return;
     m_path = path;
     m_read = false;
+    m_failed = false;
     m_data = {};
 }
 
@@ -193,7 +199,8 @@ void UserFormulaStore::refresh(QStringList &notes)
     m_stamp = stamp;
     m_data = {};
     const UserFileRead read = ReadUserFile(m_path);
-    if (read.status == UserFileRead::Failed) {
+    m_failed = read.status == UserFileRead::Failed;
+    if (m_failed) {
         notes << UserFileLeftOutNote(m_path, read.reason);
         return;
     }

@@ -17,6 +17,8 @@ UserLineKind ClassifyUserFormulaLine(const QString &line);
 // Reads the file into lines (CR, LF and CR LF all end a line); the encoding read from
 // its byte-order mark (GBK without one) is returned in *encoding.
 QStringList ReadUserFormulaFile(const QString &path, TextEncoding *encoding = nullptr);
+// The same for the bytes of the file.
+QStringList ReadUserFormulaLines(const QByteArray &bytes, TextEncoding *encoding = nullptr);
 
 // Ids of database formulas the user deleted: the fields after the first of the first
 // hide line (a line whose first field is "0").
@@ -78,10 +80,14 @@ public:
     // The next refresh reads the file whatever its stamp (after the program wrote it).
     void invalidate() { m_read = false; }
     const UserFormulaData &data() const { return m_data; }
+    // True when the data is the whole file as it stands now: read completely (or no file)
+    // and not changed since.
+    bool isCurrent() const { return m_read && !m_failed && StampOfUserFile(m_path) == m_stamp; }
 
 private:
     QString m_path;
     bool m_read = false;
+    bool m_failed = false;
     UserFileStamp m_stamp;
     UserFormulaData m_data;
 };

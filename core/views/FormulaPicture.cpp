@@ -1,13 +1,13 @@
 #include "views/FormulaPicture.h"
 
 #include "common/Error.h"
+#include "common/FileWrite.h"
 
 #include <QBuffer>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -146,16 +146,16 @@ bool RenderFormulaPicture(const FormulaPanelTexts &panel, const QString &fileNam
     if (format.isEmpty())
         throw Error(u"不支持的图片格式：%1（只能保存为 .bmp、.jpg 或 .png）"_s.arg(fileName));
     const QImage image = DrawFormulaPicture(panel);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Error(u"无法写入图片文件 %1：%2"_s.arg(fileName, file.errorString()));
-    QImageWriter writer(&file, format); // the encoders' default quality and compression
-    if (!writer.write(image)) {
-        file.cancelWriting();
+    // Encoded in memory first, then saved whole like every file the program writes.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format); // the encoders' default quality and compression
+    if (!writer.write(image))
         throw Error(u"无法写入图片文件 %1：%2"_s.arg(fileName, writer.errorString()));
-    }
-    if (!file.commit())
-        throw Error(u"无法写入图片文件 %1：%2"_s.arg(fileName, file.errorString()));
+    const QString reason = WriteWholeFile(fileName, bytes);
+    if (!reason.isEmpty())
+        throw Error(u"无法写入图片文件 %1：%2"_s.arg(fileName, reason));
     return true;
 }
 

@@ -2,9 +2,14 @@
 #include "common/TextCodec.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pluvenor;
 using namespace Qt::Literals::StringLiterals;
@@ -84,6 +89,96 @@ TEST(CliUserFormula, AFormulaTheEvaluatorCannotComputeIsRefused)
     EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(r.err.startsWith(u"出错："_s)) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath(u"自定义暴雨强度公式.txt"_s)));
+}
+
+// A file that could not be read completely is never rewritten with the one new line: every
+// edit is refused (exit 1) and the file stays what it was. Without the guard the FIFO
+// would block the command for ever; the run is given 20 s.
+TEST(CliUserFormula, AFileNotReadCompletelyIsNeverRewritten)
+{
+    const QStringList edits[] = {
+        {u"add"_s, u"天津"_s, u"天津"_s, u"4369"_s, u"2011"_s, u"0.811"_s, u"8"_s, u"0.711"_s},
+        {u"modify"_s, u"3"_s, u"天津"_s, u"天津"_s, u"4369"_s, u"2011"_s, u"0.811"_s, u"8"_s, u"0.711"_s},
+        {u"delete"_s, u"3"_s},
+    };
+    enum Kind { Fifo, OverCap, NoPermission };
+    for (const Kind kind : {Fifo, OverCap, NoPermission}) {
+        if (kind == NoPermission && ::geteuid() == 0)
+            continue; // root reads a file of mode 000 all the same
+        for (const QStringList &args : edits) {
+            QTemporaryDir dir;
+            const QString path = dir.filePath(u"自定义暴雨强度公式.txt"_s);
+            QByteArray reason;
+            if (kind == Fifo) {
+                ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+                reason = "不是普通文件";
+            } else {
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(toGbk(u"50001|天津|天津|4369|2011|0.811||8|0.711\r\n"_s));
+                if (kind == OverCap) {
+                    ASSERT_TRUE(f.resize(qint64(65) * 1024 * 1024)); // sparse: no disk used
+                    reason = "文件大于64 MB";
+                } else {
+                    f.setPermissions(QFileDevice::Permissions());
+                    reason = "没有读取权限";
+                }
+            }
+            QProcess p;
+            p.start(QStringLiteral(PLUVENOR_CLI), QStringList{u"--program-dir"_s, dir.path(), u"user-formula"_s} + args);
+            const bool finished = p.waitForFinished(20000);
+            if (!finished)
+                p.kill();
+            const std::string what = std::to_string(kind) + ' ' + args.join(u' ').toStdString();
+            ASSERT_TRUE(finished) << what;
+            EXPECT_EQ(p.exitCode(), 1) << what;
+            const QString err = QString::fromUtf8(p.readAllStandardError()).trimmed();
+            EXPECT_EQ(err, u"出错：文件“%1”未能完整读取（%2），为免丢失其中的公式，没有修改它"_s.arg(path, QString::fromUtf8(reason)))
+                << what;
+            EXPECT_TRUE(p.readAllStandardOutput().isEmpty()) << what;
+            const QFileInfo after(path);
+            if (kind == Fifo) {
+                struct stat st {};
+                ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+                EXPECT_TRUE(S_ISFIFO(st.st_mode)) << what;
+            } else {
+                EXPECT_EQ(after.size(), kind == OverCap ? qint64(65) * 1024 * 1024 : 44) << what;
+            }
+        }
+    }
+}
+
+// Programs adding at once: each waits for the file's lock, so every formula is in the file
+// and no two got the same id.
+TEST(CliUserFormula, ConcurrentAddsKeepEveryFormulaWithItsOwnId)
+{
+    QTemporaryDir dir;
+    constexpr int Rounds = 5, AtOnce = 8;
+    QStringList expected; // the line each program stores: the id it printed, its own A1
+    QSet<QString> ids;
+    for (int round = 0; round < Rounds; ++round) {
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (int i = 0; i < AtOnce; ++i) {
+            auto p = std::make_unique<QProcess>();
+            p->start(QStringLiteral(PLUVENOR_CLI),
+                     {u"--program-dir"_s, dir.path(), u"user-formula"_s, u"add"_s, u"天津"_s, u"天津"_s, u"4369"_s,
+                      QString::number(2000 + round * AtOnce + i), u"0.811"_s, u"8"_s, u"0.711"_s});
+            runs.push_back(std::move(p));
+        }
+        for (int i = 0; i < AtOnce; ++i) {
+            QProcess &p = *runs[size_t(i)];
+            ASSERT_TRUE(p.waitForFinished(60000));
+            EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+            const QString id = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+            ids.insert(id);
+            expected << id + u"|天津|天津|4369|"_s + QString::number(2000 + round * AtOnce + i) + u"|0.811||8|0.711"_s;
+        }
+    }
+    EXPECT_EQ(ids.size(), Rounds * AtOnce);
+    QStringList lines = fromGbk(file(dir.path())).split(u"\r\n"_s, Qt::SkipEmptyParts);
+    lines.sort();
+    expected.sort();
+    EXPECT_EQ(lines.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // pluvenor-cli formula-picture: the written files decode in Qt and in an independent reader
 // (Python's standard library), in the format of the extension; other extensions are refused.
+#include "common/FileWrite.h"
 #include "views/FormulaPicture.h"
 
 #include <QDir>
@@ -9,6 +10,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace pluvenor;
 using namespace Qt::Literals::StringLiterals;
@@ -125,6 +128,25 @@ TEST(FormulaPictureCli, RefusalsAndFailures)
         EXPECT_TRUE(r.err.startsWith(c.error)) << r.err.toStdString();
     }
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+// "-o" naming a FIFO, or a link to one (as a link to /dev/null would be), is refused: it
+// stays what it was and nothing blocks on it.
+TEST(FormulaPictureCli, NeverSavesOverAFifo)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(u"式.png"_s), link = dir.filePath(u"链接.bmp"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(fifo, link));
+    for (const QString &target : {fifo, link}) {
+        const CliRun r = cli({u"formula-picture"_s, u"天津"_s, u"天津"_s, u"-o"_s, target});
+        EXPECT_EQ(r.code, 1) << target.toStdString();
+        EXPECT_EQ(r.err, u"出错：无法写入图片文件 %1：%2\n"_s.arg(target, NotRegularTargetReason()));
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(target).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, target == fifo ? S_IFIFO : S_IFLNK);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size(), 2);
 }
 
 int main(int argc, char **argv)

@@ -50,6 +50,15 @@ public:
         QByteArray head, body;
     };
     std::map<QByteArray, QByteArray> answers; // path → whole response; missing: no answer at all
+    // path → an answer without end: the head, then `chunk` every `everyMs` until the client
+    // goes away (or `limit` bytes, so that a client that never stops cannot hang the test).
+    struct Stream {
+        QByteArray head, chunk;
+        int everyMs = 1;
+        qint64 limit = 0;
+    };
+    std::map<QByteArray, Stream> streams;
+    qint64 streamed = 0; // body bytes sent by the streams
     QList<Request> requests;
 
     LoopbackServer()
@@ -91,7 +100,27 @@ private:
             const auto it = answers.find(path);
             if (it != answers.end())
                 socket->write(it->second);
+            const auto st = streams.find(path);
+            if (st != streams.end())
+                stream(socket, st->second);
         }
+    }
+    void stream(QTcpSocket *socket, const Stream &s)
+    {
+        socket->write(s.head);
+        auto *timer = new QTimer(socket);
+        connect(timer, &QTimer::timeout, socket, [this, socket, timer, s] {
+            if (socket->state() != QAbstractSocket::ConnectedState || streamed >= s.limit) {
+                timer->stop();
+                socket->disconnectFromHost();
+                return;
+            }
+            if (socket->bytesToWrite() < 1024 * 1024) {
+                socket->write(s.chunk);
+                streamed += s.chunk.size();
+            }
+        });
+        timer->start(s.everyMs);
     }
     QTcpServer server;
 };
@@ -166,9 +195,8 @@ TEST(SharePackage, LaterAttachmentOfANameWinsAndAVanishedOneIsLeftOut)
     c.userFormulaLines = {u"50001|天津|天津|4369|2011|0.811||8|0.711"_s};
     QFile::remove(dir.filePath(u"gone.pdf"_s));
 
-    const QString folder = dir.filePath(u"formula_share"_s);
+    const QString folder = dir.filePath(u"share"_s);
     QDir().mkpath(folder);
-    writeBytes(folder + u"/left-over.txt"_s, "from an earlier run");
     const QString package = BuildSharePackage(folder, c);
     EXPECT_TRUE(QRegularExpression(u"^[1-9]\\d{3}\\.zip$"_s).match(QFileInfo(package).fileName()).hasMatch());
     const int number = QFileInfo(package).baseName().toInt();
@@ -196,19 +224,23 @@ class UploadTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = dir.filePath(u"formula_share"_s);
         content.memo = u"留言"_s;
         content.userFormulaLines = {u"50001|天津|天津|4369|2011|0.811||8|0.711"_s};
     }
-    void share(const QUrl &url, FormulaUpload &upload) { ShareFormulaPackage(content, url, ui, upload, folder); }
+    // The share folder is made in the test's own temporary folder.
+    void share(const QUrl &url, FormulaUpload &upload) { ShareFormulaPackage(content, url, ui, upload, dir.path()); }
     void share(const QUrl &url)
     {
         FormulaUpload upload;
         share(url, upload);
     }
+    // What is left in that folder afterwards.
+    QStringList left() const
+    {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    }
 
     QTemporaryDir dir;
-    QString folder;
     ShareContent content;
     Recorder ui;
     LoopbackServer server;
@@ -230,7 +262,7 @@ TEST_F(UploadTest, PostsOnePartNamedFileAndShowsAChineseAnswer)
     EXPECT_TRUE(body.contains("Content-Type: application/zip"));
     EXPECT_EQ(body.count("Content-Disposition:"), 1);
     EXPECT_TRUE(body.contains("PK\x03\x04"));
-    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(left(), QStringList());
 }
 
 TEST_F(UploadTest, FollowsARedirectWithTheCookieItSet)
@@ -248,7 +280,7 @@ TEST_F(UploadTest, FailuresShowTheErrorBoxAndLeaveNoShareFolder)
     server.answers[UploadPath] = response("500 Internal Server Error", "boom");
     share(ShareUploadUrl(server.address()));
     EXPECT_EQ(ui.messages, QStringList{error(u"HTTP 500 Internal Server Error"_s)});
-    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(left(), QStringList());
 
     // A port nobody listens on.
     ui.messages.clear();
@@ -261,7 +293,7 @@ TEST_F(UploadTest, FailuresShowTheErrorBoxAndLeaveNoShareFolder)
     share(QUrl(u"http://127.0.0.1:%1/x"_s.arg(closedPort)));
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_TRUE(ui.messages[0].startsWith(u"0|错误|出错："_s)) << ui.messages[0].toStdString();
-    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(left(), QStringList());
 }
 
 TEST_F(UploadTest, GivesUpAfterTheTimeOutAndACancelSaysNothing)
@@ -271,7 +303,7 @@ TEST_F(UploadTest, GivesUpAfterTheTimeOutAndACancelSaysNothing)
     upload.timeoutMs = 300;
     share(ShareUploadUrl(server.address()), upload);
     EXPECT_EQ(ui.messages, QStringList{error(u"服务器在0.3秒内没有响应，已停止上传"_s)});
-    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(left(), QStringList());
 
     ui.messages.clear();
     FormulaUpload cancelled;
@@ -279,7 +311,45 @@ TEST_F(UploadTest, GivesUpAfterTheTimeOutAndACancelSaysNothing)
     share(ShareUploadUrl(server.address()), cancelled);
     EXPECT_TRUE(cancelled.cancelled());
     EXPECT_TRUE(ui.messages.isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(left(), QStringList());
+}
+
+// Another local user planted the old fixed name "formula_share" as a link to a folder of
+// ours: sharing neither follows nor removes it, and empties nothing.
+TEST_F(UploadTest, APlantedLinkIsNeverFollowed)
+{
+    QTemporaryDir mine;
+    writeBytes(mine.filePath(u"报告.docx"_s), "mine");
+    ASSERT_TRUE(QFile::link(mine.path(), dir.filePath(u"formula_share"_s)));
+    server.answers[UploadPath] = response("200 OK", "ok");
+    share(ShareUploadUrl(server.address()));
+    EXPECT_EQ(ui.messages, QStringList{info(u"信息"_s, u"ok"_s)});
+    EXPECT_EQ(QDir(mine.path()).entryList(QDir::Files), QStringList{u"报告.docx"_s});
+    EXPECT_EQ(left(), QStringList{u"formula_share"_s});
+}
+
+// The answer is a short message: one without end is cut off at 64 KB and refused, and one
+// that trickles in is stopped at the overall deadline although it is never silent.
+TEST_F(UploadTest, AnEndlessAnswerIsCutAndATrickleStoppedAtTheDeadline)
+{
+    constexpr qint64 Limit = 32 * 1024 * 1024;
+    server.streams[UploadPath] = {"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n", QByteArray(16 * 1024, 'x'), 1,
+                                  Limit};
+    share(ShareUploadUrl(server.address()));
+    EXPECT_EQ(ui.messages, QStringList{error(u"服务器的回答超过64 KB，已停止接收"_s)});
+    EXPECT_LT(server.streamed, Limit); // the client went away: the server stopped sending
+    EXPECT_EQ(left(), QStringList());
+
+    ui.messages.clear();
+    // One byte every 20 ms, 5 s in all: never silent for the 300 ms of the transfer time-out.
+    server.streams[UploadPath] = {"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n", "x", 20, 250};
+    server.streamed = 0;
+    FormulaUpload upload;
+    upload.timeoutMs = 300;
+    upload.deadlineMs = 800;
+    share(ShareUploadUrl(server.address()), upload);
+    EXPECT_EQ(ui.messages, QStringList{error(u"上传未能在0.8秒内完成，已停止上传"_s)});
+    EXPECT_EQ(left(), QStringList());
 }
 
 TEST(ShareAddress, UploadPathOnTheServerAndNoneWithoutOne)
@@ -290,8 +360,8 @@ TEST(ShareAddress, UploadPathOnTheServerAndNoneWithoutOne)
     // An address of another scheme is never posted to.
     Recorder ui;
     FormulaUpload upload;
-    ShareFormulaPackage(ShareContent(), ShareUploadUrl(u"file:///etc"_s), ui, upload,
-                        QDir::temp().filePath(u"formula_share_test_scheme"_s));
+    QTemporaryDir dir;
+    ShareFormulaPackage(ShareContent(), ShareUploadUrl(u"file:///etc"_s), ui, upload, dir.path());
     ASSERT_EQ(ui.messages.size(), 1);
     EXPECT_TRUE(ui.messages[0].startsWith(u"0|错误|出错：服务器地址"_s)) << ui.messages[0].toStdString();
 }

@@ -3,6 +3,7 @@
 #include "network/NetworkCalc.h"
 #include "network/NetworkFile.h"
 #include "network/StormCalcModelNetworkDriver.h"
+#include "common/FileWrite.h"
 #include "common/TextCodec.h"
 #include "support/NetworkTestSupport.h"
 
@@ -10,6 +11,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace pluvenor;
 using namespace pluvenor::test;
@@ -224,6 +227,30 @@ TEST(NetworkCli, RepeatReadsDiametersAfterTheMaterialsOwnPrefix)
     again = readTable(repeated);
     EXPECT_EQ(again.cell(1, ColDiameter), sized.cell(1, ColDiameter));
     EXPECT_EQ(again.cell(1, ColCapacity), sized.cell(1, ColCapacity));
+}
+
+// "-o" naming a FIFO (or a link to one, as a link to /dev/null would be) is refused: the
+// FIFO stays a FIFO and nothing blocks on it.
+TEST(NetworkCli, NeverSavesOverAFifo)
+{
+    QTemporaryDir dir;
+    const QString in = dir.filePath(u"线.txt"_s), fifo = dir.filePath(u"管道"_s), link = dir.filePath(u"链接.txt"_s);
+    writeBytes(in, WriteNetworkFileBytes(eightSegments()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(fifo, link));
+    for (const QString &target : {fifo, link}) {
+        for (const QStringList &args : {QStringList{u"network"_s, u"calc"_s, in, u"--province"_s, u"天津"_s, u"--city"_s,
+                                                    u"天津"_s, u"-o"_s, target},
+                                        QStringList{u"network"_s, u"convert"_s, in, u"-o"_s, target}}) {
+            SCOPED_TRACE(args.join(u' ').toStdString());
+            const CliRun r = cli(args);
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(r.err, u"出错：无法写入文件“%1”：%2\n"_s.arg(target, NotRegularTargetReason()));
+            struct stat st {};
+            ASSERT_EQ(::lstat(QFile::encodeName(target).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & S_IFMT, target == fifo ? S_IFIFO : S_IFLNK);
+        }
+    }
 }
 
 TEST(NetworkCli, ConvertsAnOlderFileToTheCurrentVersion)

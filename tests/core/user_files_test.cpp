@@ -245,6 +245,11 @@ TEST(UserFileRead, RegularFilesWhole)
     EXPECT_EQ(r.bytes.size(), UserFileSizeCap);
     ASSERT_TRUE(QFile::link(path, dir.filePath(u"link.txt"_s))); // a link to a file is fine
     EXPECT_EQ(ReadUserFile(dir.filePath(u"link.txt"_s)).status, UserFileRead::Ok);
+    // A regular file whose size the system reports as 0 still has its text: read to the end.
+    const UserFileRead proc = ReadUserFile(u"/proc/self/status"_s);
+    ASSERT_EQ(proc.status, UserFileRead::Ok);
+    EXPECT_TRUE(proc.bytes.startsWith("Name:")) << proc.bytes.left(20).constData();
+    EXPECT_TRUE(proc.bytes.contains("\nPid:")) << proc.bytes.size();
 }
 
 // Equal first-letter keys in pinyin order.

@@ -15,6 +15,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sys/stat.h>
+
 using namespace pluvenor;
 using namespace Qt::Literals::StringLiterals;
 
@@ -455,6 +458,59 @@ TEST_F(ActionsTest, DeleteAsksFirstAndCancelChangesNothing)
     EXPECT_FALSE(DeleteCurrentFormula(*model, [](const QString &, const QString &) { return false; }));
     EXPECT_FALSE(QFile::exists(paths.UserFormulaFile));
     EXPECT_TRUE(model->UserFormulaLines.isEmpty());
+}
+
+// The window left out a file it could not read (here a FIFO, as a file over the size cap
+// or without read permission would be): an add, a modify and a delete must not put the
+// edited lines, without everything that was not read, in its place.
+TEST_F(ActionsTest, AFileThatWasLeftOutIsNeverReplacedByAnEdit)
+{
+    const QString path = dir.filePath(u"自定义暴雨强度公式.txt"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    start();
+    ASSERT_EQ(paths.UserFormulaFile, path);
+    const QString refusal = u"文件“%1”未能完整读取（不是普通文件），为免丢失其中的公式，没有修改它"_s.arg(path);
+    const auto refused = [&](const std::function<void()> &edit) {
+        try {
+            edit();
+        } catch (const Error &e) {
+            return e.message();
+        }
+        return u"(no error)"_s;
+    };
+    model->formulaIndex = 0; // 公式一 总公式, id 1
+    EXPECT_EQ(refused([&] { StoreUserFormula(*model, tianjin(u"2500"_s), QString()); }), refusal);
+    EXPECT_EQ(refused([&] { StoreUserFormula(*model, tianjin(u"2500"_s), u"1"_s); }), refusal);
+    EXPECT_EQ(refused([&] { DeleteCurrentFormula(*model, [](const QString &, const QString &) { return true; }); }),
+              refusal);
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// Another program (a second copy, pluvenor-cli) added a formula after the window had read
+// the file: the window's edit starts from the file as it is now and keeps that formula.
+TEST_F(ActionsTest, AnEditKeepsWhatAnotherProgramAddedMeanwhile)
+{
+    const QString first = u"50001|天津|天津|4369|2011|0.811||8|0.711"_s;
+    const QString theirs = u"50002|天津|新区|4369|2100|0.8||8|0.7"_s;
+    start(toGbk(first + u"\r\n"_s));
+    EditUserFormulaFile(paths.UserFormulaFile, [&](QStringList &lines) {
+        lines << theirs;
+        return true;
+    });
+    EXPECT_EQ(StoreUserFormula(*model, tianjin(u"2500"_s), QString()), 50003);
+    EXPECT_EQ(ReadUserFormulaFile(paths.UserFormulaFile),
+              (QStringList{first, theirs, u"50003|天津|天津|4369|2500|0.811||8|0.711"_s}));
+    model->formulaIndex = 0;
+    ASSERT_EQ(SelectedFormula(*model)->id, u"1"_s);
+    EditUserFormulaFile(paths.UserFormulaFile, [&](QStringList &lines) {
+        lines.removeFirst();
+        return true;
+    });
+    EXPECT_TRUE(DeleteCurrentFormula(*model, [](const QString &, const QString &) { return true; }));
+    EXPECT_EQ(ReadUserFormulaFile(paths.UserFormulaFile),
+              (QStringList{theirs, u"50003|天津|天津|4369|2500|0.811||8|0.711"_s, u"0|1"_s}));
 }
 
 TEST_F(ActionsTest, AFailedWriteKeepsTheChangeInMemoryForTheNextWrite)

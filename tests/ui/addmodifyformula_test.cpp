@@ -5,6 +5,7 @@
 #include "common/IniFile.h"
 #include "common/ProgramPaths.h"
 #include "common/TextCodec.h"
+#include "support/LoopbackHttpServer.h"
 #include "userdata/UserFormulaFile.h"
 
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -226,7 +228,8 @@ class UserFormulaWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TFormStormCalc> open(const QByteArray &options = {})
+    // realBoxes: the window's own message boxes stay (they are then closed by the test).
+    std::unique_ptr<TFormStormCalc> open(const QByteArray &options = {}, bool realBoxes = false)
     {
         m_dir = std::make_unique<QTemporaryDir>();
         ProgramPaths paths = MakeProgramPaths(m_dir->path(), m_dir->filePath(u"appdata"_s));
@@ -238,9 +241,10 @@ private:
         auto w = std::make_unique<TFormStormCalc>(paths);
         m_messages.clear();
         m_questions.clear();
-        w->messageSink = [this](MessageKind, const QString &caption, const QString &text) {
-            m_messages << caption + u'|' + text;
-        };
+        if (!realBoxes)
+            w->messageSink = [this](MessageKind, const QString &caption, const QString &text) {
+                m_messages << caption + u'|' + text;
+            };
         w->confirmSink = [this](const QString &caption, const QString &text) {
             m_questions << caption + u'|' + text;
             return m_answer;
@@ -300,7 +304,7 @@ private slots:
         QCOMPARE(w->cbb_City->currentText(), u"新城"_s);
         QCOMPARE(w->ComboBoxFormulaInCity->currentText(), u"公式一 自定义"_s);
         QVERIFY(w->Memo_Result->toPlainText().contains(u"q=2500(1+0.811lgP)/(t+8)^0.711"_s));
-        QVERIFY(!QFileInfo::exists(QDir::temp().filePath(u"formula_share"_s)));
+        QVERIFY(QDir::temp().entryList({u"pluvenor-share-*"_s}, QDir::AllEntries | QDir::Hidden).isEmpty());
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join(u'\n')));
     }
 
@@ -371,6 +375,42 @@ private slots:
         auto *area = w->findChild<QAction *>(u"menu_ShowAreaDefine"_s);
         QVERIFY(area && !area->isChecked());
         QVERIFY(!w->Memo_Result->toPlainText().isEmpty());
+    }
+
+    // The server's answer is a text from outside: markup in it is shown as it is, never as
+    // a link the user could click or a picture fetched from elsewhere.
+    void theShareAnswerIsShownAsPlainText()
+    {
+        LoopbackHttpServer server;
+        const QByteArray answer = "<a href=\"file:///etc/passwd\">\xe7\x82\xb9\xe6\xad\xa4</a><img src=\"http://x/y.png\">";
+        server.answer("/zb_users/upload/pluvenor/upload.php", {200, answer});
+        auto w = open(toGbk(u"[OPTIONS]\r\n服务器地址="_s + server.base() + u"\r\n"_s), true);
+        QString shownText;
+        Qt::TextFormat shownFormat = Qt::AutoText;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                shownText = box->text();
+                shownFormat = box->textFormat();
+                box->accept();
+            }
+        });
+        poll.start(20);
+        const bool seen = inDialog(
+            [](TFormAddModifyFormula &d) {
+                QVERIFY(d.CheckBoxShare->isChecked());
+                set(d.EditProvince, u"安徽"_s);
+                set(d.EditCity, u"新城"_s);
+                set(d.Edit_a1_1, u"2500"_s);
+                set(d.Edit_c_1, u"0.811"_s);
+                set(d.Edit_b_1, u"8"_s);
+                set(d.Edit_n_1, u"0.711"_s);
+                d.ButtonOK->click();
+            },
+            [&] { QTest::mouseClick(w->buttonAdd, Qt::LeftButton); });
+        QVERIFY(seen);
+        QCOMPARE(shownText, QString::fromUtf8(answer));
+        QCOMPARE(shownFormat, Qt::PlainText);
     }
 
     void anUnwritableOptionsFileDoesNotStopTheEnd()
