@@ -1,6 +1,7 @@
 #include "common/ProgramPaths.h"
 
 #include "common/Error.h"
+#include "update/UpdateInstaller.h"
 #include "userdata/UserFilesFolder.h"
 
 #include <QDir>
@@ -76,7 +77,7 @@ void HandOverPictureFolder(const QString &exeDir)
     // update/ of an installation still in its journal belongs to the installation; a link
     // named update is never followed, so what it points at is never emptied.
     const QFileInfo update(dir + u"update"_s);
-    if (QFileInfo::exists(dir + u"update-journal.txt"_s) || update.isSymLink() || update.isJunction())
+    if (QFileInfo::exists(dir + UpdateJournalName()) || update.isSymLink() || update.isJunction())
         return;
     if (QFileInfo(dir + u"update/res"_s).isDir() && !QFileInfo(dir + u"update/res"_s).isSymLink())
         copyTree(dir + u"update/res"_s, dir + u"res"_s);

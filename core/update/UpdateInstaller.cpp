@@ -80,7 +80,7 @@ void removeEmptyFolders(const QString &root, const QString &relative)
     }
 }
 
-QString lockPath(const QString &root) { return root + u"update.lock"_s; }
+QString lockPath(const QString &root) { return root + UpdateLockName(); }
 
 // The journal of an installation: every move in order, relative to the program folder.
 // Moves are renames, so each file is at the move's source or at its target; undoing a move

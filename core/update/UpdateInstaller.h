@@ -54,5 +54,7 @@ bool UpdateWorkFolderIsLink(const QString &programDir);
 // The work and backup folders and the journal inside the program folder.
 inline QString UpdateBackupFolderName() { return QStringLiteral("update-backup"); }
 inline QString UpdateJournalName() { return QStringLiteral("update-journal.txt"); }
+// Held while an installation or a recovery works on the program folder.
+inline QString UpdateLockName() { return QStringLiteral("update.lock"); }
 
 } // namespace pluvenor

@@ -2,6 +2,7 @@
 
 #include "common/Error.h"
 #include "common/TextCodec.h"
+#include "update/UpdateInstaller.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,12 +120,12 @@ bool IsProtectedProgramFolderPath(const QString &listLine)
 {
     const QString path = NormalisedListPath(listLine);
     const QString first = path.section(u'/', 0, 0);
-    for (const QString &work : {UpdateFolderName(), u"update-backup"_s})
+    for (const QString &work : {UpdateFolderName(), UpdateBackupFolderName()})
         if (first.compare(work, Qt::CaseInsensitive) == 0)
             return true;
     for (const QString &step : path.split(u'/'))
         for (const QString &own : {u"自定义暴雨强度公式.txt"_s, u"自定义管道.ini"_s, u"options.ini"_s,
-                                   u"update-journal.txt"_s, u"update.lock"_s})
+                                   UpdateJournalName(), UpdateLockName()})
             if (step.compare(own, Qt::CaseInsensitive) == 0)
                 return true;
     return false;
