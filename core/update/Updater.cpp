@@ -99,7 +99,8 @@ bool DownloadAndInstallUpdate(UpdateHttp &http, const UpdateAnswer &answer, cons
                 throw Error(PackageVerificationFailedMessage() + u"（签名文件格式无效）"_s);
         }
         bool rangeSet = false;
-        const qint64 maxBytes = announcedSize ? *announcedSize : http.limits().packageBytes;
+        // The answer may name a smaller size, never a larger cap.
+        const qint64 maxBytes = std::min(announcedSize.value_or(http.limits().packageBytes), http.limits().packageBytes);
         const bool done = http.download(url, zipPath, maxBytes, [&](qint64 received, qint64 expected) {
             if (!rangeSet && expected >= 0) {
                 rangeSet = true;

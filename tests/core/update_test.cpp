@@ -382,6 +382,7 @@ TEST_F(UpdateTest, HostileServersAreCutOff)
     stallingWithoutLength.stallAfter = package.size(); // the whole package, then nothing: only the cap can end it early
     refused("over the cap", serve(package + "trailing", signedFragment(package)), "超过");
     refused("over the cap, no length", serve(package + "trailing", signedFragment(package), stallingWithoutLength), "超过");
+    refused("a size announced over the cap", serve(package, signedFragment(package) + u"&size=999999999999"_s), "超过");
     http.limits().packageBytes = qint64(200) * 1024 * 1024;
     http.limits().packageDeadlineBaseMs = 300;
     http.limits().slowestBytesPerSecond = 1 << 30;
