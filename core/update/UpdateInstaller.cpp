@@ -157,14 +157,6 @@ std::optional<Journal> parseJournal(const QByteArray &bytes)
     return j;
 }
 
-void writeJournal(const QString &root, const Journal &j)
-{
-    QSaveFile file(root + UpdateJournalName());
-    const QByteArray text = journalText(j);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        throw Error(u"无法写入升级日志“%1”：%2"_s.arg(native(root + UpdateJournalName()), file.errorString()));
-}
-
 class Steps {
 public:
     explicit Steps(InstallStepHook hook) : m_hook(std::move(hook)) {}
@@ -179,6 +171,17 @@ private:
     InstallStepHook m_hook;
     int m_next = 0;
 };
+
+void writeJournal(const QString &root, const Journal &j, Steps &step)
+{
+    QSaveFile file(root + UpdateJournalName());
+    const QByteArray text = journalText(j);
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+    step(); // a kill here leaves the journal as it was, and a copy beside it
+    if (!written || !file.commit())
+        throw Error(u"无法写入升级日志“%1”：%2"_s.arg(native(root + UpdateJournalName()), file.errorString()));
+}
+
 
 // The last stage of an installation whose moves all succeeded; repeated after a kill.
 bool finish(const QString &root, const Journal &j, Steps &step)
@@ -216,7 +219,7 @@ bool rollBack(const QString &root, Journal j, Steps &step)
         j.state = Journal::RolledBack;
         step();
         try {
-            writeJournal(root, j);
+            writeJournal(root, j, step);
         } catch (const Error &) {
             return false;
         }
@@ -279,11 +282,18 @@ UpdateRecovery RecoverInterruptedUpdate(const QString &programDir, const Install
     const QString journalPath = root + UpdateJournalName();
     if (UpdateWorkFolderIsLink(programDir))
         return {UpdateRecovery::Failed, u"“update”或“update-backup”是一个链接，未做升级恢复"_s};
-    if (!exists(journalPath) && !exists(root + UpdateBackupFolderName()))
+    // Copies of the journal that a kill left half-written (QSaveFile's "NAME.XXXXXX").
+    const QStringList journalCopies = QDir(root).entryList({UpdateJournalName() + u".??????"_s},
+                                                           QDir::Files | QDir::Hidden | QDir::System);
+    if (!exists(journalPath) && !exists(root + UpdateBackupFolderName()) && journalCopies.isEmpty()
+        && !exists(lockPath(root)))
         return {};
     QLockFile lock(lockPath(root));
     if (!lock.tryLock(0))
         return {UpdateRecovery::Busy, QString()};
+    // With the lock held no installation writes its journal: every copy is a leftover.
+    for (const QString &copy : journalCopies)
+        QFile::remove(root + copy);
     if (!exists(journalPath))
         return QFileInfo(root + UpdateBackupFolderName()).isDir() ? restoreOrphanBackup(root) : UpdateRecovery{};
 
@@ -369,7 +379,7 @@ QString InstallUnpackedUpdate(const QString &programDir, const QStringList &oldL
         throw Error(u"另一个程序正在升级，请稍后再试"_s);
     Steps step(hook);
     step();
-    writeJournal(root, journal);
+    writeJournal(root, journal, step);
 
     // 3. and 4. The moves; a failure undoes them.
     const auto undo = [&](const QString &what) {
@@ -387,7 +397,7 @@ QString InstallUnpackedUpdate(const QString &programDir, const QStringList &oldL
     journal.state = Journal::Done;
     step();
     try {
-        writeJournal(root, journal);
+        writeJournal(root, journal, step);
     } catch (const Error &e) {
         journal.state = Journal::Install;
         undo(e.message());

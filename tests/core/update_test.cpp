@@ -20,12 +20,14 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <iostream>
 
 using namespace pluvenor;
@@ -457,6 +459,39 @@ TEST_F(UpdateTest, FailedInstallRollsBack)
     EXPECT_EQ(listing(program), withFolder);
 }
 
+// The installation the kill tests cut off: the new version has a program, the cli
+// replaced, a picture in the old folder and a file in a new folder; the old program and
+// manual go. The old and the new folder are written out by hand for comparison.
+struct KillScenario {
+    QStringList oldListing, newListing;
+    QString zip;
+    explicit KillScenario(const QString &base)
+    {
+        const QString oldVersion = base + u"/old"_s, newVersion = base + u"/new"_s;
+        makeProgramFolder(oldVersion);
+        QList<ZipEntry> entries = goodEntries();
+        entries << ZipEntry{u"doc/说明.txt"_s, "new doc"};
+        entries[3].data = NewListText + toGbk(u"doc\\说明.txt\r\n"_s);
+        makeProgramFolder(newVersion);
+        for (const QString &gone : {u"PluvenorVer2.17"_s, u"软件说明书.html"_s, u"res/北京.jpg"_s})
+            QFile::remove(newVersion + u'/' + gone);
+        for (const ZipEntry &e : entries)
+            writeFile(newVersion + u'/' + e.name, e.data);
+        oldListing = listing(oldVersion);
+        newListing = listing(newVersion);
+        zip = base + u"/p.zip"_s;
+        writeFile(zip, MakeZip(entries));
+    }
+    // A fresh program folder of the old version with the package unpacked into update/.
+    QString prepare(const QString &program) const
+    {
+        QDir(program).removeRecursively();
+        makeProgramFolder(program);
+        UnpackUpdatePackage(zip, program + u"/update"_s, qint64(1) << 30, 100);
+        return program;
+    }
+};
+
 // A kill at any step of an installation, and again at any step of the recovery that
 // follows: once a recovery runs to its end, the program folder holds exactly the old or
 // exactly the new version.
@@ -464,31 +499,15 @@ TEST(UpdateKillTest, EveryStepRecoversToTheOldOrTheNewVersion)
 {
     struct Killed {};
     QTemporaryDir tmp;
-    const QString oldVersion = tmp.path() + u"/old"_s, newVersion = tmp.path() + u"/new"_s;
-    makeProgramFolder(oldVersion);
-    // The new version: a program, the cli replaced, a picture in the old folder, a file in a
-    // new folder; the old program and manual go.
-    QList<ZipEntry> entries = goodEntries();
-    entries << ZipEntry{u"doc/说明.txt"_s, "new doc"};
-    entries[3].data = NewListText + toGbk(u"doc\\说明.txt\r\n"_s);
-    makeProgramFolder(newVersion);
-    for (const QString &gone : {u"PluvenorVer2.17"_s, u"软件说明书.html"_s, u"res/北京.jpg"_s})
-        QFile::remove(newVersion + u'/' + gone);
-    for (const ZipEntry &e : entries)
-        writeFile(newVersion + u'/' + e.name, e.data);
-    const QStringList oldListing = listing(oldVersion), newListing = listing(newVersion);
+    const KillScenario scenario(tmp.path());
+    const QStringList &oldListing = scenario.oldListing, &newListing = scenario.newListing;
     ASSERT_NE(oldListing, newListing);
-    const QString zip = tmp.path() + u"/p.zip"_s;
-    writeFile(zip, MakeZip(entries));
 
     int cases = 0, rolledBack = 0, finished = 0;
     for (int k = 0;; ++k) {
         bool installKilled = false;
         for (int j = 0;; ++j) {
-            const QString program = tmp.path() + u"/run"_s;
-            QDir(program).removeRecursively();
-            makeProgramFolder(program);
-            UnpackUpdatePackage(zip, program + u"/update"_s, qint64(1) << 30, 100);
+            const QString program = scenario.prepare(tmp.path() + u"/run"_s);
             const QStringList unpacked = listing(program);
             try {
                 InstallUnpackedUpdate(program, OldList, {u"PluvenorVer2.17"_s}, [k](int step) {
@@ -512,7 +531,9 @@ TEST(UpdateKillTest, EveryStepRecoversToTheOldOrTheNewVersion)
             const UpdateRecovery last = RecoverInterruptedUpdate(program);
             ++cases;
             const QStringList after = listing(program);
-            if (k == 0) // killed before its journal: nothing moved, the unpacked work folder stays
+            // Steps 0 and 1 come before the journal is in place (before writing it, before
+            // committing it): nothing moved, the unpacked work folder stays.
+            if (k <= 1)
                 EXPECT_EQ(after, unpacked) << "kill before the journal";
             else
                 EXPECT_TRUE(after == oldListing || after == newListing)
@@ -531,6 +552,56 @@ TEST(UpdateKillTest, EveryStepRecoversToTheOldOrTheNewVersion)
     EXPECT_GT(rolledBack, 0);
     EXPECT_GT(finished, 0);
     std::cout << "kill cases: " << cases << " (rolled back " << rolledBack << ", finished " << finished << ")\n";
+}
+
+// The process of the test below: installs into the folder it is given and kills itself
+// with SIGKILL at the step it is given, leaving what a real kill leaves (the lock file of a
+// dead process; a half-written copy of the journal where the system names one).
+TEST(UpdateKillChild, InstallAndDie)
+{
+    const QString program = qEnvironmentVariable("PLUVENOR_KILL_CHILD_DIR");
+    if (program.isEmpty())
+        GTEST_SKIP() << "started by UpdateKillTest.SignalKillAtEveryStepRecovers";
+    const int at = qEnvironmentVariableIntValue("PLUVENOR_KILL_CHILD_AT");
+    InstallUnpackedUpdate(program, OldList, {u"PluvenorVer2.17"_s}, [at](int step) {
+        if (step == at)
+            ::raise(SIGKILL);
+    });
+}
+
+TEST(UpdateKillTest, SignalKillAtEveryStepRecovers)
+{
+    app();
+    QTemporaryDir tmp;
+    const KillScenario scenario(tmp.path());
+    int kills = 0;
+    for (int k = 0; k < 100; ++k) {
+        const QString program = scenario.prepare(tmp.path() + u"/run"_s);
+        const QStringList unpacked = listing(program);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"PLUVENOR_KILL_CHILD_DIR"_s, program);
+        env.insert(u"PLUVENOR_KILL_CHILD_AT"_s, QString::number(k));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=UpdateKillChild.*"_s});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        if (child.exitStatus() == QProcess::NormalExit) {
+            EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+            EXPECT_EQ(listing(program), scenario.newListing) << "not killed";
+            break;
+        }
+        ++kills;
+        const UpdateRecovery recovery = RecoverInterruptedUpdate(program);
+        EXPECT_NE(recovery.outcome, UpdateRecovery::Failed) << "killed at " << k;
+        const QStringList after = listing(program);
+        if (k <= 1) // before the journal is in place: the journal's half-written copy is gone
+            EXPECT_EQ(after, unpacked);
+        else
+            EXPECT_TRUE(after == scenario.oldListing || after == scenario.newListing)
+                << "killed at step " << k << ": " << after.join(u", "_s).toStdString();
+    }
+    EXPECT_GT(kills, 10);
+    std::cout << "processes killed: " << kills << "\n";
 }
 
 TEST_F(UpdateTest, CheckErrorsAndCancel)
