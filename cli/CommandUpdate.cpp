@@ -7,6 +7,7 @@
 #include "common/ServerAddress.h"
 #include "common/Version.h"
 #include "update/UpdateHttp.h"
+#include "update/PackageSignature.h"
 #include "update/UpdateInstaller.h"
 #include "update/UpdatePackage.h"
 #include "update/Updater.h"
@@ -21,15 +22,16 @@ void declareUpdate(CommandLine &cl)
 {
     cl.addOption({u"server"_s}, u"scheme and host of the update server (default: options.ini, else the build's)"_s, u"URL"_s);
     cl.addOption({u"check"_s}, u"only print the latest version and its notes, or 已经是最新版本了"_s);
-    cl.setNotes(u"Without --check a newer version is downloaded, verified against the SHA-256 digest the server\n"
-                "announces and installed into the program folder (--program-dir DIR); nothing is started.\n"
+    cl.setNotes(u"Without --check a newer version is downloaded, verified (the SHA-256 digest the server announces;\n"
+                "over http also the maker's Ed25519 signature) and installed into the program folder\n"
+                "(--program-dir DIR); nothing is started. An update cut off earlier is finished or rolled back first.\n"
                 "Exit codes: 0 installed or nothing to do; 1 refused or failed; 2 bad arguments."_s);
 }
 
 int runUpdate(CommandLine &cl)
 {
-    const QString server = cl.isSet(u"server"_s) ? cl.value(u"server"_s)
-                                                 : MakerServerAddress(MakeProgramPaths(cl.programDir).OptionsIniPath);
+    const QString optionsIni = MakeProgramPaths(cl.programDir).OptionsIniPath;
+    const QString server = cl.isSet(u"server"_s) ? cl.value(u"server"_s) : MakerServerAddress(optionsIni);
     UpdateHttp http;
     const UpdateAnswer answer = CheckForUpdate(http, server); // errors: exit 1 with "出错："
     if (!IsNewerVersion(answer.versionNumber, ProgramVersion)) {
@@ -50,7 +52,8 @@ int runUpdate(CommandLine &cl)
     // replaced by one of the same name; this command itself may be replaced.
     const QStringList oldList = RunningVersionFileList();
     const QString oldProgram = ProgramFileOfList(oldList);
-    const UpgradeTarget target{cl.programDir, oldList, oldProgram.isEmpty() ? QStringList() : QStringList{oldProgram}};
+    const UpgradeTarget target{cl.programDir, oldList, oldProgram.isEmpty() ? QStringList() : QStringList{oldProgram},
+                               UpdatePublicKey(optionsIni)};
     QString newProgram;
     if (!DownloadAndInstallUpdate(http, answer, target, {}, &newProgram))
         return 1;

@@ -7,6 +7,9 @@
 #include "CliSession.h"
 
 #include "common/Error.h"
+#include "common/LeftoverFiles.h"
+#include "common/ProgramPaths.h"
+#include "update/UpdateInstaller.h"
 #include "userdata/UserFilesFolder.h"
 
 #include <QCoreApplication>
@@ -143,6 +146,14 @@ int run(const QStringList &args)
     if (!QFileInfo(cl.programDir).isDir()) {
         err(u"出错：程序目录不存在：%1"_s.arg(cl.programDir));
         return 2;
+    }
+    // As the window does at its start: an update cut off by a kill is finished or rolled
+    // back before anything reads the program folder; leftovers of killed runs go.
+    if (const UpdateRecovery recovery = RecoverInterruptedUpdate(cl.programDir); !recovery.note.isEmpty())
+        err(recovery.note);
+    {
+        const ProgramPaths paths = MakeProgramPaths(cl.programDir);
+        RemoveLeftoverFiles(DefaultLeftoverPlaces(paths.UserFormulaFile, paths.UserPipeFile, paths.OptionsIniPath));
     }
     try {
         return command->run(cl);

@@ -10,6 +10,7 @@
 #include "UnitRectDitchCalc.h"
 #include "ToolWindowParts.h"
 #include "UnitUpdate.h"
+#include "update/PackageSignature.h"
 #include "calc/InputRules.h"
 #include "calc/RoofEstimateReport.h"
 #include "common/Error.h"
@@ -225,7 +226,7 @@ void TFormStormCalc::buildMenus()
         update->setToolTip(QString());
         update->setVisible(!server.isEmpty());
         connect(update, &QAction::triggered, this, [this] {
-            CheckForUpdate(this, MakerServerAddress(m_paths.OptionsIniPath), m_paths.ExeDir);
+            CheckForUpdate(this, MakerServerAddress(m_paths.OptionsIniPath), m_paths.ExeDir, UpdatePublicKey(m_paths.OptionsIniPath));
         });
     }
     help->addSeparator();

@@ -122,7 +122,7 @@ void TFormUpdate::Button_OKClick()
         QStringList running = RunningProgramNames(m_programDir, QCoreApplication::applicationFilePath());
         if (const QString program = ProgramFileOfList(oldList); !program.isEmpty())
             running << program;
-        const UpgradeTarget target{m_programDir, oldList, running};
+        const UpgradeTarget target{m_programDir, oldList, running, publicKey};
         if (!DownloadAndInstallUpdate(*m_http, m_answer, target, progress, &newProgram))
             return; // cancelled: the window is closing, nothing to say
         if (!newProgram.isEmpty())
@@ -152,13 +152,14 @@ void TFormUpdate::Button_CancleClick()
     reject();
 }
 
-void CheckForUpdate(QWidget *parent, const QString &serverAddress, const QString &programDir)
+void CheckForUpdate(QWidget *parent, const QString &serverAddress, const QString &programDir, const QByteArray &publicKey)
 {
     if (!ProgramFolderIsWritable(programDir)) {
         QMessageBox::information(parent, u"提示"_s, SystemInstallUpdateMessage());
         return;
     }
     TFormUpdate window(serverAddress, programDir, parent);
+    window.publicKey = publicKey;
     if (window.check())
         window.exec();
 }

@@ -35,6 +35,8 @@ public:
     std::function<void(MessageKind, const QString &caption, const QString &text)> messageSink;
     std::function<void(const QString &program)> startProgram;
     std::function<void()> endProgram;
+    // The maker's key the package's signature is checked with (UpdatePublicKey).
+    QByteArray publicKey;
 
     QGroupBox *GroupBox1 = nullptr;
     QPlainTextEdit *Memo_WhatNew = nullptr;
@@ -54,6 +56,6 @@ private:
 // Menu "检查更新...": checks and, when a newer version is there, shows the window
 // modally. Where the program folder cannot be written it only says how the program is
 // updated instead.
-void CheckForUpdate(QWidget *parent, const QString &serverAddress, const QString &programDir);
+void CheckForUpdate(QWidget *parent, const QString &serverAddress, const QString &programDir, const QByteArray &publicKey);
 
 } // namespace pluvenor

@@ -13,6 +13,9 @@ struct BuildSettings {
     // Scheme and host of the maker's web server ("https://host"), which takes shared
     // formulas and answers update checks; options.ini may name another.
     static QString ServerAddress();
+    // The maker's Ed25519 public key for update packages (64 hexadecimal digits or base64);
+    // empty: packages are trusted only over https.
+    static QString UpdatePublicKey();
     // The join page of the users' discussion group.
     static QString DiscussionGroupAddress();
 };

@@ -1,6 +1,7 @@
 #include "common/ProgramPaths.h"
 
 #include "common/Error.h"
+#include "update/UpdateInstaller.h"
 #include "userdata/UserFilesFolder.h"
 
 #include <QDir>
@@ -33,6 +34,8 @@ void copyTree(const QString &from, const QString &to)
     while (it.hasNext()) {
         const QString path = it.next();
         const QString target = to + u'/' + QDir(from).relativeFilePath(path);
+        if (it.fileInfo().isSymLink())
+            continue; // what a link points at is no picture of the package
         if (it.fileInfo().isDir())
             QDir().mkpath(target);
         else
@@ -71,9 +74,14 @@ void HandOverPictureFolder(const QString &exeDir)
     if (QFileInfo::exists(dir + u"res"_s))
         return;
     QDir().mkpath(dir + u"res"_s);
-    if (QFileInfo(dir + u"update/res"_s).isDir())
+    // update/ of an installation still in its journal belongs to the installation; a link
+    // named update is never followed, so what it points at is never emptied.
+    const QFileInfo update(dir + u"update"_s);
+    if (QFileInfo::exists(dir + UpdateJournalName()) || update.isSymLink() || update.isJunction())
+        return;
+    if (QFileInfo(dir + u"update/res"_s).isDir() && !QFileInfo(dir + u"update/res"_s).isSymLink())
         copyTree(dir + u"update/res"_s, dir + u"res"_s);
-    if (QFileInfo(dir + u"update"_s).isDir())
+    if (update.isDir())
         QDir(dir + u"update"_s).removeRecursively();
 }
 

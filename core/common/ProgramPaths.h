@@ -21,7 +21,8 @@ QString SettingsFolderPath(const QString &appDataFolder);
 ProgramPaths MakeProgramPaths(const QString &exeDir, const QString &appDataFolder = QString());
 
 // After an update: when ExeDir has no "res" folder, create it, copy "update/res" into it
-// and delete "update". Every failure is ignored.
+// and delete "update" (not while an installation's journal is there, and never through a
+// link). Every failure is ignored.
 void HandOverPictureFolder(const QString &exeDir);
 
 // The temporary folder; throws Error naming the folder when it is missing (Qt then gives

@@ -3,6 +3,7 @@
 #include "common/BuildSettings.h"
 #include "common/FileWrite.h"
 #include "common/TextCodec.h"
+#include "common/UserFileRead.h"
 
 #include <QDir>
 #include <QFile>
@@ -245,13 +246,16 @@ QString WriteNetworkFile(const NetworkTable &table, const QString &path)
 
 NetworkFileContent ReadNetworkFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // The user-file rules: regular files of at most 64 MB (a FIFO would block for ever,
+    // /dev/zero never end).
+    const UserFileRead read = ReadUserFile(path);
+    if (read.status != UserFileRead::Ok) {
         NetworkFileContent content;
-        content.error = u"出错：无法读取文件“%1”：%2"_s.arg(QDir::toNativeSeparators(path), file.errorString());
+        content.error = u"出错：无法读取文件“%1”：%2"_s.arg(QDir::toNativeSeparators(path),
+                                                     read.status == UserFileRead::Missing ? u"文件不存在"_s : read.reason);
         return content;
     }
-    return ParseNetworkFileBytes(file.readAll());
+    return ParseNetworkFileBytes(read.bytes);
 }
 
 bool SaveNetworkFile(NetworkTable &table, NetworkUserInterface &ui)

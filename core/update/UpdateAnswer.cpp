@@ -12,6 +12,53 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace pluvenor {
 
+namespace {
+
+// The fields "name=value" of the package address's fragment.
+QString fragmentField(const QString &packageAddress, const QString &name)
+{
+    const qsizetype hash = packageAddress.indexOf(u'#');
+    if (hash < 0)
+        return QString();
+    const QString prefix = name + u'=';
+    for (const QString &field : packageAddress.mid(hash + 1).trimmed().split(u'&'))
+        if (field.startsWith(prefix))
+            return field.mid(prefix.size());
+    return QString();
+}
+
+bool hasFragmentField(const QString &packageAddress, const QString &name)
+{
+    const qsizetype hash = packageAddress.indexOf(u'#');
+    if (hash < 0)
+        return false;
+    for (const QString &field : packageAddress.mid(hash + 1).trimmed().split(u'&'))
+        if (field.startsWith(name + u'='))
+            return true;
+    return false;
+}
+
+// Bidirectional embeddings, overrides and isolates: they make a note read otherwise on
+// screen than it is.
+bool reordersText(char32_t c)
+{
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F;
+}
+
+} // namespace
+
+QString PlainServerText(const QString &text)
+{
+    QString plain;
+    plain.reserve(text.size());
+    for (const char32_t c : text.toUcs4()) {
+        if (QChar::category(c) == QChar::Other_Control || reordersText(c))
+            continue;
+        plain += QString::fromUcs4(&c, 1);
+    }
+    return plain;
+}
+
 UpdateAnswer ParseUpdateAnswer(const QByteArray &body)
 {
     const QString text = QString::fromUtf8(body);
@@ -25,10 +72,11 @@ UpdateAnswer ParseUpdateAnswer(const QByteArray &body)
     answer.version = fields.value(0).trimmed();
     const std::optional<double> number = ParseDecimal(answer.version);
     if (!number)
-        throw Error(u"服务器回答的版本号“%1”不是有效的数值"_s.arg(answer.version));
+        throw Error(u"服务器回答的版本号“%1”不是有效的数值"_s.arg(PlainServerText(answer.version.left(40))));
     answer.versionNumber = *number;
     answer.packageAddress = fields.value(1).trimmed();
-    answer.notes = fields.mid(2);
+    for (const QString &note : fields.mid(2))
+        answer.notes << PlainServerText(note);
     // A line end before the end mark leaves an empty last field, not a note.
     while (!answer.notes.isEmpty() && answer.notes.last().trimmed().isEmpty())
         answer.notes.removeLast();
@@ -43,14 +91,51 @@ bool IsNewerVersion(double latest, const QString &own)
 
 std::optional<QByteArray> PackageDigest(const QString &packageAddress)
 {
-    const qsizetype hash = packageAddress.indexOf(u'#');
-    if (hash < 0)
+    static const QRegularExpression form(u"^[0-9A-Fa-f]{64}$"_s);
+    const QString digest = fragmentField(packageAddress, u"sha256"_s);
+    if (!form.match(digest).hasMatch())
         return std::nullopt;
-    static const QRegularExpression form(u"^sha256=([0-9A-Fa-f]{64})$"_s);
-    const QRegularExpressionMatch m = form.match(packageAddress.mid(hash + 1).trimmed());
-    if (!m.hasMatch())
+    return digest.toLower().toLatin1();
+}
+
+std::optional<qint64> PackageAnnouncedSize(const QString &packageAddress)
+{
+    if (!hasFragmentField(packageAddress, u"size"_s))
         return std::nullopt;
-    return m.captured(1).toLower().toLatin1();
+    static const QRegularExpression form(u"^[0-9]{1,15}$"_s);
+    const QString size = fragmentField(packageAddress, u"size"_s);
+    if (!form.match(size).hasMatch())
+        throw Error(u"服务器回答的升级包大小“%1”无效"_s.arg(PlainServerText(size.left(40))));
+    return size.toLongLong();
+}
+
+std::optional<QByteArray> ParseSignatureText(const QByteArray &text)
+{
+    constexpr qsizetype signatureBytes = 64;
+    if (text.size() == signatureBytes)
+        return text; // the raw signature
+    const QByteArray t = text.trimmed();
+    static const QRegularExpression hex(u"^[0-9A-Fa-f]{128}$"_s);
+    if (hex.match(QString::fromLatin1(t)).hasMatch())
+        return QByteArray::fromHex(t);
+    for (const auto encoding : {QByteArray::Base64Encoding, QByteArray::Base64UrlEncoding}) {
+        const auto decoded = QByteArray::fromBase64Encoding(t, encoding | QByteArray::AbortOnBase64DecodingErrors);
+        if (decoded && decoded.decoded.size() == signatureBytes)
+            return decoded.decoded;
+    }
+    return std::nullopt;
+}
+
+std::optional<QByteArray> PackageSignature(const QString &packageAddress)
+{
+    if (!hasFragmentField(packageAddress, u"sig"_s))
+        return std::nullopt;
+    const QString text = fragmentField(packageAddress, u"sig"_s);
+    // A raw 64-byte text would never survive the answer; only the written forms count here.
+    const std::optional<QByteArray> signature = text.size() == 64 ? std::nullopt : ParseSignatureText(text.toLatin1());
+    if (!signature)
+        throw Error(u"服务器回答的升级包签名格式无效"_s);
+    return signature;
 }
 
 QString PackageRequestAddress(const QString &packageAddress)

@@ -15,15 +15,21 @@ inline QByteArray UpdateUserAgent() { return QByteArrayLiteral("PluvenorUpdate")
 // server may append page markup); CR LF and "|" separate fields: the latest version, the
 // package address, then one release-note line per field.
 //
-// The package address carries the package's SHA-256 digest as a URL fragment,
-// "…/update.zip#sha256=<64 hex digits>": a fragment is never sent to the server, and
-// clients that know nothing of it download the same address.
+// The package address carries the data for verifying the package as a URL fragment,
+// fields joined by "&": "…/update.zip#sha256=<64 hex digits>&size=<bytes>&sig=<signature>".
+// A fragment is never sent to the server, and clients that know nothing of it download the
+// same address.
 struct UpdateAnswer {
     QString version;       // field 1, trimmed
     double versionNumber = 0;
     QString packageAddress; // field 2, trimmed, fragment included
-    QStringList notes;      // fields 3 onward, as they stand
+    QStringList notes;      // fields 3 onward, control characters removed
+    bool overHttps = false; // the answer came over https (set by the check, not the parser)
 };
+
+// A text from the server made fit for a terminal or a plain-text box: control characters
+// (ESC sequences, CR, BEL …) and the marks that reorder text on screen removed.
+QString PlainServerText(const QString &text);
 
 // Throws pluvenor::Error when the answer is empty or its version is not a decimal number.
 UpdateAnswer ParseUpdateAnswer(const QByteArray &body);
@@ -34,6 +40,18 @@ bool IsNewerVersion(double latest, const QString &own);
 // The digest announced by the package address ("#sha256=" and 64 hexadecimal digits, any
 // case), lower case; nullopt when the address carries none or a malformed one.
 std::optional<QByteArray> PackageDigest(const QString &packageAddress);
+
+// The size announced by the package address ("size=<bytes>"); nullopt when there is none.
+// Throws pluvenor::Error when the field is there but not a whole number of bytes.
+std::optional<qint64> PackageAnnouncedSize(const QString &packageAddress);
+
+// The Ed25519 signature announced by the package address ("sig=" and 128 hexadecimal
+// digits, or the 64 bytes in base64 or base64url); nullopt when there is none. Throws
+// pluvenor::Error when the field is there but malformed.
+std::optional<QByteArray> PackageSignature(const QString &packageAddress);
+// A detached signature file (".sig" beside the package): the 64 raw bytes, or the same
+// texts as the fragment; nullopt when it is none of these.
+std::optional<QByteArray> ParseSignatureText(const QByteArray &text);
 
 // The package address without its fragment: what is requested from the server.
 QString PackageRequestAddress(const QString &packageAddress);

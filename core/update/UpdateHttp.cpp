@@ -7,12 +7,22 @@
 #include <QFile>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTimer>
+#include <climits>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace pluvenor {
 
 namespace {
+
+// A finished reply is deleted later: nothing it might still signal may reach the handlers,
+// which refer to the request's local state.
+void release(QNetworkReply *reply)
+{
+    QObject::disconnect(reply, nullptr, nullptr, nullptr);
+    reply->deleteLater();
+}
 
 QUrl httpUrl(const QString &address)
 {
@@ -54,15 +64,43 @@ UpdateHttp::~UpdateHttp()
         m_reply->abort();
 }
 
-QNetworkReply *UpdateHttp::start(const QUrl &url)
+qint64 UpdateHttp::downloadDeadlineMs(qint64 maxBytes) const
+{
+    const qint64 rate = std::max<qint64>(m_limits.slowestBytesPerSecond, 1);
+    return m_limits.packageDeadlineBaseMs + maxBytes / rate * 1000 + (maxBytes % rate) * 1000 / rate;
+}
+
+QNetworkReply *UpdateHttp::start(const QUrl &url, qint64 maxBytes, qint64 deadlineMs)
 {
     m_cancelled = false;
+    m_stop = Stop::None;
+    m_maxBytes = maxBytes;
+    m_deadlineMs = deadlineMs;
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::UserAgentHeader, UpdateUserAgent());
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(m_timeout);
-    m_reply = m_manager.get(request);
-    return m_reply;
+    request.setTransferTimeout(m_limits.silenceMs);
+    QNetworkReply *reply = m_manager.get(request);
+    m_reply = reply;
+    // A server that trickles bytes never falls silent: the whole request has a deadline.
+    auto *deadline = new QTimer(reply);
+    deadline->setObjectName(u"deadline"_s);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, reply, [this, reply] {
+        m_stop = Stop::Deadline;
+        reply->abort();
+    });
+    deadline->start(int(std::min<qint64>(deadlineMs, INT_MAX)));
+    // An announced length over the cap is refused before its first byte.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this, reply] {
+        bool known = false;
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && length > m_maxBytes && m_stop == Stop::None) {
+            m_stop = Stop::TooLarge;
+            reply->abort();
+        }
+    });
+    return reply;
 }
 
 void UpdateHttp::wait(QNetworkReply *reply)
@@ -72,14 +110,25 @@ void UpdateHttp::wait(QNetworkReply *reply)
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         loop.exec();
     }
+    if (auto *deadline = reply->findChild<QTimer *>(u"deadline"_s, Qt::FindDirectChildrenOnly))
+        deadline->stop();
     m_reply = nullptr;
 }
 
 void UpdateHttp::check(QNetworkReply *reply)
 {
+    switch (m_stop) {
+    case Stop::TooLarge:
+        throw Error(u"服务器发来的数据超过%1字节，已停止接收"_s.arg(m_maxBytes));
+    case Stop::Deadline:
+        throw Error(u"服务器没有在%1秒内完成传输，已停止"_s.arg((m_deadlineMs + 999) / 1000));
+    case Stop::WriteFailed:
+    case Stop::None:
+        break;
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status >= 400) {
-        const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        const QString reason = PlainServerText(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().left(80));
         throw Error(u"服务器返回错误：HTTP %1 %2"_s.arg(status).arg(reason).trimmed());
     }
     if (reply->error() == QNetworkReply::OperationCanceledError && !m_cancelled)
@@ -90,37 +139,57 @@ void UpdateHttp::check(QNetworkReply *reply)
 
 QByteArray UpdateHttp::get(const QUrl &url)
 {
-    QNetworkReply *reply = start(url);
+    QNetworkReply *reply = start(url, m_limits.answerBytes, m_limits.answerDeadlineMs);
+    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, release);
+    QByteArray body;
+    const auto take = [&] {
+        if (m_stop != Stop::None)
+            return;
+        body += reply->readAll();
+        if (body.size() > m_maxBytes) {
+            m_stop = Stop::TooLarge;
+            body.clear();
+            reply->abort();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
     wait(reply);
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
     if (m_cancelled)
         throw Error(u"已取消"_s);
+    if (reply->isOpen())
+        take();
     check(reply);
-    return reply->readAll();
+    return body;
 }
 
-bool UpdateHttp::download(const QUrl &url, const QString &path,
+bool UpdateHttp::download(const QUrl &url, const QString &path, qint64 maxBytes,
                           const std::function<void(qint64, qint64)> &progress)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw Error(u"无法写入文件“%1”：%2"_s.arg(path, file.errorString()));
-    QNetworkReply *reply = start(url);
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, [](QNetworkReply *r) { r->deleteLater(); });
-    bool writeFailed = false;
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
+    QNetworkReply *reply = start(url, maxBytes, downloadDeadlineMs(maxBytes));
+    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(reply, release);
+    qint64 written = 0;
+    const auto take = [&] {
+        if (m_stop != Stop::None)
+            return;
         const QByteArray chunk = reply->readAll();
-        if (file.write(chunk) != chunk.size() && !writeFailed) {
-            writeFailed = true;
+        written += chunk.size();
+        if (written > m_maxBytes) {
+            m_stop = Stop::TooLarge;
+            reply->abort();
+        } else if (file.write(chunk) != chunk.size()) {
+            m_stop = Stop::WriteFailed;
             reply->abort();
         }
-    });
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
     if (progress)
         QObject::connect(reply, &QNetworkReply::downloadProgress, reply, progress);
     wait(reply);
-    const QByteArray rest = reply->isOpen() ? reply->readAll() : QByteArray();
-    if (!writeFailed && file.write(rest) != rest.size())
-        writeFailed = true;
+    if (reply->isOpen())
+        take();
     const bool flushed = file.flush();
     file.close();
     try {
@@ -128,7 +197,7 @@ bool UpdateHttp::download(const QUrl &url, const QString &path,
             QFile::remove(path);
             return false;
         }
-        if (writeFailed || !flushed)
+        if (m_stop == Stop::WriteFailed || !flushed)
             throw Error(u"无法写入文件“%1”：%2"_s.arg(path, file.errorString()));
         check(reply);
     } catch (...) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace pluvenor {
 
@@ -9,21 +10,51 @@ namespace pluvenor {
 // the name of the running one) or ends in ".exe"; empty when there is none.
 QString ProgramFileOfList(const QStringList &list);
 
-// Installs the new version unpacked into programDir/update (its list update.ini among the
-// files) in stages, so that a failure never leaves a half-installed program:
-//  1. every file the new list names must be a regular file in update/, and the new program
-//     file must not be named like the running one (`runningNames`, relative to programDir);
-//  2. each file of the running version's list (`oldList`) and each file the new list
-//     replaces is moved into the backup folder programDir/update-backup;
-//  3. the new files are moved into place;
-//  4. only when every step succeeded the backup and update/ are deleted (and folders left
-//     empty by the old list removed); otherwise the new files are taken out again, the
-//     backup is moved back and pluvenor::Error reports the failure.
-// Returns the new program file (absolute), empty when the new list names none.
-QString InstallUnpackedUpdate(const QString &programDir, const QStringList &oldList,
-                              const QStringList &runningNames);
+// Called before each file-system step of an installation with the step's number (0, 1, …).
+// Tests stop an installation there as a kill would; the program passes none.
+using InstallStepHook = std::function<void(int step)>;
 
-// The work and backup folders inside the program folder.
+// Installs the new version unpacked into programDir/update (its list update.ini among the
+// files) in stages, so that neither a failure nor a kill ever leaves a half-installed
+// program:
+//  1. every file the new list names must be a regular file in update/, none of them a file
+//     of the user or of the update itself (IsProtectedProgramFolderPath), and the new
+//     program file must not be named like the running one (`runningNames`, relative);
+//  2. the journal programDir/update-journal.txt lists every move of the installation;
+//  3. each file of the running version's list (`oldList`) and each file the new list
+//     replaces is moved (renamed, never copied) into programDir/update-backup;
+//  4. the new files are moved into place, and the journal is marked done;
+//  5. the backup and update/ are deleted (and folders left empty by the old list removed),
+//     the journal last.
+// A failure in 3 or 4 moves everything back and throws pluvenor::Error; a kill is mended by
+// RecoverInterruptedUpdate at the next start. Refused when update/ or update-backup/ is a
+// link, or while another process installs. Returns the new program file (absolute), empty
+// when the new list names none.
+QString InstallUnpackedUpdate(const QString &programDir, const QStringList &oldList,
+                              const QStringList &runningNames, const InstallStepHook &hook = {});
+
+// What RecoverInterruptedUpdate found and did.
+struct UpdateRecovery {
+    enum Outcome { Nothing, RolledBack, Finished, Failed, Busy };
+    Outcome outcome = Nothing;
+    QString note; // for the status bar or standard error; empty with Nothing
+};
+
+// At the start of either program (and of an update): an installation that a kill cut off
+// is finished (its journal was marked done) or rolled back from its journal, so that the
+// program folder holds exactly the old or exactly the new version. A backup folder left
+// without a journal gives back the files whose place is empty. Never throws. Busy while
+// another process installs; Failed leaves everything for the next start.
+UpdateRecovery RecoverInterruptedUpdate(const QString &programDir, const InstallStepHook &hook = {});
+
+// Whether programDir/update or programDir/update-backup is a link (or junction): an update
+// then refuses, and nothing ever empties what the link points at.
+bool UpdateWorkFolderIsLink(const QString &programDir);
+
+// The work and backup folders and the journal inside the program folder.
 inline QString UpdateBackupFolderName() { return QStringLiteral("update-backup"); }
+inline QString UpdateJournalName() { return QStringLiteral("update-journal.txt"); }
+// Held while an installation or a recovery works on the program folder.
+inline QString UpdateLockName() { return QStringLiteral("update.lock"); }
 
 } // namespace pluvenor

@@ -2,11 +2,13 @@
 
 #include "common/Error.h"
 #include "common/TextCodec.h"
+#include "update/UpdateInstaller.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <limits>
 #include <memory>
 #include <zip.h>
 
@@ -114,7 +116,22 @@ QStringList RunningVersionFileList()
     return ParseFileList(resource.readAll());
 }
 
-void UnpackUpdatePackage(const QString &zipPath, const QString &folder)
+bool IsProtectedProgramFolderPath(const QString &listLine)
+{
+    const QString path = NormalisedListPath(listLine);
+    const QString first = path.section(u'/', 0, 0);
+    for (const QString &work : {UpdateFolderName(), UpdateBackupFolderName()})
+        if (first.compare(work, Qt::CaseInsensitive) == 0)
+            return true;
+    for (const QString &step : path.split(u'/'))
+        for (const QString &own : {u"自定义暴雨强度公式.txt"_s, u"自定义管道.ini"_s, u"options.ini"_s,
+                                   UpdateJournalName(), UpdateLockName()})
+            if (step.compare(own, Qt::CaseInsensitive) == 0)
+                return true;
+    return false;
+}
+
+void UnpackUpdatePackage(const QString &zipPath, const QString &folder, qint64 maxUnpackedBytes, qint64 maxRatio)
 {
     int code = 0;
     std::unique_ptr<zip_t, ZipCloser> archive(
@@ -122,6 +139,14 @@ void UnpackUpdatePackage(const QString &zipPath, const QString &folder)
     if (!archive)
         throw Error(u"无法打开升级包：%1"_s.arg(zipErrorText(code)));
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    // The unpacked total may be at most maxRatio times the archive (at least 1 MB, so that a
+    // tiny package of text files is not refused for compressing well).
+    const qint64 archiveBytes = QFileInfo(zipPath).size();
+    qint64 cap = maxUnpackedBytes;
+    if (maxRatio > 0 && archiveBytes <= std::numeric_limits<qint64>::max() / maxRatio)
+        cap = std::min(cap, std::max<qint64>(archiveBytes * maxRatio, 1 << 20));
+    const QString bomb = u"升级包解压后超过%1字节（压缩包%2字节），升级包已拒绝"_s.arg(cap).arg(archiveBytes);
+    qint64 declared = 0;
 
     // Every entry is checked before anything is written.
     struct Entry {
@@ -143,10 +168,16 @@ void UnpackUpdatePackage(const QString &zipPath, const QString &folder)
             throw Error(refused(name));
         if ((st.valid & ZIP_STAT_SIZE) && st.size > kMaxEntryBytes)
             throw Error(u"升级包中的文件“%1”过大"_s.arg(name));
+        if (st.valid & ZIP_STAT_SIZE) {
+            declared += qint64(st.size);
+            if (declared > cap)
+                throw Error(bomb);
+        }
         entries.append({zip_uint64_t(i), NormalisedListPath(name), name.endsWith(u'/'), (mode & 0111) != 0});
     }
 
     const QString root = QDir(folder).absolutePath() + u'/';
+    qint64 written = 0; // the declared sizes may lie: the bytes written count
     for (const Entry &e : std::as_const(entries)) {
         const QString target = root + e.path;
         if (e.folder) {
@@ -168,6 +199,9 @@ void UnpackUpdatePackage(const QString &zipPath, const QString &folder)
                 throw Error(u"升级包中的文件“%1”已损坏"_s.arg(e.path));
             if (n == 0)
                 break;
+            written += n;
+            if (written > cap)
+                throw Error(bomb);
             if (out.write(buffer, n) != n)
                 throw Error(u"无法写入文件“%1”：%2"_s.arg(QDir::toNativeSeparators(target), out.errorString()));
         }

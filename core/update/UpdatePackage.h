@@ -35,7 +35,16 @@ inline QString FileListName() { return QStringLiteral("update.ini"); }
 
 // Checks every entry of the zip archive at `zipPath`, then unpacks it into `folder`
 // with its folder structure. Throws pluvenor::Error (nothing written) when the archive
-// cannot be read or holds an unsafe entry.
-void UnpackUpdatePackage(const QString &zipPath, const QString &folder);
+// cannot be read or holds an unsafe entry. A zip bomb is stopped both by what the archive
+// declares and by the bytes actually written: all files together at most
+// `maxUnpackedBytes`, and at most `maxRatio` times the archive's own size; files already
+// written then stay in `folder` for the caller to drop.
+void UnpackUpdatePackage(const QString &zipPath, const QString &folder, qint64 maxUnpackedBytes,
+                         qint64 maxRatio);
+
+// Files of the program folder that belong to the user or to the update itself: a package
+// whose list names one of them (in any folder, any letter case), or anything under
+// update/ or update-backup/, is refused whole.
+bool IsProtectedProgramFolderPath(const QString &listLine);
 
 } // namespace pluvenor

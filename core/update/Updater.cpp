@@ -4,6 +4,7 @@
 #include "common/TextCodec.h"
 #include "update/UpdateHttp.h"
 #include "update/UpdateInstaller.h"
+#include "update/PackageSignature.h"
 #include "update/UpdatePackage.h"
 
 #include <QDir>
@@ -23,7 +24,11 @@ QString PackageVerificationFailedMessage()
 
 UpdateAnswer CheckForUpdate(UpdateHttp &http, const QString &serverAddress)
 {
-    return ParseUpdateAnswer(http.get(UpdateCheckUrl(serverAddress)));
+    const QUrl url = UpdateCheckUrl(serverAddress);
+    UpdateAnswer answer = ParseUpdateAnswer(http.get(url));
+    // Redirects never lead from https to http (UpdateHttp), so the scheme asked is the one used.
+    answer.overHttps = url.scheme().compare(u"https"_s, Qt::CaseInsensitive) == 0;
+    return answer;
 }
 
 QStringList RunningProgramNames(const QString &programDir, const QString &applicationFilePath)
@@ -37,20 +42,36 @@ QStringList RunningProgramNames(const QString &programDir, const QString &applic
 bool DownloadAndInstallUpdate(UpdateHttp &http, const UpdateAnswer &answer, const UpgradeTarget &target,
                               const UpgradeProgress &progress, QString *newProgram)
 {
-    // Without a digest there is nothing to verify against: refused before any download.
     const std::optional<QByteArray> digest = PackageDigest(answer.packageAddress);
-    if (!digest)
-        throw Error(PackageVerificationFailedMessage() + u"（服务器没有提供校验数据）"_s);
+    std::optional<QByteArray> signature = PackageSignature(answer.packageAddress);
+    const std::optional<qint64> announcedSize = PackageAnnouncedSize(answer.packageAddress);
     const QUrl url = PackageUrl(answer.packageAddress);
+    const bool overHttps = answer.overHttps && url.scheme().compare(u"https"_s, Qt::CaseInsensitive) == 0;
+    // Refused before any download: nothing to verify against.
+    if (!overHttps && target.publicKey.isEmpty())
+        throw Error(PackageVerificationFailedMessage() + u"（通过http下载的升级包必须有签名，但程序没有验证签名的公钥）"_s);
+    if (overHttps && !digest && !signature)
+        throw Error(PackageVerificationFailedMessage() + u"（服务器没有提供校验数据）"_s);
 
     const QString root = QDir(target.programDir).absolutePath() + u'/';
     const QString updateDir = root + UpdateFolderName() + u'/';
-    // A work folder left by an upgrade that was cut off holds nothing of value.
-    if (QFileInfo::exists(updateDir))
-        QDir(updateDir).removeRecursively();
+    if (UpdateWorkFolderIsLink(root))
+        throw Error(u"“update”或“update-backup”是一个链接，升级已拒绝"_s);
+    const UpdateRecovery recovery = RecoverInterruptedUpdate(root);
+    if (recovery.outcome == UpdateRecovery::Busy)
+        throw Error(u"另一个程序正在升级，请稍后再试"_s);
+    if (recovery.outcome == UpdateRecovery::Failed)
+        throw Error(recovery.note);
+    // A work folder left by an upgrade that was cut off before installing holds nothing of value.
+    if (QFileInfo::exists(updateDir) && !QDir(updateDir).removeRecursively())
+        throw Error(u"无法清空文件夹“%1”"_s.arg(QDir::toNativeSeparators(updateDir)));
     if (!QDir().mkpath(updateDir))
         throw Error(u"无法创建文件夹“%1”"_s.arg(QDir::toNativeSeparators(updateDir)));
-    const auto dropWorkFolder = [&] { QDir(updateDir).removeRecursively(); };
+    const auto dropWorkFolder = [&] {
+        // Once an installation has its journal, update/ belongs to it (and to its recovery).
+        if (!QFileInfo::exists(root + UpdateJournalName()))
+            QDir(updateDir).removeRecursively();
+    };
     const QString zipPath = updateDir + PackageFileName();
 
     qint64 maximum = 1000000, position = 0;
@@ -60,8 +81,27 @@ bool DownloadAndInstallUpdate(UpdateHttp &http, const UpdateAnswer &answer, cons
             progress.setPosition(position);
     };
     try {
+        if (!overHttps && !signature) {
+            QUrl detached = url;
+            detached.setPath(url.path() + u".sig"_s);
+            QByteArray text;
+            try {
+                text = http.get(detached);
+            } catch (const Error &e) {
+                if (http.cancelled()) {
+                    dropWorkFolder();
+                    return false;
+                }
+                throw Error(PackageVerificationFailedMessage() + u"（升级包没有签名：%1）"_s.arg(e.message()));
+            }
+            signature = ParseSignatureText(text);
+            if (!signature)
+                throw Error(PackageVerificationFailedMessage() + u"（签名文件格式无效）"_s);
+        }
         bool rangeSet = false;
-        const bool done = http.download(url, zipPath, [&](qint64 received, qint64 expected) {
+        // The answer may name a smaller size, never a larger cap.
+        const qint64 maxBytes = std::min(announcedSize.value_or(http.limits().packageBytes), http.limits().packageBytes);
+        const bool done = http.download(url, zipPath, maxBytes, [&](qint64 received, qint64 expected) {
             if (!rangeSet && expected >= 0) {
                 rangeSet = true;
                 maximum = expected + 1000000;
@@ -76,9 +116,15 @@ bool DownloadAndInstallUpdate(UpdateHttp &http, const UpdateAnswer &answer, cons
             dropWorkFolder();
             return false;
         }
-        if (FileSha256(zipPath) != *digest)
+        if (digest && FileSha256(zipPath) != *digest)
             throw Error(PackageVerificationFailedMessage());
-        UnpackUpdatePackage(zipPath, updateDir);
+        if (signature && !target.publicKey.isEmpty() && !VerifyPackageSignature(zipPath, *signature, target.publicKey))
+            throw Error(PackageVerificationFailedMessage() + u"（签名无效）"_s);
+        if (!overHttps && (!signature || target.publicKey.isEmpty()))
+            throw Error(PackageVerificationFailedMessage() + u"（升级包没有签名）"_s);
+        if (overHttps && !digest && target.publicKey.isEmpty())
+            throw Error(PackageVerificationFailedMessage() + u"（程序没有验证签名的公钥）"_s);
+        UnpackUpdatePackage(zipPath, updateDir, http.limits().unpackedBytes, http.limits().unpackRatio);
         QFile::remove(zipPath);
         advance(450000);
         const QString program = InstallUnpackedUpdate(root, target.oldList, target.runningNames);

@@ -21,6 +21,7 @@ struct UpgradeTarget {
     QString programDir;        // the program folder
     QStringList oldList;       // the running version's file list
     QStringList runningNames;  // files of the program folder that run now (relative)
+    QByteArray publicKey;      // the maker's Ed25519 key (UpdatePublicKey); empty: none
 };
 
 // Progress as the update window's bar shows it: the range becomes 0 … expected + 1000000
@@ -31,11 +32,19 @@ struct UpgradeProgress {
     std::function<void(qint64 position)> setPosition;
 };
 
-// Downloads the package of `answer` into programDir/update/update.zip, verifies its
-// SHA-256 against the digest the answer announced, unpacks it and installs the new
-// version in stages (see InstallUnpackedUpdate). Returns false when the user cancelled the
-// download (nothing installed, no message); throws pluvenor::Error on every failure, with
-// the program folder as it was. *newProgram: the new program file to start, or empty.
+// Downloads the package of `answer` into programDir/update/update.zip, verifies it,
+// unpacks it within the limits of `http` and installs the new version in stages (see
+// InstallUnpackedUpdate; an installation cut off earlier is recovered first). The package
+// is trusted when
+//  - its SHA-256 equals the digest the answer announced ("sha256=" in the fragment), when
+//    it announced one, and
+//  - its Ed25519 signature ("sig=" in the fragment, else the detached file <package>.sig)
+//    is valid for target.publicKey, when there is a signature and a key;
+//  - over plain http (the check or the package) a valid signature is required; over https
+//    at least one of the two checks must have been made.
+// Returns false when the user cancelled the download (nothing installed, no message);
+// throws pluvenor::Error on every failure, with the program folder as it was.
+// *newProgram: the new program file to start, or empty.
 bool DownloadAndInstallUpdate(UpdateHttp &http, const UpdateAnswer &answer, const UpgradeTarget &target,
                               const UpgradeProgress &progress, QString *newProgram);
 

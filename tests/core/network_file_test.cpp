@@ -9,6 +9,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 using namespace pluvenor;
 using namespace pluvenor::test;
 using namespace Qt::Literals::StringLiterals;
@@ -227,3 +231,39 @@ TEST(NetworkFile, SaveAndLoadActions)
 }
 
 } // namespace
+
+#ifdef Q_OS_UNIX
+// The data file is read by the rules of the user's files: a FIFO, a device, a folder or a
+// file over 64 MB ends the load with a message at once, never a hang nor gigabytes read.
+TEST(NetworkFile, OnlyRegularFilesWithinTheCapAreRead)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(u"管道.txt"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString large = dir.filePath(u"large.txt"_s);
+    {
+        QFile f(large);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("室外详细计算文件\r\n");
+        ASSERT_TRUE(f.resize(qint64(64) * 1024 * 1024 + 1)); // 64 MB and one byte, sparse
+    }
+    const QString link = dir.filePath(u"zero.txt"_s);
+    ASSERT_TRUE(QFile::link(u"/dev/zero"_s, link));
+    const struct {
+        QString path;
+        const char *reason;
+    } cases[] = {
+        {fifo, "不是普通文件"},
+        {u"/dev/zero"_s, "不是普通文件"},
+        {link, "不是普通文件"},
+        {dir.path(), "文件夹"},
+        {large, "64 MB"},
+        {dir.filePath(u"无.txt"_s), "不存在"},
+    };
+    for (const auto &c : cases) {
+        const NetworkFileContent content = ReadNetworkFile(c.path);
+        EXPECT_TRUE(content.error.startsWith(u"出错：无法读取文件"_s)) << c.path.toStdString();
+        EXPECT_TRUE(content.error.contains(QString::fromUtf8(c.reason))) << content.error.toStdString();
+    }
+}
+#endif

@@ -1,30 +1,46 @@
-// The update: the check answer, the verification of the package, the refusals of unsafe
-// or incomplete packages (the program folder stays byte for byte as it was) and the staged
-// installation, against a loopback HTTP server of the test's own.
+// The update: the check answer, the verification of the package (digest and signature),
+// the refusals of unsafe, incomplete, unsigned or oversized packages and of hostile servers
+// (the program folder stays byte for byte as it was), the staged installation and its
+// recovery after a kill at every step, against a loopback HTTP server of the test's own.
 #include "common/Error.h"
 #include "common/TextCodec.h"
+#include "update/PackageSignature.h"
 #include "update/UpdateAnswer.h"
 #include "update/UpdateHttp.h"
 #include "update/UpdateInstaller.h"
 #include "update/UpdatePackage.h"
 #include "update/Updater.h"
+#include "common/ProgramPaths.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/TestSigningKey.h"
 #include "support/ZipFixture.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <iostream>
 
 using namespace pluvenor;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// The fragment of a package that the maker announces: its digest and its signature.
+QString signedFragment(const QByteArray &package)
+{
+    return u"#sha256=%1&sig=%2"_s.arg(QString::fromLatin1(
+        QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex()), QString::fromLatin1(MakerTestKey().sign(package).toHex()));
+}
 
 QCoreApplication &app()
 {
@@ -104,9 +120,10 @@ protected:
     }
 
     // Serves the check answer and the package; returns the answer the check gives.
-    UpdateAnswer serve(const QByteArray &package, const QString &fragment)
+    UpdateAnswer serve(const QByteArray &package, const QString &fragment, LoopbackHttpServer::Answer how = {})
     {
-        server.answer("/update.zip", {200, package});
+        how.body = package;
+        server.answer("/update.zip", how);
         const QString address = server.base() + u"/update.zip"_s + fragment;
         server.answer(UpdateCheckPath().toUtf8(), {200, "2.18|" + address.toUtf8() + "|新版本@@@@<html>"});
         return CheckForUpdate(http, server.base());
@@ -114,7 +131,8 @@ protected:
 
     bool install(const UpdateAnswer &answer, QString *newProgram = nullptr)
     {
-        return DownloadAndInstallUpdate(http, answer, {program, OldList, {u"PluvenorVer2.17"_s}}, {}, newProgram);
+        return DownloadAndInstallUpdate(http, answer, {program, OldList, {u"PluvenorVer2.17"_s}, MakerTestKey().publicKey},
+                                        {}, newProgram);
     }
 
     QCoreApplication &application = app(); // before the sockets and the network manager
@@ -132,6 +150,10 @@ TEST(UpdateAnswerTest, FieldsVersionsAndEndMark)
     EXPECT_EQ(a.version, u"2.2"_s);
     EXPECT_EQ(a.packageAddress, u"http://h/u.zip#sha256=AB"_s);
     EXPECT_EQ(a.notes, (QStringList{u"修复了一处错误"_s, u"新增 a"_s, u"b"_s, u"第三行"_s}));
+    // Control characters (a terminal's escape sequences, a bell) and marks that reorder the
+    // text on screen never reach a terminal or the window.
+    EXPECT_EQ(ParseUpdateAnswer("2.2|x|\x1b]0;title\x07\x1b[2J清屏\t\x7f|\xe2\x80\xae\xe5\x8f\x8d\xc2\x9b@@@@").notes,
+              (QStringList{u"]0;title[2J清屏"_s, u"反"_s}));
     EXPECT_TRUE(IsNewerVersion(a.versionNumber, u"2.17"_s)); // decimal numbers: 2.2 > 2.17
     EXPECT_FALSE(IsNewerVersion(ParseUpdateAnswer(" 2.17 |x@@@@").versionNumber, u"2.17"_s));
     EXPECT_FALSE(IsNewerVersion(2.16, u"2.17"_s));
@@ -148,6 +170,23 @@ TEST(UpdateAnswerTest, DigestFragment)
     for (const QString &address : QStringList{u"https://h/u.zip"_s, u"https://h/u.zip#sha256="_s + hex.left(63),
                                               u"https://h/u.zip#md5="_s + hex, u"https://h/u.zip#sha256="_s + hex + u"0"_s})
         EXPECT_FALSE(PackageDigest(address)) << address.toStdString();
+
+    // Several fields joined by "&", in any order.
+    const QByteArray signature(64, '\x5a');
+    const QString both = u"http://h/u.zip#size=1234&sig="_s + QString::fromLatin1(signature.toHex()) + u"&sha256="_s + hex;
+    EXPECT_EQ(PackageDigest(both), hex.toLatin1());
+    EXPECT_EQ(PackageAnnouncedSize(both), 1234);
+    EXPECT_EQ(PackageSignature(both), signature);
+    EXPECT_EQ(PackageSignature(u"http://h/u.zip#sig="_s + QString::fromLatin1(signature.toBase64())), signature);
+    EXPECT_FALSE(PackageSignature(u"http://h/u.zip#sha256="_s + hex));
+    EXPECT_FALSE(PackageAnnouncedSize(u"http://h/u.zip"_s));
+    EXPECT_THROW(PackageAnnouncedSize(u"http://h/u.zip#size=-5"_s), Error);
+    EXPECT_THROW(PackageAnnouncedSize(u"http://h/u.zip#size=1e9"_s), Error);
+    EXPECT_THROW(PackageSignature(u"http://h/u.zip#sig="_s + QString::fromLatin1(signature.left(63).toHex())), Error);
+    // A detached file: raw bytes, hexadecimal or base64 text.
+    EXPECT_EQ(ParseSignatureText(signature), signature);
+    EXPECT_EQ(ParseSignatureText(signature.toHex() + "\r\n"), signature);
+    EXPECT_FALSE(ParseSignatureText("<html>not found</html>"));
 }
 
 TEST(UpdatePathTest, UnsafePathsAreRefused)
@@ -166,8 +205,8 @@ TEST_F(UpdateTest, GoodPackageInstallsInPlace)
     const QByteArray package = MakeZip(goodEntries());
     qint64 maximum = 0, position = 0;
     QString newProgram;
-    const UpdateAnswer answer = serve(package, u"#sha256="_s + QString::fromLatin1(sha256(package)));
-    ASSERT_TRUE(DownloadAndInstallUpdate(http, answer, {program, OldList, {u"PluvenorVer2.17"_s}},
+    const UpdateAnswer answer = serve(package, signedFragment(package));
+    ASSERT_TRUE(DownloadAndInstallUpdate(http, answer, {program, OldList, {u"PluvenorVer2.17"_s}, MakerTestKey().publicKey},
                                          {[&](qint64 m) { maximum = m; }, [&](qint64 p) { position = p; }},
                                          &newProgram));
     EXPECT_EQ(newProgram, QDir(program).absoluteFilePath(u"PluvenorVer2.18"_s));
@@ -196,54 +235,373 @@ TEST_F(UpdateTest, RefusedPackagesLeaveTheProgramFolderAsItWas)
         change(e);
         return e;
     };
+    // A list that also names `line`, with a file for it in the package.
+    const auto naming = [&](const QString &line) {
+        return entriesWith([line](auto &e) {
+            e << ZipEntry{QString(line).replace(u'\\', u'/'), "replaced"};
+            e[3].data = NewListText + toGbk(line) + "\r\n";
+        });
+    };
+    const QString hex64 = QString(64, u'0');
+    using Fragment = std::function<QString(const QByteArray &)>;
+    const Fragment signedOnly = [](const QByteArray &p) -> QString {
+        return u"#sig="_s + QString::fromLatin1(MakerTestKey().sign(p).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    };
     const struct {
         const char *what;
         QList<ZipEntry> entries;
-        int digest; // 0 none, 1 right, 2 wrong
+        Fragment fragment;
         const char *message;
     } cases[] = {
-        {"no digest", goodEntries(), 0, "校验"},
-        {"wrong digest", goodEntries(), 2, "校验"},
-        {"entry ../x", entriesWith([](auto &e) { e << ZipEntry{u"../x"_s, "evil"}; }), 1, "不安全"},
-        {"absolute entry", entriesWith([](auto &e) { e << ZipEntry{u"/tmp/pluvenor-evil"_s, "evil"}; }), 1, "不安全"},
-        {"link entry", entriesWith([](auto &e) { e << ZipEntry{u"res/link"_s, "/etc/passwd", 0120777}; }), 1, "不安全"},
-        {"list line ..\\", entriesWith([](auto &e) { e[3].data = NewListText + "..\\outside.txt\r\n"; }), 1, "不安全"},
-        {"missing file", entriesWith([](auto &e) { e.removeAt(1); }), 1, "缺少文件"},
+        {"nothing to verify with", goodEntries(), [](const QByteArray &) -> QString { return QString(); }, "签名"},
+        {"wrong digest, right signature", goodEntries(),
+         [](const QByteArray &p) -> QString { return signedFragment(p).replace(0, 8 + 64, u"#sha256="_s + QString(64, u'a')); }, "校验"},
+        {"digest but no signature over http", goodEntries(), [&](const QByteArray &p) -> QString { return u"#sha256="_s + QString::fromLatin1(sha256(p)); },
+         "签名"},
+        {"signature of another key", goodEntries(),
+         [](const QByteArray &p) -> QString { return u"#sig="_s + QString::fromLatin1(StrangerTestKey().sign(p).toHex()); }, "签名无效"},
+        {"signature of other bytes", goodEntries(),
+         [](const QByteArray &p) -> QString { return u"#sig="_s + QString::fromLatin1(MakerTestKey().sign(p + "x").toHex()); }, "签名无效"},
+        {"malformed signature", goodEntries(), [&](const QByteArray &) -> QString { return u"#sig="_s + hex64; }, "签名"},
+        {"entry ../x", entriesWith([](auto &e) { e << ZipEntry{u"../x"_s, "evil"}; }), signedFragment, "不安全"},
+        {"absolute entry", entriesWith([](auto &e) { e << ZipEntry{u"/tmp/pluvenor-evil"_s, "evil"}; }), signedFragment, "不安全"},
+        {"link entry", entriesWith([](auto &e) { e << ZipEntry{u"res/link"_s, "/etc/passwd", 0120777}; }), signedFragment, "不安全"},
+        {"list line ..\\", entriesWith([](auto &e) { e[3].data = NewListText + "..\\outside.txt\r\n"; }), signedFragment, "不安全"},
+        {"missing file", entriesWith([](auto &e) { e.removeAt(1); }), signedFragment, "缺少文件"},
         {"program named like the running one",
          entriesWith([](auto &e) {
              e << ZipEntry{u"PluvenorVer2.17"_s, "same name"};
              e[3].data = "PluvenorVer2.17\r\nupdate.ini\r\n";
          }),
-         1, "同名"},
+         signedFragment, "同名"},
+        // The user's files and the update's own never come from a package.
+        {"user formula file", naming(u"自定义暴雨强度公式.txt"_s), signedFragment, "用户的文件"},
+        {"user pipe file in a folder", naming(u"res\\自定义管道.INI"_s), signedFragment, "用户的文件"},
+        {"options.ini", naming(u"options.ini"_s), signedFragment, "用户的文件"},
+        {"under update/", naming(u"update\\x.txt"_s), signedFragment, "用户的文件"},
+        {"under update-backup/", naming(u"Update-Backup\\PluvenorVer2.17"_s), signedFragment, "用户的文件"},
+        {"the journal", naming(u"update-journal.txt"_s), signedFragment, "用户的文件"},
+        {"the user formula file as a folder", entriesWith([](auto &e) {
+             e << ZipEntry{u"自定义暴雨强度公式.txt/x"_s, "x"};
+             e[3].data = NewListText + toGbk(u"自定义暴雨强度公式.txt\\x\r\n"_s);
+         }), signedOnly, "用户的文件"},
     };
     const QStringList before = listing(tmp.path());
     for (const auto &c : cases) {
         const QByteArray package = MakeZip(c.entries);
-        const QString fragment = c.digest == 0 ? QString()
-            : u"#sha256="_s + QString::fromLatin1(c.digest == 1 ? sha256(package) : sha256("other"));
         try {
-            install(serve(package, fragment));
+            install(serve(package, c.fragment(package)));
             ADD_FAILURE() << c.what << ": installed";
         } catch (const Error &e) {
-            EXPECT_THAT(e.message().toStdString(), ::testing::HasSubstr(c.message)) << c.what;
+            EXPECT_THAT(e.message().toStdString(), ::testing::ContainsRegex(c.message)) << c.what;
         }
         EXPECT_EQ(listing(tmp.path()), before) << c.what;
     }
 }
 
+TEST_F(UpdateTest, SignatureAloneOrDetachedIsEnoughOverHttp)
+{
+    // A base64url signature in the fragment, no digest.
+    QByteArray package = MakeZip(goodEntries());
+    QString newProgram;
+    ASSERT_TRUE(install(serve(package, u"#sig="_s + QString::fromLatin1(MakerTestKey().sign(package).toBase64(
+                                                     QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))),
+                        &newProgram));
+    EXPECT_EQ(QFileInfo(newProgram).fileName(), u"PluvenorVer2.18"_s);
+
+    // A detached update.zip.sig beside the package (here in base64 text).
+    makeProgramFolder(program = tmp.path() + u"/program2"_s);
+    package = MakeZip(goodEntries());
+    server.answer("/update.zip.sig", {200, MakerTestKey().sign(package).toBase64() + "\n"});
+    ASSERT_TRUE(install(serve(package, u"#sha256="_s + QString::fromLatin1(sha256(package)))));
+    EXPECT_TRUE(QFileInfo::exists(program + u"/PluvenorVer2.18"_s));
+    ASSERT_EQ(server.requests().size(), 5); // check, package; check, signature, package
+    EXPECT_THAT(server.requests()[3].toStdString(), ::testing::StartsWith("GET /update.zip.sig HTTP/1.1"));
+
+    // Without a key in the program nothing over http is trusted: refused before any download.
+    makeProgramFolder(program = tmp.path() + u"/program3"_s);
+    const QStringList before = listing(tmp.path());
+    const qsizetype requests = server.requests().size();
+    EXPECT_THROW(DownloadAndInstallUpdate(http, serve(package, signedFragment(package)), {program, OldList, {}, {}}, {}, nullptr),
+                 Error);
+    EXPECT_EQ(server.requests().size(), requests + 1); // the check only
+    EXPECT_EQ(listing(tmp.path()), before);
+}
+
+TEST(UpdateTrustTest, PublicKeyTexts)
+{
+    const QByteArray key = MakerTestKey().publicKey;
+    EXPECT_EQ(DecodeUpdatePublicKey(QString::fromLatin1(key.toHex())), key);
+    EXPECT_EQ(DecodeUpdatePublicKey(u" "_s + QString::fromLatin1(key.toBase64()) + u"\n"_s), key);
+    for (const QString &bad : {QString(), QString::fromLatin1(key.toHex().left(62)), u"不是密钥"_s, QString::fromLatin1(key.left(31).toBase64())})
+        EXPECT_TRUE(DecodeUpdatePublicKey(bad).isEmpty()) << bad.toStdString();
+}
+
+TEST_F(UpdateTest, HostileServersAreCutOff)
+{
+    http.limits().silenceMs = 20000; // what ends these requests is never the silence
+    const QByteArray package = MakeZip(goodEntries());
+    const QStringList before = listing(tmp.path());
+    const auto refused = [&](const char *what, const UpdateAnswer &answer, const char *message) {
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            install(answer);
+            ADD_FAILURE() << what << ": installed";
+        } catch (const Error &e) {
+            EXPECT_THAT(e.message().toStdString(), ::testing::HasSubstr(message)) << what;
+        }
+        EXPECT_LT(clock.elapsed(), 10000) << what;
+        EXPECT_EQ(listing(tmp.path()), before) << what;
+    };
+
+    // The check answer: larger than its cap, with and without a length; too slow.
+    http.limits().answerBytes = 1000;
+    const QByteArray longAnswer = "2.18|" + server.base().toUtf8() + "/update.zip|" + QByteArray(5000, 'x') + "@@@@";
+    for (const bool sendLength : {true, false}) {
+        server.answer(UpdateCheckPath().toUtf8(), {200, longAnswer, {}, -1, sendLength});
+        EXPECT_THROW(CheckForUpdate(http, server.base()), Error);
+    }
+    http.limits().answerDeadlineMs = 300;
+    server.answer(UpdateCheckPath().toUtf8(), {200, longAnswer.left(900), {}, 10});
+    try {
+        CheckForUpdate(http, server.base());
+        ADD_FAILURE() << "a stalled check answered";
+    } catch (const Error &e) {
+        EXPECT_THAT(e.message().toStdString(), ::testing::HasSubstr("秒内"));
+    }
+    http.limits().answerDeadlineMs = 30000;
+
+    // The package: over the announced size (stopped as the bytes arrive, no length sent),
+    // over the cap of a package that announces none, and slower than its deadline.
+    LoopbackHttpServer::Answer noLength;
+    noLength.sendLength = false;
+    refused("over the announced size", serve(package, signedFragment(package) + u"&size=%1"_s.arg(package.size() - 1), noLength),
+            "超过");
+    http.limits().packageBytes = package.size() - 1;
+    LoopbackHttpServer::Answer stallingWithoutLength;
+    stallingWithoutLength.sendLength = false;
+    stallingWithoutLength.stallAfter = package.size(); // the whole package, then nothing: only the cap can end it early
+    refused("over the cap", serve(package + "trailing", signedFragment(package)), "超过");
+    refused("over the cap, no length", serve(package + "trailing", signedFragment(package), stallingWithoutLength), "超过");
+    refused("a size announced over the cap", serve(package, signedFragment(package) + u"&size=999999999999"_s), "超过");
+    http.limits().packageBytes = qint64(200) * 1024 * 1024;
+    http.limits().packageDeadlineBaseMs = 300;
+    http.limits().slowestBytesPerSecond = 1 << 30;
+    LoopbackHttpServer::Answer stalling;
+    stalling.stallAfter = 100;
+    refused("slower than the deadline", serve(package, signedFragment(package), stalling), "秒内");
+    http.limits().packageDeadlineBaseMs = 60000;
+
+    // A zip bomb: 8 MB of zeros packed into a few kB, beyond 100 times the package.
+    QList<ZipEntry> bomb = goodEntries();
+    bomb[2].data = QByteArray(8 << 20, '\0');
+    const QByteArray bombPackage = MakeZip(bomb);
+    ASSERT_LT(bombPackage.size() * 100, 8 << 20);
+    refused("zip bomb", serve(bombPackage, signedFragment(bombPackage)), "解压后超过");
+    // … and a package whose files together exceed the unpacked total.
+    http.limits().unpackedBytes = 100;
+    refused("over the unpacked total", serve(package, signedFragment(package)), "解压后超过");
+}
+
+TEST_F(UpdateTest, LinkedWorkFoldersAreRefusedAndTheirTargetsKept)
+{
+    const QString victim = tmp.path() + u"/victim"_s;
+    writeFile(victim + u"/keep.txt"_s, "the user's");
+    const QByteArray package = MakeZip(goodEntries());
+    for (const QString &name : {u"update"_s, u"update-backup"_s}) {
+        ASSERT_TRUE(QFile::link(victim, program + u'/' + name));
+        const QStringList before = listing(tmp.path());
+        try {
+            install(serve(package, signedFragment(package)));
+            ADD_FAILURE() << name.toStdString() << " as a link: installed";
+        } catch (const Error &e) {
+            EXPECT_THAT(e.message().toStdString(), ::testing::HasSubstr("链接")) << name.toStdString();
+        }
+        EXPECT_EQ(RecoverInterruptedUpdate(program).outcome, UpdateRecovery::Failed) << name.toStdString();
+        EXPECT_EQ(listing(tmp.path()), before) << name.toStdString();
+        ASSERT_TRUE(QFile::remove(program + u'/' + name));
+    }
+    // The picture hand-over at the start neither copies through nor empties a link.
+    QDir(program + u"/res"_s).removeRecursively();
+    writeFile(victim + u"/res/x.jpg"_s, "picture");
+    ASSERT_TRUE(QFile::link(victim, program + u"/update"_s));
+    HandOverPictureFolder(program);
+    EXPECT_TRUE(QFileInfo::exists(victim + u"/keep.txt"_s));
+    EXPECT_TRUE(QFileInfo::exists(victim + u"/res/x.jpg"_s));
+    EXPECT_FALSE(QFileInfo::exists(program + u"/res/x.jpg"_s));
+}
+
 TEST_F(UpdateTest, FailedInstallRollsBack)
 {
-    // A folder stands where the new picture goes: the move fails after the old files left.
-    QDir().mkpath(program + u"/res/广东-广州.jpg"_s);
+    // A file stands where the new version needs a folder: moving the new file fails after
+    // the old files went into the backup, and everything moves back.
+    writeFile(program + u"/doc"_s, "a file of the user named doc");
     const QStringList before = listing(program);
-    const QByteArray package = MakeZip(goodEntries());
+    QList<ZipEntry> entries = goodEntries();
+    entries << ZipEntry{u"doc/说明.txt"_s, "new doc"};
+    entries[3].data = NewListText + toGbk(u"doc\\说明.txt\r\n"_s);
+    const QByteArray package = MakeZip(entries);
     try {
-        install(serve(package, u"#sha256="_s + QString::fromLatin1(sha256(package))));
-        ADD_FAILURE() << "installed over a folder";
+        install(serve(package, signedFragment(package)));
+        ADD_FAILURE() << "installed over a file";
     } catch (const Error &e) {
         EXPECT_THAT(e.message().toStdString(), ::testing::HasSubstr("原程序已恢复"));
     }
     EXPECT_EQ(listing(program), before);
+
+    // A folder where a file of the lists stands is refused before anything moves.
+    QFile::remove(program + u"/doc"_s);
+    QDir().mkpath(program + u"/res/广东-广州.jpg"_s);
+    const QStringList withFolder = listing(program);
+    const QByteArray good = MakeZip(goodEntries());
+    EXPECT_THROW(install(serve(good, signedFragment(good))), Error);
+    EXPECT_EQ(listing(program), withFolder);
+}
+
+// The installation the kill tests cut off: the new version has a program, the cli
+// replaced, a picture in the old folder and a file in a new folder; the old program and
+// manual go. The old and the new folder are written out by hand for comparison.
+struct KillScenario {
+    QStringList oldListing, newListing;
+    QString zip;
+    explicit KillScenario(const QString &base)
+    {
+        const QString oldVersion = base + u"/old"_s, newVersion = base + u"/new"_s;
+        makeProgramFolder(oldVersion);
+        QList<ZipEntry> entries = goodEntries();
+        entries << ZipEntry{u"doc/说明.txt"_s, "new doc"};
+        entries[3].data = NewListText + toGbk(u"doc\\说明.txt\r\n"_s);
+        makeProgramFolder(newVersion);
+        for (const QString &gone : {u"PluvenorVer2.17"_s, u"软件说明书.html"_s, u"res/北京.jpg"_s})
+            QFile::remove(newVersion + u'/' + gone);
+        for (const ZipEntry &e : entries)
+            writeFile(newVersion + u'/' + e.name, e.data);
+        oldListing = listing(oldVersion);
+        newListing = listing(newVersion);
+        zip = base + u"/p.zip"_s;
+        writeFile(zip, MakeZip(entries));
+    }
+    // A fresh program folder of the old version with the package unpacked into update/.
+    QString prepare(const QString &program) const
+    {
+        QDir(program).removeRecursively();
+        makeProgramFolder(program);
+        UnpackUpdatePackage(zip, program + u"/update"_s, qint64(1) << 30, 100);
+        return program;
+    }
+};
+
+// A kill at any step of an installation, and again at any step of the recovery that
+// follows: once a recovery runs to its end, the program folder holds exactly the old or
+// exactly the new version.
+TEST(UpdateKillTest, EveryStepRecoversToTheOldOrTheNewVersion)
+{
+    struct Killed {};
+    QTemporaryDir tmp;
+    const KillScenario scenario(tmp.path());
+    const QStringList &oldListing = scenario.oldListing, &newListing = scenario.newListing;
+    ASSERT_NE(oldListing, newListing);
+
+    int cases = 0, rolledBack = 0, finished = 0;
+    for (int k = 0;; ++k) {
+        bool installKilled = false;
+        for (int j = 0;; ++j) {
+            const QString program = scenario.prepare(tmp.path() + u"/run"_s);
+            const QStringList unpacked = listing(program);
+            try {
+                InstallUnpackedUpdate(program, OldList, {u"PluvenorVer2.17"_s}, [k](int step) {
+                    if (step == k)
+                        throw Killed{};
+                });
+            } catch (const Killed &) {
+                installKilled = true;
+            }
+            if (!installKilled)
+                break;
+            bool recoveryKilled = false;
+            try {
+                RecoverInterruptedUpdate(program, [j](int step) {
+                    if (step == j)
+                        throw Killed{};
+                });
+            } catch (const Killed &) {
+                recoveryKilled = true;
+            }
+            const UpdateRecovery last = RecoverInterruptedUpdate(program);
+            ++cases;
+            const QStringList after = listing(program);
+            // Steps 0 and 1 come before the journal is in place (before writing it, before
+            // committing it): nothing moved, the unpacked work folder stays.
+            if (k <= 1)
+                EXPECT_EQ(after, unpacked) << "kill before the journal";
+            else
+                EXPECT_TRUE(after == oldListing || after == newListing)
+                    << "install killed at step " << k << ", recovery at " << j << ": "
+                    << after.join(u", "_s).toStdString();
+            rolledBack += after == oldListing;
+            finished += after == newListing;
+            EXPECT_NE(last.outcome, UpdateRecovery::Failed);
+            if (!recoveryKilled)
+                break;
+        }
+        if (!installKilled)
+            break;
+        ASSERT_LT(k, 100) << "the installation never ends";
+    }
+    EXPECT_GT(rolledBack, 0);
+    EXPECT_GT(finished, 0);
+    std::cout << "kill cases: " << cases << " (rolled back " << rolledBack << ", finished " << finished << ")\n";
+}
+
+// The process of the test below: installs into the folder it is given and kills itself
+// with SIGKILL at the step it is given, leaving what a real kill leaves (the lock file of a
+// dead process; a half-written copy of the journal where the system names one).
+TEST(UpdateKillChild, InstallAndDie)
+{
+    const QString program = qEnvironmentVariable("PLUVENOR_KILL_CHILD_DIR");
+    if (program.isEmpty())
+        GTEST_SKIP() << "started by UpdateKillTest.SignalKillAtEveryStepRecovers";
+    const int at = qEnvironmentVariableIntValue("PLUVENOR_KILL_CHILD_AT");
+    InstallUnpackedUpdate(program, OldList, {u"PluvenorVer2.17"_s}, [at](int step) {
+        if (step == at)
+            ::raise(SIGKILL);
+    });
+}
+
+TEST(UpdateKillTest, SignalKillAtEveryStepRecovers)
+{
+    app();
+    QTemporaryDir tmp;
+    const KillScenario scenario(tmp.path());
+    int kills = 0;
+    for (int k = 0; k < 100; ++k) {
+        const QString program = scenario.prepare(tmp.path() + u"/run"_s);
+        const QStringList unpacked = listing(program);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"PLUVENOR_KILL_CHILD_DIR"_s, program);
+        env.insert(u"PLUVENOR_KILL_CHILD_AT"_s, QString::number(k));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=UpdateKillChild.*"_s});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        if (child.exitStatus() == QProcess::NormalExit) {
+            EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+            EXPECT_EQ(listing(program), scenario.newListing) << "not killed";
+            break;
+        }
+        ++kills;
+        const UpdateRecovery recovery = RecoverInterruptedUpdate(program);
+        EXPECT_NE(recovery.outcome, UpdateRecovery::Failed) << "killed at " << k;
+        const QStringList after = listing(program);
+        if (k <= 1) // before the journal is in place: the journal's half-written copy is gone
+            EXPECT_EQ(after, unpacked);
+        else
+            EXPECT_TRUE(after == scenario.oldListing || after == scenario.newListing)
+                << "killed at step " << k << ": " << after.join(u", "_s).toStdString();
+    }
+    EXPECT_GT(kills, 10);
+    std::cout << "processes killed: " << kills << "\n";
 }
 
 TEST_F(UpdateTest, CheckErrorsAndCancel)
@@ -263,7 +621,7 @@ TEST_F(UpdateTest, CheckErrorsAndCancel)
     // Cancel during the download: false, nothing installed, no work folder left.
     const QByteArray package = MakeZip(goodEntries());
     server.answer("/update.zip", {200, package, {}, 10});
-    const QString address = server.base() + u"/update.zip#sha256="_s + QString::fromLatin1(sha256(package));
+    const QString address = server.base() + u"/update.zip"_s + signedFragment(package);
     server.answer(UpdateCheckPath().toUtf8(), {200, "2.18|" + address.toUtf8() + "@@@@"});
     const UpdateAnswer answer = CheckForUpdate(http, server.base());
     const QStringList before = listing(tmp.path());

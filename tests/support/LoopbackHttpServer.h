@@ -17,6 +17,9 @@ public:
         // Send only this many bytes of the body, then keep the connection open (a slow
         // download that a test cancels); -1 sends it all.
         qsizetype stallAfter = -1;
+        // false: no Content-Length, the body ends when the connection closes (a server
+        // that does not say how much is coming).
+        bool sendLength = true;
     };
 
     LoopbackHttpServer()
@@ -49,7 +52,8 @@ private:
         const auto it = m_answers.constFind(path);
         Answer a = it == m_answers.constEnd() ? Answer{404, "not found"} : *it;
         QByteArray response = "HTTP/1.1 " + QByteArray::number(a.status) + (a.status < 400 ? " OK" : " Error") + "\r\n";
-        response += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n";
+        if (a.sendLength)
+            response += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n";
         for (const auto &[name, value] : a.headers)
             response += name + ": " + value + "\r\n";
         response += "Connection: close\r\n\r\n";

@@ -4,6 +4,7 @@
 #include "UnitUpdate.h"
 #include "common/TextCodec.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/TestSigningKey.h"
 #include "support/ZipFixture.h"
 #include "update/UpdateAnswer.h"
 
@@ -53,6 +54,7 @@ private:
             messages.append({kind, caption, text});
         };
         w.endProgram = [this] { ended = true; };
+        w.publicKey = MakerTestKey().publicKey;
     }
 
     QByteArray serveNewVersion(int stallAfter = -1)
@@ -63,9 +65,11 @@ private:
         });
         server->answer("/update.zip", {200, package, {}, stallAfter});
         const QByteArray digest = QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex();
+        // The notes carry control characters (a bell, a line feed of a terminal) that the
+        // window never shows.
         server->answer(UpdateCheckPath().toUtf8(),
-                       {200, "2.2\r\n" + server->base().toUtf8() + "/update.zip#sha256=" + digest
-                                 + "\r\n修复了一处错误|新增 功能\r\n@@@@<html>2.99</html>"});
+                       {200, "2.2\r\n" + server->base().toUtf8() + "/update.zip#sha256=" + digest + "&sig="
+                                 + MakerTestKey().sign(package).toHex() + "\r\n修复了一处错误\x07|新增 \x1b功能\x0b\r\n@@@@<html>2.99</html>"});
         return package;
     }
 
