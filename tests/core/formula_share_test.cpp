@@ -3,6 +3,8 @@
 #include "calc/UserInterface.h"
 #include "common/Error.h"
 #include "common/TextCodec.h"
+#include "support/Files.h"
+#include "support/Recorders.h"
 #include "userdata/FormulaShare.h"
 
 #include <QCoreApplication>
@@ -22,23 +24,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using test::writeFile;
 
-class Recorder : public UserInterface {
-public:
-    void showMessage(MessageKind kind, const QString &caption, const QString &text) override
-    {
-        messages << QString::number(int(kind)) + u'|' + caption + u'|' + text;
-    }
-    void showBalloon(Box, const QString &) override {}
-    void hideBalloon() override {}
-    QStringList messages;
-};
+using Recorder = test::RecordingUi;
 
 QString info(const QString &caption, const QString &text) { return u"2|"_s + caption + u'|' + text; }
 QString error(const QString &text) { return u"0|错误|出错："_s + text; }
@@ -158,9 +146,9 @@ TEST(SharePackage, LaterAttachmentOfANameWinsAndAVanishedOneIsLeftOut)
     QTemporaryDir dir;
     QDir().mkpath(dir.filePath(u"a"_s));
     QDir().mkpath(dir.filePath(u"b"_s));
-    writeBytes(dir.filePath(u"a/图.jpg"_s), "first");
-    writeBytes(dir.filePath(u"b/图.jpg"_s), "second");
-    writeBytes(dir.filePath(u"gone.pdf"_s), "x");
+    writeFile(dir.filePath(u"a/图.jpg"_s), "first");
+    writeFile(dir.filePath(u"b/图.jpg"_s), "second");
+    writeFile(dir.filePath(u"gone.pdf"_s), "x");
     ShareContent c;
     c.attachments = {dir.filePath(u"a/图.jpg"_s), dir.filePath(u"gone.pdf"_s), dir.filePath(u"b/图.jpg"_s)};
     c.userFormulaLines = {u"50001|天津|天津|4369|2011|0.811||8|0.711"_s};
@@ -168,7 +156,7 @@ TEST(SharePackage, LaterAttachmentOfANameWinsAndAVanishedOneIsLeftOut)
 
     const QString folder = dir.filePath(u"formula_share"_s);
     QDir().mkpath(folder);
-    writeBytes(folder + u"/left-over.txt"_s, "from an earlier run");
+    writeFile(folder + u"/left-over.txt"_s, "from an earlier run");
     const QString package = BuildSharePackage(folder, c);
     EXPECT_TRUE(QRegularExpression(u"^[1-9]\\d{3}\\.zip$"_s).match(QFileInfo(package).fileName()).hasMatch());
     const int number = QFileInfo(package).baseName().toInt();
@@ -218,7 +206,7 @@ TEST_F(UploadTest, PostsOnePartNamedFileAndShowsAChineseAnswer)
 {
     server.answers[UploadPath] = response("200 OK", u"已收到，谢谢您的分享！"_s.toUtf8());
     share(ShareUploadUrl(server.address()));
-    EXPECT_EQ(ui.messages, QStringList{info(u"信息"_s, u"已收到，谢谢您的分享！"_s)});
+    EXPECT_EQ(ui.messagesWithKinds(), QStringList{info(u"信息"_s, u"已收到，谢谢您的分享！"_s)});
     ASSERT_EQ(server.requests.size(), 1);
     const QByteArray head = server.requests[0].head;
     EXPECT_TRUE(head.startsWith(QByteArray("POST " + UploadPath + " HTTP/1.1"))) << head.constData();
@@ -238,7 +226,7 @@ TEST_F(UploadTest, FollowsARedirectWithTheCookieItSet)
     server.answers[UploadPath] = response("302 Found", "", "Location: /moved.php\r\nSet-Cookie: session=abc; Path=/\r\n");
     server.answers["/moved.php"] = response("200 OK", "ok");
     share(ShareUploadUrl(server.address() + u"/"_s));
-    EXPECT_EQ(ui.messages, QStringList{info(u"信息"_s, u"ok"_s)});
+    EXPECT_EQ(ui.messagesWithKinds(), QStringList{info(u"信息"_s, u"ok"_s)});
     ASSERT_EQ(server.requests.size(), 2);
     EXPECT_TRUE(server.requests[1].head.contains("Cookie: session=abc")) << server.requests[1].head.constData();
 }
@@ -247,11 +235,11 @@ TEST_F(UploadTest, FailuresShowTheErrorBoxAndLeaveNoShareFolder)
 {
     server.answers[UploadPath] = response("500 Internal Server Error", "boom");
     share(ShareUploadUrl(server.address()));
-    EXPECT_EQ(ui.messages, QStringList{error(u"HTTP 500 Internal Server Error"_s)});
+    EXPECT_EQ(ui.messagesWithKinds(), QStringList{error(u"HTTP 500 Internal Server Error"_s)});
     EXPECT_FALSE(QFileInfo::exists(folder));
 
     // A port nobody listens on.
-    ui.messages.clear();
+    ui.clear();
     quint16 closedPort = 0;
     {
         QTcpServer s;
@@ -259,8 +247,8 @@ TEST_F(UploadTest, FailuresShowTheErrorBoxAndLeaveNoShareFolder)
         closedPort = s.serverPort();
     }
     share(QUrl(u"http://127.0.0.1:%1/x"_s.arg(closedPort)));
-    ASSERT_EQ(ui.messages.size(), 1);
-    EXPECT_TRUE(ui.messages[0].startsWith(u"0|错误|出错："_s)) << ui.messages[0].toStdString();
+    ASSERT_EQ(ui.messagesWithKinds().size(), 1);
+    EXPECT_TRUE(ui.messagesWithKinds()[0].startsWith(u"0|错误|出错："_s)) << ui.messagesWithKinds()[0].toStdString();
     EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
@@ -270,15 +258,15 @@ TEST_F(UploadTest, GivesUpAfterTheTimeOutAndACancelSaysNothing)
     FormulaUpload upload;
     upload.timeoutMs = 300;
     share(ShareUploadUrl(server.address()), upload);
-    EXPECT_EQ(ui.messages, QStringList{error(u"服务器在0.3秒内没有响应，已停止上传"_s)});
+    EXPECT_EQ(ui.messagesWithKinds(), QStringList{error(u"服务器在0.3秒内没有响应，已停止上传"_s)});
     EXPECT_FALSE(QFileInfo::exists(folder));
 
-    ui.messages.clear();
+    ui.clear();
     FormulaUpload cancelled;
     QTimer::singleShot(100, &cancelled, [&] { cancelled.cancel(); });
     share(ShareUploadUrl(server.address()), cancelled);
     EXPECT_TRUE(cancelled.cancelled());
-    EXPECT_TRUE(ui.messages.isEmpty());
+    EXPECT_TRUE(ui.messagesWithKinds().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
@@ -292,15 +280,8 @@ TEST(ShareAddress, UploadPathOnTheServerAndNoneWithoutOne)
     FormulaUpload upload;
     ShareFormulaPackage(ShareContent(), ShareUploadUrl(u"file:///etc"_s), ui, upload,
                         QDir::temp().filePath(u"formula_share_test_scheme"_s));
-    ASSERT_EQ(ui.messages.size(), 1);
-    EXPECT_TRUE(ui.messages[0].startsWith(u"0|错误|出错：服务器地址"_s)) << ui.messages[0].toStdString();
+    ASSERT_EQ(ui.messagesWithKinds().size(), 1);
+    EXPECT_TRUE(ui.messagesWithKinds()[0].startsWith(u"0|错误|出错：服务器地址"_s)) << ui.messagesWithKinds()[0].toStdString();
 }
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    QCoreApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -4,10 +4,11 @@
 #include "network/NetworkFile.h"
 #include "network/StormCalcModelNetworkDriver.h"
 #include "common/TextCodec.h"
+#include "support/Files.h"
 #include "support/NetworkTestSupport.h"
+#include "support/Run.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -16,19 +17,6 @@ using namespace pluvenor::test;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-struct CliRun {
-    int code = -1;
-    QString out, err;
-};
-
-CliRun cli(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(PLUVENOR_CLI), args);
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
 
 // Eight segments: two pipe materials and both ditch kinds, one empty slope, one
 // additional flow.
@@ -46,13 +34,6 @@ NetworkTable eightSegments()
     return t;
 }
 
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 NetworkTable readTable(const QString &path)
 {
     const NetworkFileContent c = ReadNetworkFile(path);
@@ -66,7 +47,7 @@ TEST(NetworkCli, CalcGivesTheCoresTableCellForCell)
 {
     QTemporaryDir dir;
     const QString in = dir.filePath(u"线.txt"_s), out = dir.filePath(u"算.txt"_s);
-    writeBytes(in, WriteNetworkFileBytes(eightSegments()));
+    writeFile(in, WriteNetworkFileBytes(eightSegments()));
 
     // The core, as the window's 初算 button runs it with mode 4 as the window sets it up.
     ShippedModel shipped(u"天津"_s, u"天津"_s);
@@ -119,7 +100,7 @@ TEST(NetworkCli, StopsAndBadInput)
 {
     QTemporaryDir dir;
     const QString in = dir.filePath(u"线.txt"_s), out = dir.filePath(u"停.txt"_s);
-    writeBytes(in, WriteNetworkFileBytes(eightSegments()));
+    writeFile(in, WriteNetworkFileBytes(eightSegments()));
     const QStringList place = {u"--province"_s, u"天津"_s, u"--city"_s, u"天津"_s};
 
     // 复算 before any 初算: stops at row 1, the message on standard error, the table written.
@@ -151,7 +132,7 @@ TEST(NetworkCli, StopsAndBadInput)
         EXPECT_TRUE(r.err.startsWith(c.errStart)) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
     }
-    writeBytes(in, toGbk(u"别的文件\r\n"_s));
+    writeFile(in, toGbk(u"别的文件\r\n"_s));
     r = cli(QStringList{u"network"_s, u"calc"_s, in} + place);
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.err, u"该文件不是室外详细计算数据文件！！\n"_s);
@@ -171,7 +152,7 @@ TEST(NetworkCli, ConvertsAnOlderFileToTheCurrentVersion)
         lines << JoinNetworkFileLine(fields);
     }
     const QString in = dir.filePath(u"旧.txt"_s), out = dir.filePath(u"新.txt"_s);
-    writeBytes(in, toGbk(lines.join(u"\n"_s)));
+    writeFile(in, toGbk(lines.join(u"\n"_s)));
     const CliRun r = cli({u"network"_s, u"convert"_s, in, u"-o"_s, out});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     QFile f(out);
@@ -196,7 +177,7 @@ TEST(NetworkCli, Pipes)
 
     // The user's own material from the program folder is listed too.
     QTemporaryDir dir;
-    writeBytes(dir.filePath(u"自定义管道.ini"_s),
+    writeFile(dir.filePath(u"自定义管道.ini"_s),
                toGbk(u"[自家管]\r\nDiamter=100|200\r\nInnerDiamter=95|190\r\nPrefix=De\r\n"_s));
     r = cli({u"--program-dir"_s, dir.path(), u"pipes"_s, u"自家管"_s});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();

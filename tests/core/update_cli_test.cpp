@@ -1,16 +1,16 @@
 // pluvenor-cli update against a loopback server: the check, an installation into a
 // portable folder, a refused package and bad arguments.
 #include "common/TextCodec.h"
+#include "support/Files.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/Run.h"
 #include "support/ZipFixture.h"
 #include "update/UpdateAnswer.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -19,38 +19,19 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// The application the test main makes for the whole run.
 QCoreApplication &app()
 {
-    static int argc = 1;
-    static char name[] = "update_cli_test";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
+    return *QCoreApplication::instance();
 }
 
-struct CliRun {
-    int code = -1;
-    QString out, err;
-};
+using test::CliRun;
+using test::writeFile;
 
 // Runs the command line while this process keeps serving (the server lives on our loop).
 CliRun cli(const QStringList &args)
 {
-    QProcess p;
-    QEventLoop loop;
-    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&p, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    p.start(QString::fromUtf8(PLUVENOR_CLI), args);
-    loop.exec();
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(data);
+    return test::cli(args, {.serveEvents = true});
 }
 
 class UpdateCliTest : public ::testing::Test {

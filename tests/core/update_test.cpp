@@ -3,6 +3,7 @@
 // installation, against a loopback HTTP server of the test's own.
 #include "common/Error.h"
 #include "common/TextCodec.h"
+#include "support/Files.h"
 #include "update/UpdateAnswer.h"
 #include "update/UpdateHttp.h"
 #include "update/UpdateInstaller.h"
@@ -26,13 +27,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// The application the test main makes for the whole run.
 QCoreApplication &app()
 {
-    static int argc = 1;
-    static char name[] = "update_test";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
+    return *QCoreApplication::instance();
 }
 
 using ZipEntry = ZipFixtureEntry;
@@ -62,13 +60,7 @@ QStringList listing(const QString &folder)
     return rows;
 }
 
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(data);
-}
+using test::writeFile;
 
 const QStringList OldList = {u"PluvenorVer2.17"_s, u"pluvenor-cli"_s, u"软件说明书.html"_s,
                              u"res\\北京.jpg"_s, u"update.ini"_s};

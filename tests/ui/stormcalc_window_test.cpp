@@ -2,6 +2,7 @@
 #include "BalloonHint.h"
 #include "UnitStormCalc.h"
 #include "common/ProgramPaths.h"
+#include "support/Run.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -12,13 +13,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QScreen>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTextCodec>
-#include <QtTest>
+#include <QTest>
 
 using namespace pluvenor;
 using namespace Qt::Literals::StringLiterals;
@@ -79,12 +79,10 @@ private:
 
     static QString cli(const QStringList &args, int *exitCode = nullptr)
     {
-        QProcess p;
-        p.start(QStringLiteral(PLUVENOR_CLI), args);
-        p.waitForFinished(30000);
+        const test::CliRun r = test::cli(args, {.timeoutMs = 30000});
         if (exitCode)
-            *exitCode = p.exitCode();
-        return QString::fromUtf8(p.readAllStandardOutput());
+            *exitCode = r.code;
+        return r.out;
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
