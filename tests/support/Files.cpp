@@ -9,10 +9,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace pluvenor::test {
 
-TempDir::TempDir(std::source_location where)
+TempDir::TempDir(const char *file, int line)
 {
     if (!isValid())
-        fail(u"cannot make a temporary folder: "_s + errorString(), where);
+        fail(u"cannot make a temporary folder: "_s + errorString(), file, line);
 }
 
 QByteArray readFile(const QString &path)
@@ -21,12 +21,12 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void writeFile(const QString &path, const QByteArray &bytes, std::source_location where)
+void writeFile(const QString &path, const QByteArray &bytes, const char *file, int line)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush())
-        fail(u"cannot write "_s + path + u": "_s + f.errorString(), where);
+        fail(u"cannot write "_s + path + u": "_s + f.errorString(), file, line);
 }
 
 } // namespace pluvenor::test

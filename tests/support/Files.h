@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
-#include <source_location>
 
 namespace pluvenor::test {
 
@@ -11,14 +10,14 @@ namespace pluvenor::test {
 // cannot be made fails the test.
 class TempDir : public QTemporaryDir {
 public:
-    explicit TempDir(std::source_location where = std::source_location::current());
+    explicit TempDir(const char *file = __builtin_FILE(), int line = __builtin_LINE());
 };
 
 // The whole file; empty when it cannot be read.
 QByteArray readFile(const QString &path);
 
 // Writes the whole file, making its folder first; a failed write fails the test.
-void writeFile(const QString &path, const QByteArray &bytes,
-               std::source_location where = std::source_location::current());
+void writeFile(const QString &path, const QByteArray &bytes, const char *file = __builtin_FILE(),
+               int line = __builtin_LINE());
 
 } // namespace pluvenor::test

@@ -45,20 +45,20 @@ QString sanitizerReport(const QString &err)
 
 } // namespace
 
-void fail(const QString &message, std::source_location where)
+void fail(const QString &message, const char *file, int line)
 {
     if (QTest::currentTestFunction()) {
         // A Qt Test function records its first failure; later ones only add noise.
         qWarning("%s", qPrintable(message));
         if (!QTest::currentTestFailed())
-            QTest::qFail(qPrintable(message), where.file_name(), int(where.line()));
+            QTest::qFail(qPrintable(message), file, line);
         return;
     }
-    ADD_FAILURE_AT(where.file_name(), int(where.line())) << message.toStdString();
+    ADD_FAILURE_AT(file, line) << message.toStdString();
 }
 
-CliRun runProgram(const QString &program, const QStringList &args, const RunOptions &options,
-                  std::source_location where)
+CliRun runProgram(const QString &program, const QStringList &args, const RunOptions &options, const char *file,
+                  int line)
 {
     QProcess p;
     p.setProcessEnvironment(programEnvironment(options));
@@ -86,7 +86,7 @@ CliRun runProgram(const QString &program, const QStringList &args, const RunOpti
         ended = p.waitForFinished(options.timeoutMs) || p.state() == QProcess::NotRunning;
     }
     if (p.error() == QProcess::FailedToStart) {
-        fail(u"could not start "_s + what + u": "_s + p.errorString(), where);
+        fail(u"could not start "_s + what + u": "_s + p.errorString(), file, line);
         return {};
     }
     if (!ended) {
@@ -95,20 +95,20 @@ CliRun runProgram(const QString &program, const QStringList &args, const RunOpti
     }
     CliRun r{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
     if (!ended) {
-        fail(u"%1 did not end within %2 s and was killed"_s.arg(what).arg(options.timeoutMs / 1000.0), where);
+        fail(u"%1 did not end within %2 s and was killed"_s.arg(what).arg(options.timeoutMs / 1000.0), file, line);
         r.code = -1;
     } else if (p.exitStatus() == QProcess::CrashExit) {
-        fail(u"%1 crashed: %2\n%3"_s.arg(what, p.errorString(), r.err.right(2000)), where);
+        fail(u"%1 crashed: %2\n%3"_s.arg(what, p.errorString(), r.err.right(2000)), file, line);
         r.code = -1;
     } else if (const QString report = sanitizerReport(r.err); !report.isEmpty() || r.code == SanitizerExitCode) {
-        fail(u"%1 reported a sanitizer fault (exit code %2): %3"_s.arg(what).arg(r.code).arg(report), where);
+        fail(u"%1 reported a sanitizer fault (exit code %2): %3"_s.arg(what).arg(r.code).arg(report), file, line);
     }
     return r;
 }
 
-CliRun cli(const QStringList &args, const RunOptions &options, std::source_location where)
+CliRun cli(const QStringList &args, const RunOptions &options, const char *file, int line)
 {
-    return runProgram(QStringLiteral(PLUVENOR_CLI), args, options, where);
+    return runProgram(QStringLiteral(PLUVENOR_CLI), args, options, file, line);
 }
 
 QStringList lines(const QString &text)

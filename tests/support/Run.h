@@ -5,7 +5,6 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
-#include <source_location>
 
 namespace pluvenor::test {
 
@@ -25,14 +24,15 @@ struct CliRun {
 };
 
 CliRun runProgram(const QString &program, const QStringList &args, const RunOptions &options = {},
-                  std::source_location where = std::source_location::current());
+                  const char *file = __builtin_FILE(), int line = __builtin_LINE());
 
 // pluvenor-cli of this build.
-CliRun cli(const QStringList &args, const RunOptions &options = {},
-           std::source_location where = std::source_location::current());
+CliRun cli(const QStringList &args, const RunOptions &options = {}, const char *file = __builtin_FILE(),
+           int line = __builtin_LINE());
 
-// Fails the running test (GoogleTest or Qt Test) at `where` with `message`.
-void fail(const QString &message, std::source_location where = std::source_location::current());
+// Fails the running test (GoogleTest or Qt Test) with `message`, at the caller's file and line
+// (the defaults of file and line are the call's place, as for every helper here).
+void fail(const QString &message, const char *file = __builtin_FILE(), int line = __builtin_LINE());
 
 // The lines of a program's output, without the empty one after the last line break.
 QStringList lines(const QString &text);
