@@ -5,15 +5,19 @@
 #   tools/check-format.sh              files changed since the last commit (staged or not)
 #   tools/check-format.sh --base REV   files changed since REV (e.g. main), committed or not
 #   tools/check-format.sh FILE...      these files
-# --fix formats the files in place instead of checking them. Exit 1 when a file differs.
+# --lines checks only the changed lines of those files (clang-format-diff), for files not yet
+# formatted as a whole; --fix formats the files in place instead of checking them.
+# Exit 1 when a file (or a changed line) differs from the format.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 fix=0
+lines=0
 base=HEAD
 files=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --fix) fix=1 ;;
+    --lines) lines=1 ;;
     --base) base="$2"; shift ;;
     *) files+=("$1") ;;
   esac
@@ -28,6 +32,16 @@ if [ ${#files[@]} -eq 0 ]; then
                           git ls-files --others --exclude-standard -- '*.cpp' '*.h'; } | sort -u)
 fi
 [ ${#files[@]} -eq 0 ] && { echo "no changed C++ file"; exit 0; }
+if [ $lines = 1 ]; then
+  diff=$(git diff -U0 --no-color "$base" -- "${files[@]}" | clang-format-diff -p1)
+  if [ -n "$diff" ]; then
+    printf '%s\n' "$diff"
+    echo "changed lines not formatted as .clang-format says (above: the format they would take)" >&2
+    exit 1
+  fi
+  echo "the changed lines of ${#files[@]} C++ file(s) are formatted as .clang-format says"
+  exit 0
+fi
 if [ $fix = 1 ]; then
   clang-format -i "${files[@]}"
   exit 0
