@@ -1,9 +1,22 @@
 #!/usr/bin/env bash
-# Installs the Debian packages of tools/debian-packages.txt that are missing.
+# Installs the Debian packages of the named lists that are missing:
+#   tools/install-deps.sh [run] [build] [test]     (no name: all three)
+# run: what the program needs to run; build: what building it needs; test: the tests,
+# screenshots, benchmarks and sanitizer builds (tools/debian-packages-<name>.txt).
 # Runs apt as root, or through sudo when that is available.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-mapfile -t wanted < <(grep -v -E '^\s*(#|$)' "$here/debian-packages.txt")
+lists=("$@")
+[ ${#lists[@]} -eq 0 ] && lists=(run build test)
+wanted=()
+for list in "${lists[@]}"; do
+  file="$here/debian-packages-$list.txt"
+  if [ ! -f "$file" ]; then
+    echo "error: no package list \"$list\" (run, build or test)" >&2
+    exit 2
+  fi
+  mapfile -t -O ${#wanted[@]} wanted < <(grep -v -E '^\s*(#|$)' "$file")
+done
 missing=()
 for p in "${wanted[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

@@ -3,7 +3,8 @@
 # (clang) in build-asan/ and runs every test there; ./test.sh calls it after the normal run.
 #   tools/test-sanitize.sh [ctest arguments]
 # A sanitizer report in any process, a test's own or a pluvenor-cli a test started, fails
-# the run: reports go to build-asan/sanitizer-logs/ and are printed at the end.
+# the run: reports go to build-asan/sanitizer-logs/ and are printed at the end. Warnings
+# are errors here too (clang warns of things gcc lets pass).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-asan"
@@ -11,7 +12,7 @@ supp="$root/tools/sanitize"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DPLUVENOR_SANITIZE=ON -DPLUVENOR_BUILD_BENCH=OFF >/dev/null
+  -DPLUVENOR_SANITIZE=ON -DPLUVENOR_WERROR=ON -DPLUVENOR_BUILD_BENCH=OFF >/dev/null
 
 logs="$build/sanitizer-logs"
 rm -rf "$logs"

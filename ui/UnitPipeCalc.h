@@ -28,6 +28,7 @@ public:
     // SmallToolClick, tag 1: starts from the main window's material, slope and last flow
     // and calculates once (no hint: the window is not shown yet).
     void open(const ComboState &mainPipeBox, const QString &mainSlopeText, double lastFlowLps);
+    using QDialog::open; // not hidden by the one above (clang warns of that)
 
     MessageSink messageSink;
 

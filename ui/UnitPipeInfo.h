@@ -23,6 +23,7 @@ public:
     PipeInfoModel &model() { return m_model; }
     // menu_PipeInfoClick on first use: the main window's materials, the same one loaded.
     void open(const ComboState &mainPipeBox);
+    using QDialog::open; // not hidden by the one above (clang warns of that)
     // Shows the model again (after the main window changed its list).
     void refresh() { render(); }
 

@@ -148,11 +148,3 @@ TEST(AboutHelp, TextsAndManualLookup)
     QFile(prefix.filePath(u"share/pluvenor/软件说明书.html"_s)).open(QIODevice::WriteOnly);
     EXPECT_EQ(FindUserManual(prefix.filePath(u"bin"_s)), prefix.filePath(u"share/pluvenor/软件说明书.html"_s));
 }
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -6,6 +6,8 @@
 #include "calc/UserInterface.h"
 #include "common/Error.h"
 #include "common/NumberText.h"
+#include "support/Files.h"
+#include "support/Run.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -14,7 +16,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTemporaryDir>
@@ -76,11 +77,7 @@ std::map<QString, QByteArray> Unzip(const QByteArray &book)
     return parts;
 }
 
-QByteArray ReadFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using test::readFile;
 
 struct Cell {
     QString type;  // the t attribute: "s", "inlineStr" or empty for a number
@@ -388,15 +385,12 @@ print(json.dumps(out))
 
 void RealClients::checkWithOpenpyxl()
 {
-    QProcess python;
     QStringList args = {u"-c"_s, QString::fromUtf8(kOpenpyxlScript)};
     for (const auto &b : m_books)
         args << b.path;
-    python.start(u"/usr/bin/python3"_s, args);
-    ASSERT_TRUE(python.waitForFinished(120000)) << "python3 did not finish";
-    ASSERT_EQ(python.exitCode(), 0) << "openpyxl (Debian package python3-openpyxl) failed: "
-                                    << python.readAllStandardError().toStdString();
-    const QJsonObject all = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+    const test::CliRun python = test::runProgram(u"/usr/bin/python3"_s, args, {.timeoutMs = 120000});
+    ASSERT_EQ(python.code, 0) << "openpyxl (Debian package python3-openpyxl) failed: " << python.err.toStdString();
+    const QJsonObject all = QJsonDocument::fromJson(python.out.toUtf8()).object();
     for (const auto &b : m_books) {
         const QJsonObject book = all.value(b.path).toObject();
         const int lastRow = 13 + int(b.data.rows.size());
@@ -472,17 +466,15 @@ void RealClients::checkWithLibreOffice()
                         u"--outdir"_s, out.path()};
     for (const auto &b : m_books)
         args << b.path;
-    QProcess lo;
-    lo.start(soffice, args);
-    ASSERT_TRUE(lo.waitForFinished(300000)) << "LibreOffice did not finish";
-    const QByteArray errors = lo.readAllStandardError();
-    ASSERT_EQ(lo.exitCode(), 0) << errors.toStdString();
-    EXPECT_FALSE(errors.contains("Error")) << errors.toStdString();
+    const test::CliRun lo = test::runProgram(soffice, args, {.timeoutMs = 300000});
+    const QString &errors = lo.err;
+    ASSERT_EQ(lo.code, 0) << errors.toStdString();
+    EXPECT_FALSE(errors.contains(u"Error"_s)) << errors.toStdString();
     for (const auto &b : m_books) {
         const QString csvPath = out.path() + u"/"_s + QFileInfo(b.path).completeBaseName() + u".csv"_s;
         ASSERT_TRUE(QFile::exists(csvPath)) << "LibreOffice did not convert " << b.path.toStdString() << ": "
-                                            << lo.readAllStandardOutput().toStdString();
-        const std::vector<QStringList> rows = ParseCsv(QString::fromUtf8(ReadFile(csvPath)));
+                                            << lo.out.toStdString();
+        const std::vector<QStringList> rows = ParseCsv(QString::fromUtf8(readFile(csvPath)));
         EXPECT_EQ(rows.size(), size_t(13 + b.data.rows.size())) << csvPath.toStdString();
         for (const auto &[pos, want] : ExpectedCells(b.data)) {
             const QString got = size_t(pos.first) <= rows.size() ? rows[pos.first - 1].value(pos.second) : QString();
@@ -515,7 +507,7 @@ struct RecordingUi : UserInterface {
 TEST(CalcBook, TwoSegmentsFillStringsRowsAndTitleBlock)
 {
     const CalcBookData data = TwoSegments();
-    const Book b = ReadBook(ReadFile(WriteBookForTest(u"two.xlsx"_s, data)));
+    const Book b = ReadBook(readFile(WriteBookForTest(u"two.xlsx"_s, data)));
 
     EXPECT_EQ(b.count, u"37"_s);
     EXPECT_EQ(b.uniqueCount, u"37"_s);
@@ -672,7 +664,7 @@ TEST(CalcBook, RowsGrowWithTheirWrappedTexts)
         row[13] = c.material;
         data.rows << row;
     }
-    const Book b = ReadBook(ReadFile(WriteBookForTest(u"heights.xlsx"_s, data)));
+    const Book b = ReadBook(readFile(WriteBookForTest(u"heights.xlsx"_s, data)));
     int row = 14;
     for (const auto &c : cases) {
         const bool fixed = std::count(b.fixedHeightRows.begin(), b.fixedHeightRows.end(), row) > 0;
@@ -778,7 +770,7 @@ TEST(CalcBook, OnlyNumbersBecomeNumberCells)
     // Texts that look like numbers stay texts in the segment, material and diameter columns.
     data.rows << QStringList{u"1"_s, u"2"_s, u""_s, u""_s, u""_s, u""_s, u""_s, u""_s, u""_s, u""_s, u""_s,
                              u""_s, u""_s, u"123"_s, u"300"_s, u""_s, u""_s, u""_s, u""_s, u""_s};
-    const Book b = ReadBook(ReadFile(WriteBookForTest(u"numbers.xlsx"_s, data)));
+    const Book b = ReadBook(readFile(WriteBookForTest(u"numbers.xlsx"_s, data)));
     int row = 14;
     for (const auto &c : cases) {
         for (const QChar col : {u'D', u'P'}) {
@@ -818,7 +810,7 @@ TEST(CalcBook, TextsAreEscapedAndForbiddenCharactersDropped)
     row[15] = u"a<b & c>d \"q\"\x02"_s;
     row[19] = QString(QChar(0xFFFE)) + u"z"_s + QChar(0xD800);
     data.rows = {row, kDitchRow};
-    const Book b = ReadBook(ReadFile(WriteBookForTest(u"escaped.xlsx"_s, data)));
+    const Book b = ReadBook(readFile(WriteBookForTest(u"escaped.xlsx"_s, data)));
 
     EXPECT_EQ(b.text(u"A7"_s), u"  地区: A&B<省>-\"市\" 'x'      默认管材: PVC管]]>"_s);
     EXPECT_EQ(b.text(u"A8"_s), u"  暴雨强度公式: q=1<2 && 3>2 "_s);
@@ -853,13 +845,13 @@ TEST(CalcBook, SecondBookReplacesTheFirstOnlyWhenComplete)
     first.rows = {kPipeRow};
     const QString path = g_clients->folder() + u"/again.xlsx"_s;
     EXPECT_EQ(WriteCalcBook(path, first), CalcBookReplaced::Nothing);
-    const QByteArray firstBytes = ReadFile(path);
+    const QByteArray firstBytes = readFile(path);
 
     const CalcBookData second = TwoSegments();
     const CalcBookReplaced replaced = WriteCalcBook(path, second);
     g_clients->add(path, second);
     EXPECT_NE(replaced, CalcBookReplaced::Nothing);
-    EXPECT_EQ(ReadBook(ReadFile(path)).rows.size(), 15u);
+    EXPECT_EQ(ReadBook(readFile(path)).rows.size(), 15u);
     if (replaced == CalcBookReplaced::OldToTrash) {
         // The first book is kept in the trash, whole.
         // The trash of the home folder (here the tests' own data folder) or, for a book on
@@ -872,13 +864,13 @@ TEST(CalcBook, SecondBookReplacesTheFirstOnlyWhenComplete)
             QDirIterator it(root, {u"again*.xlsx"_s}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
             while (it.hasNext()) {
                 const QFileInfo entry(it.next());
-                if (!entry.filePath().contains(u"Trash"_s) || ReadFile(entry.filePath()) != firstBytes)
+                if (!entry.filePath().contains(u"Trash"_s) || readFile(entry.filePath()) != firstBytes)
                     continue;
                 found = true;
                 // Restoring it puts it back at the book's place ("Path=", percent-encoded,
                 // absolute or relative to the trash's file system).
                 const QString info = QString::fromUtf8(
-                    ReadFile(entry.dir().filePath(u"../info/"_s + entry.fileName() + u".trashinfo"_s)));
+                    readFile(entry.dir().filePath(u"../info/"_s + entry.fileName() + u".trashinfo"_s)));
                 const QString from = QUrl::fromPercentEncoding(info.section(u"\nPath="_s, 1).section(u'\n', 0, 0).toUtf8());
                 EXPECT_TRUE(from == path || (!from.startsWith(u'/') && path.endsWith(u'/' + from))) << from.toStdString();
             }
@@ -897,7 +889,7 @@ int CountBooks(const QString &root, const std::map<QString, QByteArray> &parts)
     int found = 0;
     QDirIterator it(root, {u"*.xlsx"_s}, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext())
-        found += Unzip(ReadFile(it.next())) == parts;
+        found += Unzip(readFile(it.next())) == parts;
     return found;
 }
 
@@ -937,14 +929,14 @@ TEST(CalcBook, KilledWriterLeavesACompleteBook)
         EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << "the writer went past step " << step << ": "
                                                            << child.readAllStandardError().toStdString();
 
-        EXPECT_TRUE(Unzip(ReadFile(path)) == (s.newInPlace ? newParts : oldParts)) << "step " << step;
+        EXPECT_TRUE(Unzip(readFile(path)) == (s.newInPlace ? newParts : oldParts)) << "step " << step;
         // The old book is whole somewhere: at the path, beside it in the writer's private
         // folder, or in the trash.
         const int inFolder = CountBooks(folder.path(), oldParts);
         int inTrash = 0;
         QDirIterator trash(g_clients->trashHome(), {u"计算书%1*.xlsx"_s.arg(step)}, QDir::Files, QDirIterator::Subdirectories);
         while (trash.hasNext())
-            inTrash += Unzip(ReadFile(trash.next())) == oldParts;
+            inTrash += Unzip(readFile(trash.next())) == oldParts;
         EXPECT_EQ(inTrash, s.oldInTrash ? 1 : 0) << "step " << step;
         EXPECT_GE(inFolder + inTrash, 1) << "the old book was lost at step " << step;
     }
@@ -964,13 +956,13 @@ TEST(CalcBook, OldBookReachesTheTrashWithoutADataFolder)
     CalcBookData first = TwoSegments();
     first.rows = {kPipeRow};
     WriteCalcBook(path, first);
-    const QByteArray firstBytes = ReadFile(path);
+    const QByteArray firstBytes = readFile(path);
     const CalcBookReplaced replaced = WriteCalcBook(path, TwoSegments());
     QDir::setCurrent(oldCurrent);
     qputenv("XDG_DATA_HOME", oldData);
 
     EXPECT_EQ(replaced, CalcBookReplaced::OldToTrash);
-    EXPECT_TRUE(ReadFile(work.filePath(u"home/.local/share/Trash/files/book.xlsx"_s)) == firstBytes);
+    EXPECT_TRUE(readFile(work.filePath(u"home/.local/share/Trash/files/book.xlsx"_s)) == firstBytes);
     EXPECT_EQ(QDir(work.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{u"book.xlsx"_s, u"home"_s}));
 }
@@ -1034,7 +1026,7 @@ TEST(CalcBook, ExportAsksChecksAndReports)
         EXPECT_EQ(written, g_clients->folder() + u"/exported.xlsx"_s);
         EXPECT_TRUE(ui.messages.empty());
         EXPECT_FALSE(QFileInfo::exists(chosen));
-        EXPECT_EQ(ReadBook(ReadFile(written)).rows.size(), 15u);
+        EXPECT_EQ(ReadBook(readFile(written)).rows.size(), 15u);
         g_clients->add(written, data);
     }
     {   // A book that cannot be replaced: the error box, nothing written.

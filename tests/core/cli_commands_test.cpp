@@ -1,25 +1,15 @@
 // The command line of pluvenor-cli itself: help, dispatch, option errors.
-#include <QProcess>
+#include "support/Run.h"
+
 #include <QRegularExpression>
 #include <QSet>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
+using pluvenor::test::cli;
+using pluvenor::test::CliRun;
 
 namespace {
-
-struct CliRun {
-    int code = -1;
-    QString out, err;
-};
-
-CliRun cli(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(PLUVENOR_CLI), args);
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
 
 const QStringList report = {u"report"_s, u"--mode"_s, u"1"_s, u"--province"_s, u"天津"_s, u"--city"_s, u"天津"_s};
 

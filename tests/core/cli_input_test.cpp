@@ -1,24 +1,14 @@
 // pluvenor-cli with inputs a user may give: the ditch out of the box, values the window's
 // key filter refuses, results beyond any design range.
-#include <QProcess>
+#include "support/Run.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
+using pluvenor::test::cli;
+using pluvenor::test::CliRun;
 
 namespace {
-
-struct CliRun {
-    int code = -1;
-    QString out, err;
-};
-
-CliRun cli(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(PLUVENOR_CLI), args);
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
 
 const QStringList tianjin = {u"report"_s, u"--province"_s, u"天津"_s, u"--city"_s, u"天津"_s};
 

@@ -1,34 +1,17 @@
 // pluvenor-cli as engineers script it: outputs, exit codes and error texts.
+#include "support/Run.h"
+
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
+using pluvenor::test::cli;
+using pluvenor::test::CliRun;
+using pluvenor::test::lines;
 
 namespace {
-
-struct CliRun {
-    int code = -1;
-    QString out, err;
-};
-
-CliRun cli(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(PLUVENOR_CLI), args);
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
-
-QStringList lines(const QString &text)
-{
-    QStringList l = text.split(u'\n');
-    if (!l.isEmpty() && l.last().isEmpty())
-        l.removeLast();
-    return l;
-}
 
 // A program folder with a user formula file in GBK.
 QString userFolder(QTemporaryDir &dir, const QString &content)

@@ -1,5 +1,7 @@
 // pluvenor-cli user-formula: the dialog's and the delete menu's rules from a script.
 #include "common/TextCodec.h"
+#include "support/Files.h"
+#include "support/Run.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,23 +18,19 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct CliRun {
-    int code;
-    QString out, err;
-};
+using test::CliRun;
 
+// user-formula in the program folder `dir`; standard error trimmed.
 CliRun cli(const QString &dir, const QStringList &args)
 {
-    QProcess p;
-    p.start(QStringLiteral(PLUVENOR_CLI), QStringList{u"--program-dir"_s, dir, u"user-formula"_s} + args);
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError()).trimmed()};
+    CliRun r = test::cli(QStringList{u"--program-dir"_s, dir, u"user-formula"_s} + args);
+    r.err = r.err.trimmed();
+    return r;
 }
 
 QByteArray file(const QString &dir)
 {
-    QFile f(dir + u"/自定义暴雨强度公式.txt"_s);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return test::readFile(dir + u"/自定义暴雨强度公式.txt"_s);
 }
 
 TEST(CliUserFormula, AddModifyDeleteAsTheWindowDoes)

@@ -1,13 +1,12 @@
 // pluvenor-cli formula-picture: the written files decode in Qt and in an independent reader
 // (Python's standard library), in the format of the extension; other extensions are refused.
 #include "common/FileWrite.h"
+#include "support/Run.h"
 #include "views/FormulaPicture.h"
 
 #include <QDir>
-#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -15,21 +14,10 @@
 
 using namespace pluvenor;
 using namespace Qt::Literals::StringLiterals;
+using pluvenor::test::cli;
+using pluvenor::test::CliRun;
 
 namespace {
-
-struct CliRun {
-    int code = -1;
-    QString out, err;
-};
-
-CliRun cli(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(PLUVENOR_CLI), args);
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
 
 // Reads the header of a PNG (inflating every row), a BMP or a JPEG file with Python's
 // standard library only; prints "FORMAT WIDTH HEIGHT".
@@ -71,11 +59,9 @@ elif data[:2] == b'\xff\xd8':
 
 QString pythonRead(const QString &file)
 {
-    QProcess p;
-    p.start(u"python3"_s, {u"-c"_s, QString::fromUtf8(pythonReader), file});
-    p.waitForFinished(30000);
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    const CliRun r = test::runProgram(u"python3"_s, {u"-c"_s, QString::fromUtf8(pythonReader), file}, {.timeoutMs = 30000});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    return r.out.trimmed();
 }
 
 } // namespace
@@ -149,10 +135,3 @@ TEST(FormulaPictureCli, NeverSavesOverAFifo)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size(), 2);
 }
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -277,12 +276,4 @@ TEST(FormulaPictureRender, ExponentIsFourPointsSmallerAndFollowsTheBase)
     // Left and right pieces stand on the middle line.
     EXPECT_TRUE(inkIn(image, 4, 0, p.barLeft, p.height));
     EXPECT_TRUE(inkIn(image, p.barRight, 0, p.width, p.height));
-}
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

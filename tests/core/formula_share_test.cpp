@@ -3,6 +3,8 @@
 #include "calc/UserInterface.h"
 #include "common/Error.h"
 #include "common/TextCodec.h"
+#include "support/Files.h"
+#include "support/Recorders.h"
 #include "userdata/FormulaShare.h"
 
 #include <QCoreApplication>
@@ -22,23 +24,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using test::writeFile;
 
-class Recorder : public UserInterface {
-public:
-    void showMessage(MessageKind kind, const QString &caption, const QString &text) override
-    {
-        messages << QString::number(int(kind)) + u'|' + caption + u'|' + text;
-    }
-    void showBalloon(Box, const QString &) override {}
-    void hideBalloon() override {}
-    QStringList messages;
-};
+using Recorder = test::RecordingUi;
 
 QString info(const QString &caption, const QString &text) { return u"2|"_s + caption + u'|' + text; }
 QString error(const QString &text) { return u"0|错误|出错："_s + text; }
@@ -187,9 +175,9 @@ TEST(SharePackage, LaterAttachmentOfANameWinsAndAVanishedOneIsLeftOut)
     QTemporaryDir dir;
     QDir().mkpath(dir.filePath(u"a"_s));
     QDir().mkpath(dir.filePath(u"b"_s));
-    writeBytes(dir.filePath(u"a/图.jpg"_s), "first");
-    writeBytes(dir.filePath(u"b/图.jpg"_s), "second");
-    writeBytes(dir.filePath(u"gone.pdf"_s), "x");
+    writeFile(dir.filePath(u"a/图.jpg"_s), "first");
+    writeFile(dir.filePath(u"b/图.jpg"_s), "second");
+    writeFile(dir.filePath(u"gone.pdf"_s), "x");
     ShareContent c;
     c.attachments = {dir.filePath(u"a/图.jpg"_s), dir.filePath(u"gone.pdf"_s), dir.filePath(u"b/图.jpg"_s)};
     c.userFormulaLines = {u"50001|天津|天津|4369|2011|0.811||8|0.711"_s};
@@ -250,7 +238,7 @@ TEST_F(UploadTest, PostsOnePartNamedFileAndShowsAChineseAnswer)
 {
     server.answers[UploadPath] = response("200 OK", u"已收到，谢谢您的分享！"_s.toUtf8());
     share(ShareUploadUrl(server.address()));
-    EXPECT_EQ(ui.messages, QStringList{info(u"信息"_s, u"已收到，谢谢您的分享！"_s)});
+    EXPECT_EQ(ui.messagesWithKinds(), QStringList{info(u"信息"_s, u"已收到，谢谢您的分享！"_s)});
     ASSERT_EQ(server.requests.size(), 1);
     const QByteArray head = server.requests[0].head;
     EXPECT_TRUE(head.startsWith(QByteArray("POST " + UploadPath + " HTTP/1.1"))) << head.constData();
@@ -270,7 +258,7 @@ TEST_F(UploadTest, FollowsARedirectWithTheCookieItSet)
     server.answers[UploadPath] = response("302 Found", "", "Location: /moved.php\r\nSet-Cookie: session=abc; Path=/\r\n");
     server.answers["/moved.php"] = response("200 OK", "ok");
     share(ShareUploadUrl(server.address() + u"/"_s));
-    EXPECT_EQ(ui.messages, QStringList{info(u"信息"_s, u"ok"_s)});
+    EXPECT_EQ(ui.messagesWithKinds(), QStringList{info(u"信息"_s, u"ok"_s)});
     ASSERT_EQ(server.requests.size(), 2);
     EXPECT_TRUE(server.requests[1].head.contains("Cookie: session=abc")) << server.requests[1].head.constData();
 }
@@ -279,11 +267,11 @@ TEST_F(UploadTest, FailuresShowTheErrorBoxAndLeaveNoShareFolder)
 {
     server.answers[UploadPath] = response("500 Internal Server Error", "boom");
     share(ShareUploadUrl(server.address()));
-    EXPECT_EQ(ui.messages, QStringList{error(u"HTTP 500 Internal Server Error"_s)});
+    EXPECT_EQ(ui.messagesWithKinds(), QStringList{error(u"HTTP 500 Internal Server Error"_s)});
     EXPECT_EQ(left(), QStringList());
 
     // A port nobody listens on.
-    ui.messages.clear();
+    ui.clear();
     quint16 closedPort = 0;
     {
         QTcpServer s;
@@ -291,8 +279,8 @@ TEST_F(UploadTest, FailuresShowTheErrorBoxAndLeaveNoShareFolder)
         closedPort = s.serverPort();
     }
     share(QUrl(u"http://127.0.0.1:%1/x"_s.arg(closedPort)));
-    ASSERT_EQ(ui.messages.size(), 1);
-    EXPECT_TRUE(ui.messages[0].startsWith(u"0|错误|出错："_s)) << ui.messages[0].toStdString();
+    ASSERT_EQ(ui.messagesWithKinds().size(), 1);
+    EXPECT_TRUE(ui.messagesWithKinds()[0].startsWith(u"0|错误|出错："_s)) << ui.messagesWithKinds()[0].toStdString();
     EXPECT_EQ(left(), QStringList());
 }
 
@@ -302,15 +290,15 @@ TEST_F(UploadTest, GivesUpAfterTheTimeOutAndACancelSaysNothing)
     FormulaUpload upload;
     upload.timeoutMs = 300;
     share(ShareUploadUrl(server.address()), upload);
-    EXPECT_EQ(ui.messages, QStringList{error(u"服务器在0.3秒内没有响应，已停止上传"_s)});
+    EXPECT_EQ(ui.messagesWithKinds(), QStringList{error(u"服务器在0.3秒内没有响应，已停止上传"_s)});
     EXPECT_EQ(left(), QStringList());
 
-    ui.messages.clear();
+    ui.clear();
     FormulaUpload cancelled;
     QTimer::singleShot(100, &cancelled, [&] { cancelled.cancel(); });
     share(ShareUploadUrl(server.address()), cancelled);
     EXPECT_TRUE(cancelled.cancelled());
-    EXPECT_TRUE(ui.messages.isEmpty());
+    EXPECT_TRUE(ui.messagesWithKinds().isEmpty());
     EXPECT_EQ(left(), QStringList());
 }
 
@@ -319,11 +307,11 @@ TEST_F(UploadTest, GivesUpAfterTheTimeOutAndACancelSaysNothing)
 TEST_F(UploadTest, APlantedLinkIsNeverFollowed)
 {
     QTemporaryDir mine;
-    writeBytes(mine.filePath(u"报告.docx"_s), "mine");
+    writeFile(mine.filePath(u"报告.docx"_s), "mine");
     ASSERT_TRUE(QFile::link(mine.path(), dir.filePath(u"formula_share"_s)));
     server.answers[UploadPath] = response("200 OK", "ok");
     share(ShareUploadUrl(server.address()));
-    EXPECT_EQ(ui.messages, QStringList{info(u"信息"_s, u"ok"_s)});
+    EXPECT_EQ(ui.messagesWithKinds(), QStringList{info(u"信息"_s, u"ok"_s)});
     EXPECT_EQ(QDir(mine.path()).entryList(QDir::Files), QStringList{u"报告.docx"_s});
     EXPECT_EQ(left(), QStringList{u"formula_share"_s});
 }
@@ -336,11 +324,11 @@ TEST_F(UploadTest, AnEndlessAnswerIsCutAndATrickleStoppedAtTheDeadline)
     server.streams[UploadPath] = {"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n", QByteArray(16 * 1024, 'x'), 1,
                                   Limit};
     share(ShareUploadUrl(server.address()));
-    EXPECT_EQ(ui.messages, QStringList{error(u"服务器的回答超过64 KB，已停止接收"_s)});
+    EXPECT_EQ(ui.messagesWithKinds(), QStringList{error(u"服务器的回答超过64 KB，已停止接收"_s)});
     EXPECT_LT(server.streamed, Limit); // the client went away: the server stopped sending
     EXPECT_EQ(left(), QStringList());
 
-    ui.messages.clear();
+    ui.clear();
     // One byte every 20 ms, 5 s in all: never silent for the 300 ms of the transfer time-out.
     server.streams[UploadPath] = {"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n", "x", 20, 250};
     server.streamed = 0;
@@ -348,7 +336,7 @@ TEST_F(UploadTest, AnEndlessAnswerIsCutAndATrickleStoppedAtTheDeadline)
     upload.timeoutMs = 300;
     upload.deadlineMs = 800;
     share(ShareUploadUrl(server.address()), upload);
-    EXPECT_EQ(ui.messages, QStringList{error(u"上传未能在0.8秒内完成，已停止上传"_s)});
+    EXPECT_EQ(ui.messagesWithKinds(), QStringList{error(u"上传未能在0.8秒内完成，已停止上传"_s)});
     EXPECT_EQ(left(), QStringList());
 }
 
@@ -362,15 +350,8 @@ TEST(ShareAddress, UploadPathOnTheServerAndNoneWithoutOne)
     FormulaUpload upload;
     QTemporaryDir dir;
     ShareFormulaPackage(ShareContent(), ShareUploadUrl(u"file:///etc"_s), ui, upload, dir.path());
-    ASSERT_EQ(ui.messages.size(), 1);
-    EXPECT_TRUE(ui.messages[0].startsWith(u"0|错误|出错：服务器地址"_s)) << ui.messages[0].toStdString();
+    ASSERT_EQ(ui.messagesWithKinds().size(), 1);
+    EXPECT_TRUE(ui.messagesWithKinds()[0].startsWith(u"0|错误|出错：服务器地址"_s)) << ui.messagesWithKinds()[0].toStdString();
 }
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    QCoreApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}

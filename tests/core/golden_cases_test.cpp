@@ -16,9 +16,11 @@
 //     焊接钢管 n 0.012:       DN100 106.3, 125 131.7, 150 159.3 (nominal diameters with --no-by-inner)
 //   Roof risers (GB 50015-2019 table 5.2.24 as shipped): plastic dn160×4.7 34.7 L/s,
 //     dn250×7.3 114.1 L/s; steel D133×4 17.1 L/s.
+#include "support/Files.h"
+#include "support/Run.h"
+
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -30,25 +32,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct CliResult {
-    int code = -1;
-    QString out, err;
-};
-
-CliResult cli(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(PLUVENOR_CLI), args);
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        return {-1, {}, u"pluvenor-cli did not finish"_s};
-    }
-    if (p.exitStatus() != QProcess::NormalExit)
-        return {-1, {}, u"pluvenor-cli crashed"_s};
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
+using CliResult = pluvenor::test::CliRun;
+using pluvenor::test::cli;
 
 // The network data file (version 1.10) of five segments as the row dialog enters them:
 // two HDPE pipes (the second with 20 L/s of additional flow), a rectangular ditch 0.6 m wide,
@@ -132,10 +117,7 @@ protected:
     CliResult calc(const QByteArray &file, const QStringList &extra)
     {
         const QString path = dir.filePath(u"线.txt"_s);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(file) != file.size())
-            return {-1, {}, u"cannot write the fixture"_s};
-        f.close();
+        pluvenor::test::writeFile(path, file);
         return cli(QStringList{u"network"_s, u"calc"_s, path, u"--province"_s, u"天津"_s,
                                u"--city"_s, u"天津"_s, u"--t1"_s, u"10"_s,
                                u"--default-slope"_s, u"3.0"_s, u"--by-inner"_s}

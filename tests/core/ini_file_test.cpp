@@ -1,6 +1,7 @@
 #include "common/Error.h"
 #include "common/IniFile.h"
 #include "common/TextCodec.h"
+#include "support/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +22,7 @@ QByteArray readBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
 }
 
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
+using test::writeFile;
 
 // A settings file as Windows leaves it: GBK, CR LF, a comment, blank lines, blanks
 // around names and values, a quoted value.
@@ -173,7 +169,7 @@ TEST(IniFile, ByteOrderMarkSelectsEncodingAndIsKept)
     for (const auto &c : cases) {
         SCOPED_TRACE(int(c.encoding));
         const QString path = dir.filePath(u"bom.ini"_s);
-        writeBytes(path, encodeText(text, c.encoding));
+        writeFile(path, encodeText(text, c.encoding));
         IniFile ini = IniFile::read(path);
         EXPECT_EQ(ini.encoding(), c.encoding);
         EXPECT_EQ(ini.readString(u"重庆"_s, u"公式"_s), u"A"_s);
@@ -212,7 +208,7 @@ TEST(IniFile, FailedSaveKeepsTheOldFile)
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(u"options.ini"_s);
     const QByteArray old = "[LASTDATA]\r\nx=1\r\n";
-    writeBytes(path, old);
+    writeFile(path, old);
 
     // A character GBK cannot hold is never written as "?": nothing is written.
     IniFile ini = IniFile::read(path);

@@ -2,9 +2,9 @@
 // network book of a table as it stands, read back from the written package.
 #include "network/NetworkFile.h"
 #include "support/NetworkTestSupport.h"
+#include "support/Run.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -14,19 +14,6 @@ using namespace pluvenor::test;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-struct CliRun {
-    int code = -1;
-    QString out, err;
-};
-
-CliRun cli(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(PLUVENOR_CLI), args);
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
 
 // A part of an .xlsx package, empty when the package or the part cannot be read.
 QString part(const QString &xlsx, const char *name)

@@ -5,10 +5,11 @@
 #include "network/StormCalcModelNetworkDriver.h"
 #include "common/FileWrite.h"
 #include "common/TextCodec.h"
+#include "support/Files.h"
 #include "support/NetworkTestSupport.h"
+#include "support/Run.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -19,19 +20,6 @@ using namespace pluvenor::test;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-struct CliRun {
-    int code = -1;
-    QString out, err;
-};
-
-CliRun cli(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(PLUVENOR_CLI), args);
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
 
 // Eight segments: two pipe materials and both ditch kinds, one empty slope, one
 // additional flow.
@@ -49,13 +37,6 @@ NetworkTable eightSegments()
     return t;
 }
 
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
 NetworkTable readTable(const QString &path)
 {
     const NetworkFileContent c = ReadNetworkFile(path);
@@ -69,7 +50,7 @@ TEST(NetworkCli, CalcGivesTheCoresTableCellForCell)
 {
     QTemporaryDir dir;
     const QString in = dir.filePath(u"线.txt"_s), out = dir.filePath(u"算.txt"_s);
-    writeBytes(in, WriteNetworkFileBytes(eightSegments()));
+    writeFile(in, WriteNetworkFileBytes(eightSegments()));
 
     // The core, as the window's 初算 button runs it with mode 4 as the window sets it up.
     ShippedModel shipped(u"天津"_s, u"天津"_s);
@@ -122,7 +103,7 @@ TEST(NetworkCli, StopsAndBadInput)
 {
     QTemporaryDir dir;
     const QString in = dir.filePath(u"线.txt"_s), out = dir.filePath(u"停.txt"_s);
-    writeBytes(in, WriteNetworkFileBytes(eightSegments()));
+    writeFile(in, WriteNetworkFileBytes(eightSegments()));
     const QStringList place = {u"--province"_s, u"天津"_s, u"--city"_s, u"天津"_s};
 
     // 复算 before any 初算: stops at row 1, the message on standard error, the table written.
@@ -171,7 +152,7 @@ TEST(NetworkCli, StopsAndBadInput)
         SCOPED_TRACE(c.text.toStdString());
         NetworkTable t = eightSegments();
         t.setCell(c.row, c.column, c.text);
-        writeBytes(in, WriteNetworkFileBytes(t));
+        writeFile(in, WriteNetworkFileBytes(t));
         const QString book = dir.filePath(u"书.xlsx"_s);
         r = cli(QStringList{u"network"_s, u"calc"_s, in, u"--book"_s, book} + place);
         EXPECT_EQ(r.code, 1);
@@ -181,7 +162,7 @@ TEST(NetworkCli, StopsAndBadInput)
         EXPECT_FALSE(QFile::exists(book));
     }
 
-    writeBytes(in, toGbk(u"别的文件\r\n"_s));
+    writeFile(in, toGbk(u"别的文件\r\n"_s));
     r = cli(QStringList{u"network"_s, u"calc"_s, in} + place);
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.err, u"该文件不是室外详细计算数据文件！！\n"_s);
@@ -192,7 +173,7 @@ TEST(NetworkCli, StopsAndBadInput)
 TEST(NetworkCli, RepeatReadsDiametersAfterTheMaterialsOwnPrefix)
 {
     QTemporaryDir dir;
-    writeBytes(dir.filePath(u"自定义管道.ini"_s),
+    writeFile(dir.filePath(u"自定义管道.ini"_s),
                toGbk(u"[Φ管]\r\nDiamter=200|300|400|500\r\nInnerDiamter=200|300|400|500\r\nPrefix=Φ\r\n"
                      "CrudeRadio=0.013\r\nPipeType=塑料管\r\n"
                      "[点管]\r\nDiamter=200|300|400|500\r\nInnerDiamter=200|300|400|500\r\nPrefix=DN.\r\n"
@@ -201,7 +182,7 @@ TEST(NetworkCli, RepeatReadsDiametersAfterTheMaterialsOwnPrefix)
     addRow(t, {40, 0.2, 3, 0.65, u"Φ管"_s, u"3.0"_s});
     addRow(t, {40, 0.2, 3, 0.65, u"点管"_s, u"3.0"_s});
     const QString in = dir.filePath(u"线.txt"_s), initial = dir.filePath(u"初.txt"_s), repeated = dir.filePath(u"复.txt"_s);
-    writeBytes(in, WriteNetworkFileBytes(t));
+    writeFile(in, WriteNetworkFileBytes(t));
     const QStringList calc = {u"--program-dir"_s, dir.path(), u"network"_s, u"calc"_s};
     const QStringList place = {u"--province"_s, u"天津"_s, u"--city"_s, u"天津"_s};
 
@@ -221,7 +202,7 @@ TEST(NetworkCli, RepeatReadsDiametersAfterTheMaterialsOwnPrefix)
     // Written under "dn" (an older file): read from the third character, rewritten as Φ.
     NetworkTable older = sized;
     older.setCell(1, ColDiameter, u"dn"_s + sized.cell(1, ColDiameter).mid(1));
-    writeBytes(in, WriteNetworkFileBytes(older));
+    writeFile(in, WriteNetworkFileBytes(older));
     r = cli(calc + QStringList{in, u"--repeat"_s, u"-o"_s, repeated} + place);
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     again = readTable(repeated);
@@ -235,7 +216,7 @@ TEST(NetworkCli, NeverSavesOverAFifo)
 {
     QTemporaryDir dir;
     const QString in = dir.filePath(u"线.txt"_s), fifo = dir.filePath(u"管道"_s), link = dir.filePath(u"链接.txt"_s);
-    writeBytes(in, WriteNetworkFileBytes(eightSegments()));
+    writeFile(in, WriteNetworkFileBytes(eightSegments()));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     ASSERT_TRUE(QFile::link(fifo, link));
     for (const QString &target : {fifo, link}) {
@@ -267,7 +248,7 @@ TEST(NetworkCli, ConvertsAnOlderFileToTheCurrentVersion)
         lines << JoinNetworkFileLine(fields);
     }
     const QString in = dir.filePath(u"旧.txt"_s), out = dir.filePath(u"新.txt"_s);
-    writeBytes(in, toGbk(lines.join(u"\n"_s)));
+    writeFile(in, toGbk(lines.join(u"\n"_s)));
     const CliRun r = cli({u"network"_s, u"convert"_s, in, u"-o"_s, out});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     QFile f(out);
@@ -292,7 +273,7 @@ TEST(NetworkCli, Pipes)
 
     // The user's own material from the program folder is listed too.
     QTemporaryDir dir;
-    writeBytes(dir.filePath(u"自定义管道.ini"_s),
+    writeFile(dir.filePath(u"自定义管道.ini"_s),
                toGbk(u"[自家管]\r\nDiamter=100|200\r\nInnerDiamter=95|190\r\nPrefix=De\r\n"_s));
     r = cli({u"--program-dir"_s, dir.path(), u"pipes"_s, u"自家管"_s});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();

@@ -2,6 +2,7 @@
 // number helpers, the evaluator and pluvenor-cli under a locale with a decimal comma.
 #include "common/NumberText.h"
 #include "formula/TFormula.h"
+#include "support/Run.h"
 
 #include <QDir>
 #include <QProcess>
@@ -203,11 +204,8 @@ TEST(NumberLocale, CommandLineUnderACommaLocale)
 {
     REQUIRE_COMMA_LOCALE();
     const auto run = [](const QStringList &args, const QProcessEnvironment &env) {
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(PLUVENOR_CLI), args);
-        p.waitForFinished(60000);
-        return std::make_pair(p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()));
+        const test::CliRun r = test::cli(args, {.environment = env});
+        return std::make_pair(r.code, QString(r.out + r.err));
     };
     QProcessEnvironment cEnv = QProcessEnvironment::systemEnvironment();
     cEnv.insert(u"LC_ALL"_s, u"C"_s);

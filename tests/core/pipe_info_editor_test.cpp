@@ -4,6 +4,8 @@
 #include "common/TextCodec.h"
 #include "database/FormulaDatabase.h"
 #include "hydraulics/PipeCatalogue.h"
+#include "support/Files.h"
+#include "support/Recorders.h"
 #include "tools/PipeInfoEditor.h"
 
 #include <gtest/gtest.h>
@@ -20,34 +22,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct Recorder : ToolUserInterface {
-    void showMessage(MessageKind kind, const QString &caption, const QString &text) override
-    {
-        messages << caption + u'|' + text;
-        kinds << kind;
-    }
-    bool confirm(const QString &caption, const QString &text) override
-    {
-        questions << caption + u'|' + text;
-        return answers.isEmpty() ? false : answers.takeFirst();
-    }
-    QStringList messages, questions;
-    QList<MessageKind> kinds;
-    QList<bool> answers;
-};
+using Recorder = test::RecordingToolUi;
 
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using test::readFile;
+using test::writeFile;
 
 QByteArray gbk(const QString &text)
 {
@@ -115,7 +93,7 @@ TEST_F(PipeInfoEditorTest, SavingATableMaterialUnchangedOverridesItWithoutASecon
     EXPECT_EQ(m_ui.messages, QStringList{u"确认|保存成功"_s});
     EXPECT_EQ(m_ui.kinds, QList<MessageKind>{MessageKind::Information});
     // A new file: GBK without a byte-order mark, CR LF.
-    EXPECT_EQ(readBytes(userFile()),
+    EXPECT_EQ(readFile(userFile()),
               gbk(u"[铸铁管]\r\nDiamter=100|150|200\r\nInnerDiamter=100|150|200\r\nPrefix=DN\r\n"
                   "CrudeRadio=0.013\r\nPipeType=铸铁管\r\nMetal=1\r\n"_s));
     const TPipeMaterial after = m_catalogue->LoadPipeMaterial(u"铸铁管"_s);
@@ -254,7 +232,7 @@ TEST_F(PipeInfoEditorTest, RowOperations)
 TEST_F(PipeInfoEditorTest, ARejectedSaveLeavesTheFileAsItWas)
 {
     const QByteArray original = gbk(u"; 我的管道\r\n[铸铁管]\r\nDiamter=100\r\n"_s);
-    writeBytes(userFile(), original);
+    writeFile(userFile(), original);
     struct Case {
         const char *what;
         std::function<void(PipeInfoModel &)> spoil;
@@ -306,7 +284,7 @@ TEST_F(PipeInfoEditorTest, ARejectedSaveLeavesTheFileAsItWas)
             EXPECT_EQ(e->currentRow, c.row);
             EXPECT_EQ(e->currentColumn, c.column);
         }
-        EXPECT_EQ(readBytes(userFile()), original);
+        EXPECT_EQ(readFile(userFile()), original);
     }
 }
 
@@ -337,7 +315,7 @@ TEST_F(PipeInfoEditorTest, CommentsOtherSectionsAndTheEncodingSurviveASave)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        writeBytes(userFile(), c.bytes);
+        writeFile(userFile(), c.bytes);
         auto e = editor(u"PVC-U排水管"_s);
         // The user section as stored, the roughness of the file missing.
         EXPECT_EQ(e->rows, table({{"1", ""}}));
@@ -365,7 +343,7 @@ TEST_F(PipeInfoEditorTest, CommentsOtherSectionsAndTheEncodingSurviveASave)
                                  "\r\n"
                                  "[其它]\r\n"
                                  "x=1\r\n"_s;
-        EXPECT_EQ(readBytes(userFile()), encodeText(expected, c.encoding));
+        EXPECT_EQ(readFile(userFile()), encodeText(expected, c.encoding));
         // Reopened, the roughness shows as stored.
         auto again = editor(u"PVC-U排水管"_s);
         EXPECT_EQ(again->roughness, u"0.0090"_s);

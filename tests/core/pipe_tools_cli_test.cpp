@@ -1,30 +1,16 @@
 // pluvenor-cli pipe-tool and ditch-tool: the result line of the window on standard output,
 // the window's message and exit code 1 for a failed search, the balloon's text and exit
 // code 2 for a refused input.
+#include "support/Run.h"
+
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-struct CliRun {
-    int code = -1;
-    QString out, err;
-};
-
-CliRun cli(const QStringList &args)
-{
-    QProcess p;
-    p.start(QStringLiteral(PLUVENOR_CLI), args);
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
-
-} // namespace
+using pluvenor::test::cli;
+using pluvenor::test::CliRun;
 
 TEST(PipeToolsCli, ResultLinesMessagesAndExitCodes)
 {

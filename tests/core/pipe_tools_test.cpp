@@ -4,6 +4,7 @@
 #include "common/IniFile.h"
 #include "database/FormulaDatabase.h"
 #include "hydraulics/PipeCatalogue.h"
+#include "support/Recorders.h"
 #include "tools/DitchTool.h"
 #include "tools/PipeTool.h"
 
@@ -19,24 +20,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct Recorder : ToolUserInterface {
-    void showMessage(MessageKind kind, const QString &caption, const QString &text) override
-    {
-        messages << caption + u'|' + text;
-        kinds << kind;
-    }
-    void showBalloon(ToolBox box, const QString &text) override
-    {
-        balloon = text;
-        balloonBox = box;
-    }
-    void hideBalloon() override { balloon.clear(); }
-
-    QStringList messages;
-    QList<MessageKind> kinds;
-    QString balloon;
-    ToolBox balloonBox = ToolBox::edt_Flow;
-};
+using Recorder = test::RecordingToolUi;
 
 class PipeToolsTest : public testing::Test {
 protected:

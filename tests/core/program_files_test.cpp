@@ -2,6 +2,7 @@
 #include "calc/KeyList.h"
 #include "common/ProgramPaths.h"
 #include "common/TextCodec.h"
+#include "support/Files.h"
 #include "userdata/UserFormulaFile.h"
 
 #include <QDir>
@@ -14,13 +15,7 @@ using namespace pluvenor;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using test::writeFile;
 } // namespace
 
 TEST(ProgramPaths, SettingsFolderHasNoDoubledSeparator)

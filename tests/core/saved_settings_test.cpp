@@ -4,11 +4,12 @@
 #include "common/IniFile.h"
 #include "common/ProgramPaths.h"
 #include "common/TextCodec.h"
+#include "support/Files.h"
 #include "support/FixtureDatabase.h"
+#include "support/Recorders.h"
 #include "userdata/SavedSettings.h"
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -17,33 +18,21 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using test::readFile;
+using test::writeFile;
 
 // Counts the calculations that really run: the driver starts each one by hiding the
 // balloon, and returns at once while SuppressCalc is set.
-class Recorder : public UserInterface {
+class Recorder : public test::RecordingUi {
 public:
-    void showMessage(MessageKind, const QString &caption, const QString &text) override { messages << caption + u'|' + text; }
-    void showBalloon(Box, const QString &) override {}
     void hideBalloon() override
     {
+        RecordingUi::hideBalloon();
         if (model && !model->SuppressCalc)
             ++calculations;
     }
     const StormCalcModel *model = nullptr;
     int calculations = 0;
-    QStringList messages;
 };
 
 QString storm(int id, const QString &province, const QString &city, const QString &title, const QString &condition)
@@ -112,7 +101,7 @@ protected:
 
 TEST_F(SettingsTest, StartUpRestoresThenCalculatesExactlyOnce)
 {
-    writeBytes(paths.OptionsIniPath,
+    writeFile(paths.OptionsIniPath,
                toGbk(u"[LASTDATA]\r\n计算类型序号=2\r\n只显示总公式=1\r\n按内径计算=0\r\n管材序号=1\r\n省=天津\r\n市=天津\r\n公式编号=1\r\n"_s));
     auto m = std::make_unique<StormCalcModel>(paths, ui);
     m->textWidth = [](const QString &s) { return int(s.size()) * 10; };
@@ -149,7 +138,7 @@ TEST_F(SettingsTest, FirstStartWithoutOptionsIni)
 
 TEST_F(SettingsTest, WhatIsSavedComesBackAndOtherKeysStay)
 {
-    writeBytes(paths.OptionsIniPath, toGbk(u"[其他]\r\n键=值\r\n[LASTDATA]\r\n旧键=1\r\n"_s));
+    writeFile(paths.OptionsIniPath, toGbk(u"[其他]\r\n键=值\r\n[LASTDATA]\r\n旧键=1\r\n"_s));
     model->RadioButton1Click(ModeRoofMulti);
     ASSERT_TRUE(model->selectProvince(u"天津"_s));
     model->formulaIndex = 1;
@@ -207,7 +196,7 @@ TEST_F(SettingsTest, StoredValuesMeetTheLists)
          u"[LASTDATA]\r\n省=天津\r\n市=天津\r\n公式编号=1\r\n重现期=\r\n明沟宽=\r\n"_s, u"天津"_s, u"天津"_s, u"5"_s, 1},
     };
     for (const auto &c : cases) {
-        writeBytes(paths.OptionsIniPath, toGbk(c.file));
+        writeFile(paths.OptionsIniPath, toGbk(c.file));
         model = fresh();
         WindowOptions options;
         restore(options);
@@ -224,22 +213,14 @@ TEST_F(SettingsTest, ANameOutsideGbkIsSavedInUtf8AndAFailedSaveLeavesTheOldFile)
 {
     model->edit(Box::FlowArea) = u"𠀾"_s;
     SaveSettings(*model, WindowOptions(), paths.OptionsIniPath);
-    EXPECT_TRUE(readBytes(paths.OptionsIniPath).startsWith("\xEF\xBB\xBF"));
+    EXPECT_TRUE(readFile(paths.OptionsIniPath).startsWith("\xEF\xBB\xBF"));
     EXPECT_EQ(IniFile::read(paths.OptionsIniPath).readString(u"LASTDATA"_s, u"汇水面积"_s), u"𠀾"_s);
 
     // The settings folder is a plain file: the save fails with a message.
     const QString blocked = dir.filePath(u"blocked"_s);
-    writeBytes(blocked, "x");
+    writeFile(blocked, "x");
     EXPECT_THROW(SaveSettings(*model, WindowOptions(), blocked + u"/options.ini"_s), Error);
-    EXPECT_EQ(readBytes(blocked), "x");
+    EXPECT_EQ(readFile(blocked), "x");
 }
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -5,11 +5,11 @@
 #include "support/FixtureDatabase.h"
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QTextCodec>
 #include <cmath>
 #include <random>
 #include "common/Error.h"
+#include "support/Recorders.h"
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -18,24 +18,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-class Recorder : public UserInterface {
-public:
-    void showMessage(MessageKind kind, const QString &caption, const QString &text) override
-    {
-        messages << (caption + u'|' + text);
-        if (kind == MessageKind::Error)
-            errors << text;
-    }
-    void showBalloon(Box box, const QString &text) override
-    {
-        balloonBox = box;
-        balloon = text;
-    }
-    void hideBalloon() override { balloon.clear(); }
-    QStringList messages, errors;
-    QString balloon;
-    Box balloonBox = Box::RepeatYear;
-};
+using Recorder = test::RecordingUi;
 
 QString storm(int id, const QString &province, const QString &city, int type, const QString &a1, const QString &c,
               const QString &a1c, const QString &b, const QString &n, const QString &title, const QString &condition,
@@ -481,14 +464,6 @@ TEST_F(ModelTest, DatabaseChecksAtStart)
     EXPECT_EQ(m.OpenFormulaDatabase(), StormCalcModel::OpenResult::DatabaseMissing);
     EXPECT_EQ(r.messages, (QStringList{u"信息|程序文件损坏，请重新下载新程序文件！"_s}));
     EXPECT_FALSE(QFile::exists(paths.DatabaseTempFile)); // and no empty database was created
-}
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }
 
 // A box text the key filter would not let through is that box's input error, whoever

@@ -3,7 +3,9 @@
 // cut off by a kill at the start of the command line.
 #include "common/BuildSettings.h"
 #include "common/TextCodec.h"
+#include "support/Files.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/Run.h"
 #include "support/TestSigningKey.h"
 #include "support/ZipFixture.h"
 #include "update/UpdateAnswer.h"
@@ -13,9 +15,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -24,44 +24,26 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// The application the test main makes for the whole run.
 QCoreApplication &app()
 {
-    static int argc = 1;
-    static char name[] = "update_cli_test";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
+    return *QCoreApplication::instance();
 }
 
-struct CliRun {
-    int code = -1;
-    QString out, err;
-};
+using test::CliRun;
+using test::writeFile;
 
 // Runs the command line while this process keeps serving (the server lives on our loop).
 // Its settings folder is `configHome` (options.ini names the tests' key there).
 CliRun cli(const QStringList &args, const QString &configHome = QString())
 {
-    QProcess p;
+    test::RunOptions options;
+    options.serveEvents = true;
     if (!configHome.isEmpty()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"XDG_CONFIG_HOME"_s, configHome);
-        p.setProcessEnvironment(env);
+        options.environment = QProcessEnvironment::systemEnvironment();
+        options.environment.insert(u"XDG_CONFIG_HOME"_s, configHome);
     }
-    QEventLoop loop;
-    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&p, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    p.start(QString::fromUtf8(PLUVENOR_CLI), args);
-    loop.exec();
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(data);
+    return test::cli(args, options);
 }
 
 class UpdateCliTest : public ::testing::Test {

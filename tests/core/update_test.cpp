@@ -4,6 +4,7 @@
 // recovery after a kill at every step, against a loopback HTTP server of the test's own.
 #include "common/Error.h"
 #include "common/TextCodec.h"
+#include "support/Files.h"
 #include "update/PackageSignature.h"
 #include "update/UpdateAnswer.h"
 #include "update/UpdateHttp.h"
@@ -42,13 +43,10 @@ QString signedFragment(const QByteArray &package)
         QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex()), QString::fromLatin1(MakerTestKey().sign(package).toHex()));
 }
 
+// The application the test main makes for the whole run.
 QCoreApplication &app()
 {
-    static int argc = 1;
-    static char name[] = "update_test";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
+    return *QCoreApplication::instance();
 }
 
 using ZipEntry = ZipFixtureEntry;
@@ -78,13 +76,7 @@ QStringList listing(const QString &folder)
     return rows;
 }
 
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(data);
-}
+using test::writeFile;
 
 const QStringList OldList = {u"PluvenorVer2.17"_s, u"pluvenor-cli"_s, u"软件说明书.html"_s,
                              u"res\\北京.jpg"_s, u"update.ini"_s};

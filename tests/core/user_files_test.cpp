@@ -8,10 +8,10 @@
 #include "common/UserFileRead.h"
 #include "hydraulics/PipeCatalogue.h"
 #include "support/FixtureDatabase.h"
+#include "support/Recorders.h"
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -24,17 +24,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-class Recorder : public UserInterface {
-public:
-    void showMessage(MessageKind, const QString &caption, const QString &text) override
-    {
-        messages << (caption + u'|' + text);
-    }
-    void showBalloon(Box, const QString &text) override { balloons << text; }
-    void hideBalloon() override {}
-    void showStatus(const QString &text) override { notes << text; }
-    QStringList messages, balloons, notes;
-};
+using Recorder = test::RecordingUi;
 
 QString storm(int id, const QString &province, const QString &city, const QString &hide = QString())
 {
@@ -309,11 +299,3 @@ TEST(DatabaseCopy, MissingTempFolderIsNamed)
 }
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -5,7 +5,9 @@
 #include "common/ProgramPaths.h"
 #include "common/TextCodec.h"
 #include "formula/TFormulaObject.h"
+#include "support/Files.h"
 #include "support/FixtureDatabase.h"
+#include "support/Recorders.h"
 #include "userdata/FormulaDialogModel.h"
 #include "userdata/UserFormulaActions.h"
 #include "userdata/UserFormulaEditing.h"
@@ -23,18 +25,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using test::readFile;
+using test::writeFile;
 
 UserFormulaInput tianjin(const QString &a1 = u"2011"_s)
 {
@@ -183,9 +175,9 @@ TEST(UserFormulaFileWrite, EncodingOfTheRewrite)
         QTemporaryDir dir;
         const QString path = dir.filePath(u"自定义暴雨强度公式.txt"_s);
         if (!c.before.isEmpty())
-            writeBytes(path, c.before);
+            writeFile(path, c.before);
         WriteUserFormulaFile(path, c.lines);
-        EXPECT_EQ(readBytes(path), c.expected) << c.what;
+        EXPECT_EQ(readFile(path), c.expected) << c.what;
         EXPECT_EQ(ReadUserFormulaFile(path), c.lines) << c.what;
     }
 }
@@ -195,14 +187,14 @@ TEST(UserFormulaFileWrite, AFailedWriteSaysSoAndLeavesTheOldFile)
     QTemporaryDir dir;
     // The file's folder is a plain file: nothing can be created beside it.
     const QString blocker = dir.filePath(u"folder"_s);
-    writeBytes(blocker, "x");
+    writeFile(blocker, "x");
     try {
         WriteUserFormulaFile(blocker + u"/自定义暴雨强度公式.txt"_s, {u"// x"_s});
         FAIL() << "no error";
     } catch (const Error &e) {
         EXPECT_TRUE(e.message().startsWith(u"无法保存文件"_s)) << e.message().toStdString();
     }
-    EXPECT_EQ(readBytes(blocker), "x");
+    EXPECT_EQ(readFile(blocker), "x");
 }
 
 // ---------------------------------------------------------------------------------
@@ -335,14 +327,7 @@ TEST(FormulaDialog, AttachmentsAreListedOncePerFullPath)
 // ---------------------------------------------------------------------------------
 // The main window's add, modify and delete over a small database
 
-class Recorder : public UserInterface {
-public:
-    void showMessage(MessageKind, const QString &caption, const QString &text) override { messages << caption + u'|' + text; }
-    void showBalloon(Box, const QString &text) override { balloon = text; }
-    void hideBalloon() override {}
-    QStringList messages;
-    QString balloon;
-};
+using Recorder = test::RecordingUi;
 
 QString storm(int id, const QString &province, const QString &city, int type, const QString &a1, const QString &c,
               const QString &a1c, const QString &b, const QString &n, const QString &title)
@@ -374,7 +359,7 @@ protected:
         paths = MakeProgramPaths(dir.path(), dir.filePath(u"appdata"_s));
         paths.DatabaseTempFile = test::makeFixtureDatabase(dir, rows);
         if (!userFile.isEmpty())
-            writeBytes(paths.UserFormulaFile, userFile);
+            writeFile(paths.UserFormulaFile, userFile);
         model = std::make_unique<StormCalcModel>(paths, ui);
         model->textWidth = [](const QString &s) { return int(s.size()) * 10; };
         ASSERT_EQ(model->OpenFormulaDatabase(), StormCalcModel::OpenResult::Ok);
@@ -405,7 +390,7 @@ TEST_F(ActionsTest, AddStoresTheLineAndSelectsTheNewFormulaWithItsReport)
     in.city = u"新城"_s;
     const int id = StoreUserFormula(*model, in, QString());
     EXPECT_EQ(id, 50001);
-    EXPECT_EQ(readBytes(paths.UserFormulaFile), toGbk(u"50001|天津|新城|4369|2500|0.811||8|0.711\r\n"_s));
+    EXPECT_EQ(readFile(paths.UserFormulaFile), toGbk(u"50001|天津|新城|4369|2500|0.811||8|0.711\r\n"_s));
     ReselectUserFormula(*model, in.province, in.city, QString::number(id));
     EXPECT_EQ(model->cityBox.selectedText(), u"新城"_s);
     EXPECT_EQ(items(), QStringList{u"50001 公式一 自定义"_s});

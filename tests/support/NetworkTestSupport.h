@@ -1,15 +1,16 @@
 #pragma once
-// Shared pieces of the network tests: a scripted user, the main window's model over the
-// shipped database in mode 4, and rows written in the row dialog's text forms.
+// Shared pieces of the network tests: the main window's model over the shipped database in
+// mode 4, and rows written in the row dialog's text forms (the scripted users are in
+// support/Recorders.h).
 #include "calc/StormCalcModel.h"
 #include "common/NumberText.h"
 #include "common/ProgramPaths.h"
 #include "network/NetworkTable.h"
+#include "support/Recorders.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <deque>
 #include <memory>
 #include <ostream>
 
@@ -20,69 +21,6 @@ inline void PrintTo(const QString &s, std::ostream *os)
 }
 
 namespace pluvenor::test {
-
-// Answers questions from a script (OK when the script is empty) and records everything.
-class ScriptedNetworkUi : public NetworkUserInterface {
-public:
-    void showMessage(NetworkIcon icon, const QString &caption, const QString &text) override
-    {
-        messages << caption + u'|' + text;
-        if (icon == NetworkIcon::Error)
-            errors << text;
-    }
-    bool askOkCancel(NetworkIcon, const QString &caption, const QString &text) override
-    {
-        questions << caption + u'|' + text;
-        if (answers.empty())
-            return true;
-        const bool a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-    QString askSaveFileName(const QString &proposed, const QString &filter) override
-    {
-        proposedName = proposed;
-        saveFilter = filter;
-        return saveName;
-    }
-    QString askOpenFileName(const QString &filter) override
-    {
-        openFilter = filter;
-        ++openDialogs;
-        return openName;
-    }
-    // Choices come from their own script (-1, none chosen, when it is empty).
-    int askChoice(NetworkIcon, const QString &caption, const QString &text, const QStringList &buttons,
-                  int) override
-    {
-        questions << caption + u'|' + text;
-        choiceButtons = buttons;
-        if (choices.empty())
-            return -1;
-        const int c = choices.front();
-        choices.pop_front();
-        return c;
-    }
-
-    std::deque<bool> answers;
-    std::deque<int> choices;
-    QStringList choiceButtons;
-    QStringList messages, errors, questions;
-    QString saveName, openName, proposedName, saveFilter, openFilter;
-    int openDialogs = 0;
-};
-
-class RecordingUi : public UserInterface {
-public:
-    void showMessage(MessageKind kind, const QString &caption, const QString &text) override
-    {
-        if (kind == MessageKind::Error)
-            errors << caption + u'|' + text;
-    }
-    void showBalloon(Box, const QString &text) override { balloons << text; }
-    void hideBalloon() override {}
-    QStringList errors, balloons;
-};
 
 inline void ensureApplication()
 {

@@ -21,7 +21,8 @@
 #include <QRadioButton>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
+#include <QTimer>
 
 using namespace pluvenor;
 using namespace Qt::Literals::StringLiterals;

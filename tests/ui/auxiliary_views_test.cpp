@@ -26,7 +26,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolTip>
-#include <QtTest>
+#include <QTest>
+#include <QElapsedTimer>
 
 using namespace pluvenor;
 using namespace Qt::Literals::StringLiterals;

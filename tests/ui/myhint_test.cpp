@@ -4,7 +4,7 @@
 
 #include <QLabel>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 

@@ -8,6 +8,7 @@
 #include "common/ProgramPaths.h"
 #include "network/NetworkFile.h"
 #include "network/NetworkTableModel.h"
+#include "support/Run.h"
 
 #include <QColor>
 #include <QComboBox>
@@ -22,7 +23,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace pluvenor;
 using namespace Qt::Literals::StringLiterals;
@@ -510,12 +511,11 @@ private slots:
         QVERIFY2(m_answers.said.isEmpty(), qPrintable(m_answers.said.join(u'\n')));
 
         const QString out = m_dir->filePath(u"output.txt"_s);
-        QProcess cli;
-        cli.start(QStringLiteral(PLUVENOR_CLI),
-                  {u"network"_s, u"calc"_s, m_answers.saveName, u"--province"_s, w->cbb_Province->currentText(),
-                   u"--city"_s, w->cbb_City->currentText(), u"-o"_s, out});
-        QVERIFY(cli.waitForFinished(30000));
-        QCOMPARE(cli.exitCode(), 0);
+        const test::CliRun cli = test::cli({u"network"_s, u"calc"_s, m_answers.saveName, u"--province"_s,
+                                            w->cbb_Province->currentText(), u"--city"_s, w->cbb_City->currentText(),
+                                            u"-o"_s, out},
+                                           {.timeoutMs = 30000});
+        QCOMPARE(cli.code, 0);
         const NetworkFileContent content = ReadNetworkFile(out);
         QVERIFY2(content.error.isEmpty(), qPrintable(content.error));
         QCOMPARE(int(content.rows.size()), t.rowCount());

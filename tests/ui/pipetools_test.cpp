@@ -24,7 +24,7 @@
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 using namespace pluvenor;
 using namespace Qt::Literals::StringLiterals;

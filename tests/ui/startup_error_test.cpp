@@ -9,7 +9,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 using namespace pluvenor;
 using namespace Qt::Literals::StringLiterals;

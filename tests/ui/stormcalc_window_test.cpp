@@ -6,6 +6,7 @@
 #include "common/BuildSettings.h"
 #include "common/ProgramPaths.h"
 #include "common/Version.h"
+#include "support/Run.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -22,13 +23,12 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QScreen>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTextCodec>
-#include <QtTest>
+#include <QTest>
 
 using namespace pluvenor;
 using namespace Qt::Literals::StringLiterals;
@@ -89,12 +89,10 @@ private:
 
     static QString cli(const QStringList &args, int *exitCode = nullptr)
     {
-        QProcess p;
-        p.start(QStringLiteral(PLUVENOR_CLI), args);
-        p.waitForFinished(30000);
+        const test::CliRun r = test::cli(args, {.timeoutMs = 30000});
         if (exitCode)
-            *exitCode = p.exitCode();
-        return QString::fromUtf8(p.readAllStandardOutput());
+            *exitCode = r.code;
+        return r.out;
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
