@@ -98,15 +98,6 @@ QStringList ReadUserFormulaLines(const QByteArray &bytes, TextEncoding *encoding
     return splitLines(decoded);
 }
 
-QStringList HiddenFormulaIds(const QStringList &lines)
-{
-    for (const QString &line : lines) {
-        if (ClassifyUserFormulaLine(line) == UserLineKind::Hide)
-            return SplitUserFormulaFields(line.trimmed()).mid(1);
-    }
-    return {};
-}
-
 QList<const UserFormulaRecord *> UserFormulaData::recordsOfCity(const QString &province,
                                                                 const QString &city) const
 {

@@ -159,7 +159,7 @@ TEST_F(PipeInfoEditorTest, ANewNameClearsTheFormAndSavesANewSection)
 // the class's default when the user picks a class, changed by hand and saved.
 TEST_F(PipeInfoEditorTest, MetalFlagIsShownFollowsTheClassAndIsSaved)
 {
-    writeBytes(userFile(), gbk(u"[旧铸铁管]\r\nDiamter=300\r\nInnerDiamter=300\r\nPrefix=DN\r\nCrudeRadio=0.013\r\n"
+    writeFile(userFile(), gbk(u"[旧铸铁管]\r\nDiamter=300\r\nInnerDiamter=300\r\nPrefix=DN\r\nCrudeRadio=0.013\r\n"
                                "PipeType=铸铁管\r\n"
                                "[混凝土管]\r\nDiamter=300\r\nInnerDiamter=300\r\nPrefix=DN\r\nCrudeRadio=0.013\r\n"
                                "PipeType=铸铁管\r\nMetal=0\r\n"_s));
@@ -188,7 +188,7 @@ TEST_F(PipeInfoEditorTest, MetalFlagIsShownFollowsTheClassAndIsSaved)
     ASSERT_TRUE(e->save());
     EXPECT_FALSE(m_catalogue->LoadPipeMaterial(u"旧铸铁管"_s).metal);
     EXPECT_EQ(m_catalogue->LoadPipeMaterial(u"旧铸铁管"_s).pipeType, u"铸铁管"_s);
-    EXPECT_TRUE(fromGbk(readBytes(userFile())).contains(u"PipeType=铸铁管\r\nMetal=0\r\n[混凝土管]"_s));
+    EXPECT_TRUE(fromGbk(readFile(userFile())).contains(u"PipeType=铸铁管\r\nMetal=0\r\n[混凝土管]"_s));
     e->pipeTextEdited(u"PVC-U排水管"_s);
     e->pipeTextEdited(u"旧铸铁管"_s);
     EXPECT_FALSE(e->metal);

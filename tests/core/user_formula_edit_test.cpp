@@ -138,7 +138,7 @@ TEST(UserFormulaLines, HideLineIsCreatedOnceAndUserIdsNeverHidden)
     DeleteUserFormulaLine(lines, u"3"_s);
     DeleteUserFormulaLine(lines, u"4"_s);
     EXPECT_EQ(lines, QStringList{u"0|3|4"_s});
-    EXPECT_EQ(HiddenFormulaIds(lines), (QStringList{u"3"_s, u"4"_s}));
+    EXPECT_EQ(ParseUserFormulaLines(lines).hiddenIds, (QSet<QString>{u"3"_s, u"4"_s}));
 }
 
 TEST(UserFormulaLines, StyleTwoPutsTheSecondCoefficientIntoA1c)
