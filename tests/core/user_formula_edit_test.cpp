@@ -1,6 +1,7 @@
 // Adding, correcting, deleting and hiding formulas in the user formula file, and the main
 // window's add/modify/delete over its presentation model.
 #include "calc/StormCalcModel.h"
+#include "calc/UserFormulaActions.h"
 #include "common/Error.h"
 #include "common/ProgramPaths.h"
 #include "common/TextCodec.h"
@@ -9,7 +10,6 @@
 #include "support/FixtureDatabase.h"
 #include "support/Recorders.h"
 #include "userdata/FormulaDialogModel.h"
-#include "userdata/UserFormulaActions.h"
 #include "userdata/UserFormulaEditing.h"
 #include "userdata/UserFormulaFile.h"
 

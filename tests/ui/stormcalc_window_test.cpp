@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QTest>
+#include <QTimer>
 
 using namespace pluvenor;
 using namespace Qt::Literals::StringLiterals;
