@@ -3,7 +3,7 @@
 #pragma once
 
 #include "calc/StormCalcModel.h"
-#include "calc/UserInterface.h"
+#include "common/UserInterface.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,10 +3,10 @@
 #include "CliCommand.h"
 #include "CliSession.h"
 
+#include "calc/UserFormulaActions.h"
 #include "common/Error.h"
 #include "common/ProgramPaths.h"
 #include "userdata/FormulaDialogModel.h"
-#include "userdata/UserFormulaActions.h"
 #include "userdata/UserFormulaEditing.h"
 #include "userdata/UserFormulaFile.h"
 

@@ -9,8 +9,8 @@
 #include "common/Error.h"
 #include "common/LeftoverFiles.h"
 #include "common/ProgramPaths.h"
+#include "common/UserFilesFolder.h"
 #include "update/UpdateInstaller.h"
-#include "userdata/UserFilesFolder.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -67,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const QStringList lines = pluvenor::ReadUserFormulaFile(path);
         for (const QString &line : lines)
             checkLine(line);
-        const QStringList hidden = pluvenor::HiddenFormulaIds(lines);
-        (void)hidden;
+        const pluvenor::UserFormulaData parsed = pluvenor::ParseUserFormulaLines(lines);
+        (void)parsed;
     } catch (const pluvenor::Error &e) {
         if (e.message().isEmpty())
             finding("pluvenor::Error without a message", QString());

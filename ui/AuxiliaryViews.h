@@ -1,6 +1,6 @@
 #pragma once
 #include "UnitAreaDefine.h"
-#include "calc/UserInterface.h"
+#include "common/UserInterface.h"
 #include "views/FormulaPicture.h"
 
 #include <QObject>

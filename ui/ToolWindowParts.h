@@ -1,5 +1,5 @@
 #pragma once
-#include "calc/UserInterface.h"
+#include "common/UserInterface.h"
 
 #include <QObject>
 #include <QString>

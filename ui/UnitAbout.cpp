@@ -2,7 +2,7 @@
 
 #include "calc/RoofEstimateReport.h"
 #include "common/BuildSettings.h"
-#include "userdata/UserFilesFolder.h"
+#include "common/UserFilesFolder.h"
 #include "views/AboutHelp.h"
 
 #include <QDesktopServices>

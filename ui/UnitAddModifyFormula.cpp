@@ -2,11 +2,11 @@
 
 #include "BalloonHint.h"
 #include "calc/StormCalcModel.h"
-#include "calc/UserInterface.h"
+#include "calc/UserFormulaActions.h"
 #include "common/Error.h"
 #include "common/ServerAddress.h"
+#include "common/UserInterface.h"
 #include "userdata/FormulaShare.h"
-#include "userdata/UserFormulaActions.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "book/CalcBook.h"
 
-#include "calc/UserInterface.h"
 #include "common/Error.h"
 #include "common/NumberText.h"
+#include "common/UserInterface.h"
 
 #include <QDesktopServices>
 #include <QDirIterator>

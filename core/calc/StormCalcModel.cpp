@@ -2,7 +2,9 @@
 
 #include "calc/InputRules.h"
 #include "calc/RoofEstimateReport.h"
+#include "calc/SavedSettings.h"
 #include "common/Error.h"
+#include "common/Messages.h"
 #include "common/NumberText.h"
 #include "common/Version.h"
 #include "database/PinyinKeys.h"
@@ -10,8 +12,6 @@
 #include "formula/TFormula.h"
 #include "hydraulics/Hydraulics.h"
 #include "hydraulics/PipeCatalogue.h"
-#include "tools/ToolInterface.h"
-#include "userdata/SavedSettings.h"
 #include "userdata/UserFormulaEditing.h"
 #include "userdata/UserFormulaFile.h"
 

@@ -1,11 +1,11 @@
 #pragma once
 #include "calc/KeyList.h"
+#include "calc/SavedSettings.h"
 #include "calc/TAllData.h"
-#include "calc/UserInterface.h"
 #include "common/ProgramPaths.h"
+#include "common/UserInterface.h"
 #include "database/FormulaDatabase.h"
 #include "formula/TFormulaObject.h"
-#include "userdata/SavedSettings.h"
 #include "userdata/UserFormulaFile.h"
 
 #include <QString>

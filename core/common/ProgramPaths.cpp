@@ -1,8 +1,7 @@
 #include "common/ProgramPaths.h"
 
 #include "common/Error.h"
-#include "update/UpdateInstaller.h"
-#include "userdata/UserFilesFolder.h"
+#include "common/UserFilesFolder.h"
 
 #include <QDir>
 #include <QDirIterator>

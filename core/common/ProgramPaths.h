@@ -25,6 +25,13 @@ ProgramPaths MakeProgramPaths(const QString &exeDir, const QString &appDataFolde
 // link). Every failure is ignored.
 void HandOverPictureFolder(const QString &exeDir);
 
+// The journal of an update inside the program folder: while it is there, an installation
+// is unfinished and its work folder belongs to it.
+inline QString UpdateJournalName()
+{
+    return QStringLiteral("update-journal.txt");
+}
+
 // The temporary folder; throws Error naming the folder when it is missing (Qt then gives
 // an empty path, and the copy would land in "/").
 QString UsableTempFolder();

@@ -2,6 +2,7 @@
 
 #include "common/BuildSettings.h"
 #include "common/FileWrite.h"
+#include "common/QuotedField.h"
 #include "common/TextCodec.h"
 #include "common/UserFileRead.h"
 
@@ -47,19 +48,7 @@ QStringList SplitNetworkFileLine(const QString &line)
     while (i < n) {
         QString field;
         if (line[i] == u'"') {
-            ++i;
-            while (i < n) {
-                if (line[i] == u'"') {
-                    if (i + 1 < n && line[i + 1] == u'"') {
-                        field += u'"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                field += line[i++];
-            }
+            field = TakeQuotedField(line, i);
         } else {
             const qsizetype from = i;
             while (i < n && line[i] != u',' && !isBlankOrControl(line[i]))

@@ -80,12 +80,4 @@ QString MaximisedNetworkCaption()
     return u"室外详算"_s;
 }
 
-int MaximisedNetworkWidth(const std::array<int, NetworkColumnCount> &columnWidths)
-{
-    int sum = 0;
-    for (int w : columnWidths)
-        sum += w + 4;
-    return sum + 10;
-}
-
 } // namespace pluvenor

@@ -38,10 +38,8 @@ private:
 // Column widths in pixels: each heading's width in the main window's font plus 10, the
 // material column 120.
 std::array<int, NetworkColumnCount> NetworkColumnWidths(const std::function<int(const QString &)> &textWidth);
-// The maximised table window (最大化计算区, F11): the caption, its width from the column
-// widths (each + 4, then + 10) and its height.
+// The maximised table window (最大化计算区, F11): the caption and its height.
 QString MaximisedNetworkCaption(); // "室外详算"
-int MaximisedNetworkWidth(const std::array<int, NetworkColumnCount> &columnWidths);
 constexpr int MaximisedNetworkHeight = 518;
 
 } // namespace pluvenor

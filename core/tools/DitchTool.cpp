@@ -2,6 +2,7 @@
 
 #include "calc/InputRules.h"
 #include "calc/TAllData.h"
+#include "common/Messages.h"
 #include "common/NumberText.h"
 #include "hydraulics/Hydraulics.h"
 #include "tools/PipeTool.h"

@@ -3,6 +3,7 @@
 #include "calc/InputRules.h"
 #include "calc/TAllData.h"
 #include "common/Error.h"
+#include "common/Messages.h"
 #include "common/NumberText.h"
 #include "hydraulics/Hydraulics.h"
 #include "hydraulics/PipeCatalogue.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "calc/UserInterface.h"
+#include "common/UserInterface.h"
 
 #include <QString>
 
@@ -36,12 +36,5 @@ public:
         return false;
     }
 };
-
-// The balloon text of an input that is not a number or not greater than 0, as every
-// window of the program words it; `label` carries its square brackets ("[雨水流量]").
-inline QString InvalidInputText(const QString &label)
-{
-    return QStringLiteral("出错：") + label + QStringLiteral("数值有误，请检查！");
-}
 
 } // namespace pluvenor

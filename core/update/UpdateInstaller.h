@@ -1,4 +1,6 @@
 #pragma once
+#include "common/ProgramPaths.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -51,9 +53,8 @@ UpdateRecovery RecoverInterruptedUpdate(const QString &programDir, const Install
 // then refuses, and nothing ever empties what the link points at.
 bool UpdateWorkFolderIsLink(const QString &programDir);
 
-// The work and backup folders and the journal inside the program folder.
+// The backup folder inside the program folder (the journal's name: common/ProgramPaths.h).
 inline QString UpdateBackupFolderName() { return QStringLiteral("update-backup"); }
-inline QString UpdateJournalName() { return QStringLiteral("update-journal.txt"); }
 // Held while an installation or a recovery works on the program folder.
 inline QString UpdateLockName() { return QStringLiteral("update.lock"); }
 

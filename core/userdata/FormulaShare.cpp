@@ -1,10 +1,10 @@
 #include "userdata/FormulaShare.h"
 
-#include "calc/UserInterface.h"
 #include "common/Error.h"
 #include "common/FileWrite.h"
 #include "common/NumberText.h"
 #include "common/TextCodec.h"
+#include "common/UserInterface.h"
 
 #include <QDir>
 #include <QEventLoop>

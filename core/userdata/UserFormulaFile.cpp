@@ -1,5 +1,7 @@
 #include "userdata/UserFormulaFile.h"
 
+#include "common/QuotedField.h"
+
 #include <QDir>
 
 using namespace Qt::Literals::StringLiterals;
@@ -12,26 +14,13 @@ QStringList SplitUserFormulaFields(const QString &line)
         return line.split(u'|'); // no quoted field: the common line, split at once
     QStringList fields;
     QString field;
-    int i = 0;
-    const int n = int(line.size());
+    qsizetype i = 0;
+    const qsizetype n = line.size();
     bool atFieldStart = true;
     while (i < n) {
         const QChar c = line[i];
         if (atFieldStart && c == u'"') {
-            // Quoted field: up to the closing quote; a doubled quote stands for one.
-            ++i;
-            while (i < n) {
-                if (line[i] == u'"') {
-                    if (i + 1 < n && line[i + 1] == u'"') {
-                        field += u'"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                field += line[i++];
-            }
+            field = TakeQuotedField(line, i);
             atFieldStart = false;
             continue;
         }
@@ -96,15 +85,6 @@ QStringList ReadUserFormulaLines(const QByteArray &bytes, TextEncoding *encoding
     if (encoding)
         *encoding = decoded.encoding;
     return splitLines(decoded);
-}
-
-QStringList HiddenFormulaIds(const QStringList &lines)
-{
-    for (const QString &line : lines) {
-        if (ClassifyUserFormulaLine(line) == UserLineKind::Hide)
-            return SplitUserFormulaFields(line.trimmed()).mid(1);
-    }
-    return {};
 }
 
 QList<const UserFormulaRecord *> UserFormulaData::recordsOfCity(const QString &province,

@@ -20,10 +20,6 @@ QStringList ReadUserFormulaFile(const QString &path, TextEncoding *encoding = nu
 // The same for the bytes of the file.
 QStringList ReadUserFormulaLines(const QByteArray &bytes, TextEncoding *encoding = nullptr);
 
-// Ids of database formulas the user deleted: the fields after the first of the first
-// hide line (a line whose first field is "0").
-QStringList HiddenFormulaIds(const QStringList &lines);
-
 } // namespace pluvenor
 
 #include "common/UserFileRead.h"

@@ -3,9 +3,9 @@
 // LibreOffice) with the same values in the same cells.
 
 #include "book/CalcBook.h"
-#include "calc/UserInterface.h"
 #include "common/Error.h"
 #include "common/NumberText.h"
+#include "common/UserInterface.h"
 #include "support/Files.h"
 #include "support/Run.h"
 

@@ -1,8 +1,8 @@
 // Sharing a formula: the information file, the package and the upload, against an HTTP
 // server of the test's own on 127.0.0.1.
-#include "calc/UserInterface.h"
 #include "common/Error.h"
 #include "common/TextCodec.h"
+#include "common/UserInterface.h"
 #include "support/Files.h"
 #include "support/Recorders.h"
 #include "userdata/FormulaShare.h"

@@ -411,10 +411,6 @@ TEST(NetworkTableModel, FollowsTheTableAfterEveryOperation)
     const auto widths = NetworkColumnWidths([](const QString &s) { return int(s.size()) * 12; });
     EXPECT_EQ(widths[ColSegment], 4 * 12 + 10);
     EXPECT_EQ(widths[ColMaterial], 120);
-    int sum = 0;
-    for (int w : widths)
-        sum += w + 4;
-    EXPECT_EQ(MaximisedNetworkWidth(widths), sum + 10);
 }
 
 } // namespace

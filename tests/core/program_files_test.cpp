@@ -78,8 +78,8 @@ TEST(UserFormulaFile, FieldsAndKindsOfLines)
     EXPECT_EQ(ClassifyUserFormulaLine(u"   "_s), UserLineKind::Blank);
     EXPECT_EQ(ClassifyUserFormulaLine(u" 0 |12|13"_s), UserLineKind::Hide);
     EXPECT_EQ(ClassifyUserFormulaLine(u"012|x"_s), UserLineKind::Formula);
-    EXPECT_EQ(HiddenFormulaIds({u"// c"_s, u"50001|a|b|4369|1|0||1|1"_s, u"0|12|13"_s, u"0|99"_s}),
-              (QStringList{u"12"_s, u"13"_s}));
+    EXPECT_EQ(ParseUserFormulaLines({u"// c"_s, u"50001|a|b|4369|1|0||1|1"_s, u"0|12|13"_s, u"0|99"_s}).hiddenIds,
+              (QSet<QString>{u"12"_s, u"13"_s}));
 }
 
 TEST(UserFormulaFile, ReadsGbkAndMarkedFiles)

@@ -1,4 +1,5 @@
 // The main window's settings in options.ini: saved at the end, restored at the start.
+#include "calc/SavedSettings.h"
 #include "calc/StormCalcModel.h"
 #include "common/Error.h"
 #include "common/IniFile.h"
@@ -7,7 +8,6 @@
 #include "support/Files.h"
 #include "support/FixtureDatabase.h"
 #include "support/Recorders.h"
-#include "userdata/SavedSettings.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
 // Where the user files live: beside a writable program, else in the user's data folder.
-#include "userdata/UserFilesFolder.h"
+#include "common/UserFilesFolder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,7 @@
 // Adding, correcting, deleting and hiding formulas in the user formula file, and the main
 // window's add/modify/delete over its presentation model.
 #include "calc/StormCalcModel.h"
+#include "calc/UserFormulaActions.h"
 #include "common/Error.h"
 #include "common/ProgramPaths.h"
 #include "common/TextCodec.h"
@@ -9,7 +10,6 @@
 #include "support/FixtureDatabase.h"
 #include "support/Recorders.h"
 #include "userdata/FormulaDialogModel.h"
-#include "userdata/UserFormulaActions.h"
 #include "userdata/UserFormulaEditing.h"
 #include "userdata/UserFormulaFile.h"
 
@@ -138,7 +138,7 @@ TEST(UserFormulaLines, HideLineIsCreatedOnceAndUserIdsNeverHidden)
     DeleteUserFormulaLine(lines, u"3"_s);
     DeleteUserFormulaLine(lines, u"4"_s);
     EXPECT_EQ(lines, QStringList{u"0|3|4"_s});
-    EXPECT_EQ(HiddenFormulaIds(lines), (QStringList{u"3"_s, u"4"_s}));
+    EXPECT_EQ(ParseUserFormulaLines(lines).hiddenIds, (QSet<QString>{u"3"_s, u"4"_s}));
 }
 
 TEST(UserFormulaLines, StyleTwoPutsTheSecondCoefficientIntoA1c)

@@ -1,7 +1,7 @@
 #pragma once
 // Scripted users of the core: they record every message, balloon, note and question the
 // core gives and answer questions from a script.
-#include "calc/UserInterface.h"
+#include "common/UserInterface.h"
 #include "network/NetworkTable.h"
 #include "tools/ToolInterface.h"
 

@@ -1,4 +1,4 @@
-#include "userdata/UserFilesFolder.h"
+#include "common/UserFilesFolder.h"
 
 #include <QDir>
 #include <QStandardPaths>

@@ -1,4 +1,4 @@
-#include "userdata/UserFormulaActions.h"
+#include "calc/UserFormulaActions.h"
 
 #include "calc/StormCalcModel.h"
 #include "common/Error.h"

@@ -1,4 +1,4 @@
-#include "userdata/SavedSettings.h"
+#include "calc/SavedSettings.h"
 
 #include "calc/StormCalcModel.h"
 #include "common/Error.h"

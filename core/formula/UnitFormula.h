@@ -1,4 +1,0 @@
-#pragma once
-// Chief header of the formula engine.
-#include "formula/TFormula.h"
-#include "formula/TFormulaObject.h"
