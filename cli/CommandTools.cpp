@@ -5,9 +5,9 @@
 #include "CliSession.h"
 
 #include "hydraulics/PipeCatalogue.h"
-#include "tools/DitchTool.h"
-#include "tools/PipeInfoEditor.h"
-#include "tools/PipeTool.h"
+#include "sizing/DitchTool.h"
+#include "sizing/PipeInfoEditor.h"
+#include "sizing/PipeTool.h"
 
 using namespace Qt::Literals::StringLiterals;
 

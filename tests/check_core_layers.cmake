@@ -14,7 +14,7 @@ set(levels
   "calc"
   # 5: what is built on the calculation: the sizing tools, the sewer line, the pictures
   #    and help texts, the update
-  "tools;network;views;update"
+  "sizing;network;views;update"
   # 6: the calculation books, of the main window and of the sewer line
   "book")
 

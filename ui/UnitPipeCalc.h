@@ -1,6 +1,6 @@
 #pragma once
 #include "ToolWindowParts.h"
-#include "tools/PipeTool.h"
+#include "sizing/PipeTool.h"
 
 #include <QDialog>
 #include <functional>

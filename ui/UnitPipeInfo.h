@@ -1,6 +1,6 @@
 #pragma once
 #include "ToolWindowParts.h"
-#include "tools/PipeInfoEditor.h"
+#include "sizing/PipeInfoEditor.h"
 
 #include <QDialog>
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "BalloonHint.h"
 #include "calc/RoofEstimateReport.h"
-#include "tools/PipeTool.h"
+#include "sizing/PipeTool.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 #include "ToolWindowParts.h"
-#include "tools/DitchTool.h"
+#include "sizing/DitchTool.h"
 
 #include <QDialog>
 #include <functional>

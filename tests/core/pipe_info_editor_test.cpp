@@ -6,7 +6,7 @@
 #include "hydraulics/PipeCatalogue.h"
 #include "support/Files.h"
 #include "support/Recorders.h"
-#include "tools/PipeInfoEditor.h"
+#include "sizing/PipeInfoEditor.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "database/FormulaDatabase.h"
 #include "hydraulics/PipeCatalogue.h"
 #include "support/Recorders.h"
-#include "tools/DitchTool.h"
-#include "tools/PipeTool.h"
+#include "sizing/DitchTool.h"
+#include "sizing/PipeTool.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // core gives and answer questions from a script.
 #include "common/UserInterface.h"
 #include "network/NetworkTable.h"
-#include "tools/ToolInterface.h"
+#include "sizing/ToolInterface.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 #include "calc/StormCalcModel.h"
-#include "tools/ToolInterface.h"
+#include "sizing/ToolInterface.h"
 
 #include <QString>
 #include <QStringList>

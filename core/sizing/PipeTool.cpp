@@ -1,4 +1,4 @@
-#include "tools/PipeTool.h"
+#include "sizing/PipeTool.h"
 
 #include "calc/InputRules.h"
 #include "calc/TAllData.h"

@@ -1,4 +1,4 @@
-#include "tools/PipeInfoEditor.h"
+#include "sizing/PipeInfoEditor.h"
 
 #include "calc/TAllData.h"
 #include "common/Error.h"
@@ -6,7 +6,7 @@
 #include "common/NumberText.h"
 #include "database/FormulaDatabase.h"
 #include "hydraulics/PipeCatalogue.h"
-#include "tools/PipeTool.h"
+#include "sizing/PipeTool.h"
 
 #include <QFileInfo>
 

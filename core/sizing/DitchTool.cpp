@@ -1,11 +1,11 @@
-#include "tools/DitchTool.h"
+#include "sizing/DitchTool.h"
 
 #include "calc/InputRules.h"
 #include "calc/TAllData.h"
 #include "common/Messages.h"
 #include "common/NumberText.h"
 #include "hydraulics/Hydraulics.h"
-#include "tools/PipeTool.h"
+#include "sizing/PipeTool.h"
 
 using namespace Qt::Literals::StringLiterals;
 
