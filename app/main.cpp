@@ -17,7 +17,8 @@ int main(int argc, char **argv)
     // rolled back, and what killed runs left in the temporary folders goes.
     const pluvenor::ProgramPaths paths = pluvenor::MakeProgramPaths(QCoreApplication::applicationDirPath());
     const pluvenor::UpdateRecovery recovery = pluvenor::RecoverInterruptedUpdate(paths.ExeDir);
-    pluvenor::RemoveLeftoverFiles(pluvenor::DefaultLeftoverPlaces(paths.UserFormulaFile, paths.UserPipeFile, paths.OptionsIniPath));
+    pluvenor::RemoveLeftoverFiles(
+        pluvenor::DefaultLeftoverPlaces(paths.UserFormulaFile, paths.UserPipeFile, paths.OptionsIniPath));
     pluvenor::TFormStormCalc window(paths);
     window.adjustSize();
     window.setFixedSize(window.size());

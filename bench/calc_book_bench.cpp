@@ -28,14 +28,26 @@ CalcBookData Line(int segments)
     for (int i = 1; i <= segments; ++i) {
         const bool ditch = i % 10 == 0;
         const double own = 0.05 + 0.001 * (i % 7);
-        d.rows << QStringList{
-            u"%1-%2"_s.arg(i).arg(i + 1), FormatFixed(30 + i % 13, 2), FormatFixed(own, 4),
-            FormatFixed(area, 4), FormatFixed(3, 1), FormatFixed(10 + 0.3 * i, 3), FormatFixed(0.5, 3),
-            FormatFixed(300 - 0.01 * i, 2), FormatFixed(0.65, 3), FormatFixed(0.65, 3),
-            FormatFixed(190.5, 2), FormatFixed(0, 2), FormatFixed(12.5 * i, 2),
-            ditch ? u"矩形明沟 n=0.013"_s : u"HDPE双壁波纹管"_s, ditch ? u"0.8"_s : u"dn400"_s,
-            ditch ? u"0.8×0.6"_s : u"400"_s, FormatFixed(3, 1), FormatFixed(1.02, 2),
-            FormatFixed(12.6 * i, 3), FormatFixed(0.09, 3)};
+        d.rows << QStringList{u"%1-%2"_s.arg(i).arg(i + 1),
+                              FormatFixed(30 + i % 13, 2),
+                              FormatFixed(own, 4),
+                              FormatFixed(area, 4),
+                              FormatFixed(3, 1),
+                              FormatFixed(10 + 0.3 * i, 3),
+                              FormatFixed(0.5, 3),
+                              FormatFixed(300 - 0.01 * i, 2),
+                              FormatFixed(0.65, 3),
+                              FormatFixed(0.65, 3),
+                              FormatFixed(190.5, 2),
+                              FormatFixed(0, 2),
+                              FormatFixed(12.5 * i, 2),
+                              ditch ? u"矩形明沟 n=0.013"_s : u"HDPE双壁波纹管"_s,
+                              ditch ? u"0.8"_s : u"dn400"_s,
+                              ditch ? u"0.8×0.6"_s : u"400"_s,
+                              FormatFixed(3, 1),
+                              FormatFixed(1.02, 2),
+                              FormatFixed(12.6 * i, 3),
+                              FormatFixed(0.09, 3)};
         area += own;
     }
     return d;

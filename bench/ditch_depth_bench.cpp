@@ -87,14 +87,12 @@ int main(int argc, char **argv)
             ->ReportAggregatesOnly(true);
     };
     for (const DitchCase &c : kCases) {
-        add(std::string("fast/") + c.name,
-            [&c](benchmark::State &s) { runCase(s, &pluvenor::DitchDepthForFlow, c); });
+        add(std::string("fast/") + c.name, [&c](benchmark::State &s) { runCase(s, &pluvenor::DitchDepthForFlow, c); });
         add(std::string("reference/") + c.name,
             [&c](benchmark::State &s) { runCase(s, &pluvenor::DitchDepthForFlowReference, c); });
     }
     add("fast/all_cases", [](benchmark::State &s) { runAll(s, &pluvenor::DitchDepthForFlow); });
-    add("reference/all_cases",
-        [](benchmark::State &s) { runAll(s, &pluvenor::DitchDepthForFlowReference); });
+    add("reference/all_cases", [](benchmark::State &s) { runAll(s, &pluvenor::DitchDepthForFlowReference); });
 
     benchmark::Initialize(&argc, argv);
     MedianReporter reporter;
@@ -121,7 +119,6 @@ int main(int argc, char **argv)
         if (input == "10m3s_b2_rect")
             met = met && ratio >= 100;
     }
-    std::printf("goal (fast median < 50 µs on every input, >= 100x on 10 m3/s): %s\n",
-                met ? "met" : "NOT met");
+    std::printf("goal (fast median < 50 µs on every input, >= 100x on 10 m3/s): %s\n", met ? "met" : "NOT met");
     return 0;
 }

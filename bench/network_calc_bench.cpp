@@ -20,7 +20,7 @@ class QuietUi : public UserInterface, public NetworkUserInterface {
 public:
     void showMessage(MessageKind, const QString &, const QString &text) override { last = text; }
     void showBalloon(Box, const QString &text) override { last = text; }
-    void hideBalloon() override {}
+    void hideBalloon() override { }
     void showMessage(NetworkIcon, const QString &, const QString &text) override { last = text; }
     bool askOkCancel(NetworkIcon, const QString &, const QString &) override { return true; }
     QString askSaveFileName(const QString &, const QString &) override { return {}; }

@@ -13,7 +13,8 @@ static void StartupToFirstReport(benchmark::State &state)
 {
     QTemporaryDir dir;
     for (auto _ : state) {
-        pluvenor::TFormStormCalc window(pluvenor::MakeProgramPaths(dir.path(), dir.filePath(QStringLiteral("appdata"))));
+        pluvenor::TFormStormCalc window(
+            pluvenor::MakeProgramPaths(dir.path(), dir.filePath(QStringLiteral("appdata"))));
         window.show();
         window.StartupOnIdle();
         if (window.Memo_Result->toPlainText().isEmpty())

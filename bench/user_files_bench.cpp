@@ -20,8 +20,8 @@ namespace {
 class Quiet : public UserInterface {
 public:
     void showMessage(MessageKind, const QString &, const QString &text) override { last = text; }
-    void showBalloon(Box, const QString &) override {}
-    void hideBalloon() override {}
+    void showBalloon(Box, const QString &) override { }
+    void hideBalloon() override { }
     QString last;
 };
 
@@ -39,8 +39,11 @@ QTemporaryDir &folder()
         qint64 written = 0;
         for (int i = 0; written < 50 * 1024 * 1024; ++i) {
             // 40 provinces of 300 cities, about 40 formulas a city.
-            chunk += u"%1|用户省%2|用户市%3|4369|%4|0.811||8.5|0.711|\"备注 %1\"\r\n"_s
-                         .arg(100000 + i).arg(i % 40).arg(i % 12000).arg(1000 + i % 997).toUtf8();
+            chunk += u"%1|用户省%2|用户市%3|4369|%4|0.811||8.5|0.711|\"备注 %1\"\r\n"_s.arg(100000 + i)
+                         .arg(i % 40)
+                         .arg(i % 12000)
+                         .arg(1000 + i % 997)
+                         .toUtf8();
             if (chunk.size() > (1 << 20)) {
                 written += f.write(chunk);
                 chunk.clear();
@@ -53,8 +56,10 @@ QTemporaryDir &folder()
         (void)p.open(QIODevice::WriteOnly);
         p.write("\xEF\xBB\xBF");
         for (int i = 0; i < 100000; ++i)
-            p.write(u"[用户管材%1]\r\nDiamter=100|150|200\r\nInnerDiamter=95|145|195\r\nPrefix=DN\r\nCrudeRadio=0.013\r\nPipeType=钢管\r\n"_s
-                        .arg(i).toUtf8());
+            p.write(
+                u"[用户管材%1]\r\nDiamter=100|150|200\r\nInnerDiamter=95|145|195\r\nPrefix=DN\r\nCrudeRadio=0.013\r\nPipeType=钢管\r\n"_s
+                    .arg(i)
+                    .toUtf8());
     }
     return dir;
 }

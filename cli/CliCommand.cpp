@@ -19,8 +19,7 @@ QString helpRow(const QString &left, const QString &text, int width = 30)
 
 } // namespace
 
-CommandLine::CommandLine(QString programName)
-    : m_programName(std::move(programName))
+CommandLine::CommandLine(QString programName) : m_programName(std::move(programName))
 {
     // "-h" is the only single-dash option; every other option is "--name".
     m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);

@@ -65,8 +65,8 @@ private:
 
 struct CliCommand {
     QString name;
-    QString synopsis;  // "intensity PROVINCE CITY --P X --t Y [--formula N]"
-    QString summary;   // one line in the command list
+    QString synopsis;                         // "intensity PROVINCE CITY --P X --t Y [--formula N]"
+    QString summary;                          // one line in the command list
     void (*declare)(CommandLine &) = nullptr; // may be null: no options, no arguments
     int (*run)(CommandLine &) = nullptr;      // the exit code
     // Whether the command checks the count of its positional arguments itself (with its

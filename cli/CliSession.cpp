@@ -31,8 +31,7 @@ void CliInterface::showMessage(MessageKind kind, const QString &, const QString 
         notes << text;
 }
 
-Session::Session(const QString &programDir)
-    : m_model(MakeProgramPaths(programDir), m_ui)
+Session::Session(const QString &programDir) : m_model(MakeProgramPaths(programDir), m_ui)
 {
     m_model.paths.DatabaseTempFile = WriteDatabaseTempFile();
 }

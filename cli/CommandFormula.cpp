@@ -79,8 +79,8 @@ void declareIntensity(CommandLine &cl)
     cl.addArgument(u"CITY"_s, u"the city, as in the city box"_s);
     cl.addOption({u"P"_s}, u"the return period P in years (required)"_s, u"X"_s);
     cl.addOption({u"t"_s}, u"the rainfall duration t in minutes (required)"_s, u"Y"_s);
-    cl.addOption({u"formula"_s}, u"formula item N of the list, 1-based (default 1) where the city has no automatic choice"_s,
-                 u"N"_s);
+    cl.addOption({u"formula"_s},
+                 u"formula item N of the list, 1-based (default 1) where the city has no automatic choice"_s, u"N"_s);
 }
 
 int runIntensity(CommandLine &cl)
@@ -105,7 +105,7 @@ int runIntensity(CommandLine &cl)
         return rc;
     const TAllData &d = m.AllData;
     out(u"q=%1\ni_min=%2\ni_h=%3\n"_s.arg(GeneralNumberText(d.A_暴雨强度_LSha), GeneralNumberText(d.A_暴雨强度_MmMin),
-                                           GeneralNumberText(d.A_暴雨强度_MmH)));
+                                          GeneralNumberText(d.A_暴雨强度_MmH)));
     out(m.CalcProcessText);
     return 0;
 }
@@ -117,11 +117,14 @@ QList<CliCommand> formulaCommands()
     return {
         {u"key"_s, u"key TEXT"_s, u"the pinyin-initial search key of TEXT"_s,
          [](CommandLine &cl) { cl.addArgument(u"TEXT"_s, u"a province or city name"_s); }, runKey},
-        {u"provinces"_s, u"provinces"_s, u"the province list, in the order of the province box"_s, nullptr, runProvinces},
+        {u"provinces"_s, u"provinces"_s, u"the province list, in the order of the province box"_s, nullptr,
+         runProvinces},
         {u"cities"_s, u"cities PROVINCE"_s, u"the cities of PROVINCE, in the order of the city box"_s,
          [](CommandLine &cl) { cl.addArgument(u"PROVINCE"_s, u"the province, as in the province box"_s); }, runCities},
         {u"eval"_s, u"eval EXPRESSION"_s, u"the value of a formula text (the program's evaluator)"_s,
-         [](CommandLine &cl) { cl.addArgument(u"EXPRESSION"_s, u"a formula text, e.g. \"2011*(1+0.811*(10g5))/(5+8)^(0.711)\""_s); },
+         [](CommandLine &cl) {
+             cl.addArgument(u"EXPRESSION"_s, u"a formula text, e.g. \"2011*(1+0.811*(10g5))/(5+8)^(0.711)\""_s);
+         },
          runEval},
         {u"formulas"_s, u"formulas PROVINCE CITY"_s,
          u"the formula list of CITY: item text, tab, display text; last line the notice line"_s,

@@ -41,15 +41,19 @@ void declareNetwork(CommandLine &cl)
     cl.addArgument(u"FILE"_s, u"a network data file (室外详细计算文件, version 1.10 or 1.00)"_s);
     cl.addOption({u"province"_s}, u"the province, as in the province box (calc, required)"_s, u"P"_s);
     cl.addOption({u"city"_s}, u"the city, as in the city box (calc, required)"_s, u"C"_s);
-    cl.addOption({u"formula"_s}, u"formula item N of the list, 1-based, where the city has no automatic choice"_s, u"N"_s);
+    cl.addOption({u"formula"_s}, u"formula item N of the list, 1-based, where the city has no automatic choice"_s,
+                 u"N"_s);
     cl.addOption({u"t1"_s}, u"ground collection time t1 (min), the box 地面集水t1; mode 4 puts 10 there"_s, u"X"_s);
     cl.addOption({u"default-slope"_s}, u"default slope (‰) for rows without one; mode 4 puts 3.0 there"_s, u"X"_s);
     cl.addOption({u"by-inner"_s}, u"size pipes by their inner diameter (the default)"_s);
     cl.addOption({u"no-by-inner"_s}, u"size pipes by their nominal diameter"_s);
     cl.addOption({u"repeat"_s}, u"复算: keep the diameters, depths and slopes of the table"_s);
-    cl.addOption({u"output"_s}, u"write the table as a version 1.10 file to OUT (also -o OUT); book: the .xlsx"_s, u"OUT"_s);
-    cl.addOption({u"book"_s}, u"calc: also write the calculation book (.xlsx) when the calculation is done"_s, u"BOOK"_s);
-    cl.addOption({u"P"_s}, u"book: the return period every segment was calculated with (default: each segment's own)"_s, u"X"_s);
+    cl.addOption({u"output"_s}, u"write the table as a version 1.10 file to OUT (also -o OUT); book: the .xlsx"_s,
+                 u"OUT"_s);
+    cl.addOption({u"book"_s}, u"calc: also write the calculation book (.xlsx) when the calculation is done"_s,
+                 u"BOOK"_s);
+    cl.addOption({u"P"_s}, u"book: the return period every segment was calculated with (default: each segment's own)"_s,
+                 u"X"_s);
     cl.addOption({u"material"_s}, u"book: the default material the book shows (default: mode 4's)"_s, u"NAME"_s);
     cl.setNotes(u"  network calc FILE --province P --city C [--formula N] [--t1 X] [--default-slope X]\n"
                 "               [--by-inner | --no-by-inner] [--repeat] [-o OUT]\n"

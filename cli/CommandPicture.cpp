@@ -17,9 +17,10 @@ void declareFormulaPicture(CommandLine &cl)
 {
     cl.addArgument(u"PROVINCE"_s, u"the province, as in the province box"_s);
     cl.addArgument(u"CITY"_s, u"the city, as in the city box"_s);
-    cl.addOption({u"formula"_s}, u"formula item N of the list, 1-based (default 1) where the city has no automatic choice"_s,
-                 u"N"_s);
-    cl.addOption({u"o"_s, u"output"_s}, u"the picture file to write (required); .bmp, .jpg or .png in any case"_s, u"FILE"_s);
+    cl.addOption({u"formula"_s},
+                 u"formula item N of the list, 1-based (default 1) where the city has no automatic choice"_s, u"N"_s);
+    cl.addOption({u"o"_s, u"output"_s}, u"the picture file to write (required); .bmp, .jpg or .png in any case"_s,
+                 u"FILE"_s);
     cl.setNotes(u"The picture is the formula panel of the main window after its first calculation (mode 1 with\n"
                 "its default inputs): the same drawing as the menu items 保存公式图片. The file is written\n"
                 "whole; an old file of that name is replaced only when the new one is complete."_s);
@@ -68,8 +69,8 @@ QList<CliCommand> pictureCommands()
 {
     return {
         {u"formula-picture"_s, u"formula-picture PROVINCE CITY [--formula N] -o FILE"_s,
-         u"the formula of CITY as a picture file (BMP, JPG or PNG by the extension of FILE)"_s,
-         declareFormulaPicture, runFormulaPicture, true},
+         u"the formula of CITY as a picture file (BMP, JPG or PNG by the extension of FILE)"_s, declareFormulaPicture,
+         runFormulaPicture, true},
     };
 }
 

@@ -36,7 +36,9 @@ int runPipes(CommandLine &cl)
         for (const QString &name : names) {
             const TPipeMaterial m = catalogue.LoadPipeMaterial(name);
             out(QStringList{name, m.pipeType, m.prefix, GeneralNumberText(m.roughness), m.diameters.join(u'|'),
-                            m.innerDiameters.join(u'|')}.join(u'\t') + u'\n');
+                            m.innerDiameters.join(u'|')}
+                    .join(u'\t')
+                + u'\n');
         }
         return 0;
     }

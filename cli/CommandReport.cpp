@@ -35,7 +35,8 @@ void declareReport(CommandLine &cl)
                  u"1|2|3"_s);
     cl.addOption({u"province"_s}, u"the province, as in the province box (required)"_s, u"P"_s);
     cl.addOption({u"city"_s}, u"the city, as in the city box (required)"_s, u"C"_s);
-    cl.addOption({u"formula"_s}, u"formula item N of the list, 1-based, where the city has no automatic choice"_s, u"N"_s);
+    cl.addOption({u"formula"_s}, u"formula item N of the list, 1-based, where the city has no automatic choice"_s,
+                 u"N"_s);
     for (const BoxOption &o : boxOptions)
         cl.addOption({QString::fromUtf16(o.name)}, QString::fromUtf16(o.description), u"X"_s);
     cl.addOption({u"material"_s}, u"the pipe material; in mode 3 also 矩形明沟 and 梯形明沟"_s, u"NAME"_s);

@@ -67,8 +67,8 @@ void declarePipeTool(CommandLine &cl)
     cl.addOption({u"flow"_s}, u"the flow to carry (required)"_s, u"X"_s);
     cl.addOption({u"flow-unit"_s}, u"the unit of --flow (default L/s)"_s, FlowUnitValues);
     cl.addOption({u"slope"_s}, u"slope known (‰): find the smallest diameter"_s, u"S"_s);
-    cl.addOption({u"diameter"_s}, u"diameter known, as the diameter list shows it (e.g. dn300): find the smallest slope"_s,
-                 u"TEXT"_s);
+    cl.addOption({u"diameter"_s},
+                 u"diameter known, as the diameter list shows it (e.g. dn300): find the smallest slope"_s, u"TEXT"_s);
     cl.addOption({u"by-inner"_s}, u"calculate with the inner diameters (the default)"_s);
     cl.addOption({u"no-by-inner"_s}, u"calculate with the nominal diameters"_s);
     cl.setNotes(u"Exactly one of --slope and --diameter. The pipe runs full. Prints the result line of the window;\n"
@@ -132,7 +132,8 @@ struct DitchOption {
 const DitchOption ditchOptions[] = {
     {u"width", &DitchToolModel::gouKuan, u"bottom width B (m), default 0.40"},
     {u"roughness", &DitchToolModel::cuCaoXiShu, u"roughness n, default 0.013"},
-    {u"gradient", &DitchToolModel::shuiLiPoJiang, u"hydraulic gradient I as a ratio (not ‰; at most 0.5), default 0.005"},
+    {u"gradient", &DitchToolModel::shuiLiPoJiang,
+     u"hydraulic gradient I as a ratio (not ‰; at most 0.5), default 0.005"},
     {u"side-slope", &DitchToolModel::bianPoXiShu, u"side slope M of 梯形明沟, default 2.00"},
     {u"depth", &DitchToolModel::shuiShen, u"depth known (m): find the flow; default 0.20"},
     {u"flow", &DitchToolModel::liuLiang, u"flow known: find the depth"},
@@ -214,8 +215,8 @@ int runPipeMaterial(CommandLine &cl)
         err(ui.messages.first());
         return 1;
     }
-    const QStringList changes = {u"diameters"_s, u"inner-diameters"_s, u"prefix"_s, u"roughness"_s, u"type"_s,
-                                 u"metal"_s, u"non-metal"_s};
+    const QStringList changes
+        = {u"diameters"_s, u"inner-diameters"_s, u"prefix"_s, u"roughness"_s, u"type"_s, u"metal"_s, u"non-metal"_s};
     if (std::none_of(changes.begin(), changes.end(), [&](const QString &o) { return cl.isSet(o); })) {
         QString text = u"管道材质：%1\n管径符号：%2\n管道类别：%3\n%4%5\n%6%7\n"_s.arg(
             editor.pipeBox.text, editor.prefix, PipeInfoModel::PipeTypeItems().value(editor.pipeTypeIndex),
@@ -268,16 +269,16 @@ QList<CliCommand> toolCommands()
     return {
         {u"pipe-tool"_s,
          u"pipe-tool --material NAME --flow X [--flow-unit U] (--slope S | --diameter TEXT) [--no-by-inner]"_s,
-         u"雨水管优化计算: the smallest diameter for a slope, or the smallest slope for a diameter"_s,
-         declarePipeTool, runPipeTool, false},
+         u"雨水管优化计算: the smallest diameter for a slope, or the smallest slope for a diameter"_s, declarePipeTool,
+         runPipeTool, false},
         {u"ditch-tool"_s,
          u"ditch-tool [--shape S] [--width B] [--roughness N] [--gradient I] [--side-slope M] (--depth H | --flow Q [--flow-unit U])"_s,
-         u"矩形(梯形)明沟计算: the flow of an open ditch at a depth, or the depth for a flow"_s,
-         declareDitchTool, runDitchTool, false},
+         u"矩形(梯形)明沟计算: the flow of an open ditch at a depth, or the depth for a flow"_s, declareDitchTool,
+         runDitchTool, false},
         {u"pipe-material"_s,
          u"pipe-material NAME [--diameters LIST] [--inner-diameters LIST] [--prefix P] [--roughness N] [--type TYPE] [--metal|--non-metal]"_s,
-         u"编辑管道参数: shows a pipe material, or saves it into 自定义管道.ini"_s,
-         declarePipeMaterial, runPipeMaterial, false},
+         u"编辑管道参数: shows a pipe material, or saves it into 自定义管道.ini"_s, declarePipeMaterial,
+         runPipeMaterial, false},
     };
 }
 

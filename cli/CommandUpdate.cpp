@@ -6,8 +6,8 @@
 #include "common/ProgramPaths.h"
 #include "common/ServerAddress.h"
 #include "common/Version.h"
-#include "update/UpdateHttp.h"
 #include "update/PackageSignature.h"
+#include "update/UpdateHttp.h"
 #include "update/UpdateInstaller.h"
 #include "update/UpdatePackage.h"
 #include "update/Updater.h"
@@ -20,7 +20,8 @@ namespace {
 
 void declareUpdate(CommandLine &cl)
 {
-    cl.addOption({u"server"_s}, u"scheme and host of the update server (default: options.ini, else the build's)"_s, u"URL"_s);
+    cl.addOption({u"server"_s}, u"scheme and host of the update server (default: options.ini, else the build's)"_s,
+                 u"URL"_s);
     cl.addOption({u"check"_s}, u"only print the latest version and its notes, or 已经是最新版本了"_s);
     cl.setNotes(u"Without --check a newer version is downloaded, verified (the SHA-256 digest the server announces;\n"
                 "over http also the maker's Ed25519 signature) and installed into the program folder\n"

@@ -16,7 +16,8 @@ namespace pluvenor::cli {
 
 namespace {
 
-const QString Usage = u"user-formula add PROVINCE CITY TYPE A1 C B N | modify ID PROVINCE CITY TYPE A1 C B N | delete ID"_s;
+const QString Usage
+    = u"user-formula add PROVINCE CITY TYPE A1 C B N | modify ID PROVINCE CITY TYPE A1 C B N | delete ID"_s;
 
 int usage()
 {
@@ -40,7 +41,8 @@ bool readFormula(const QStringList &a, FormulaDialogModel &dialog)
     bool ok = false;
     const int type = a[2].trimmed().toInt(&ok);
     if (!ok || !IsDialogFormulaType(type)) {
-        err(u"出错：公式类型“%1”无效，应为以下之一：4369 8465 4625 8721 4386 8482 4642 8738 4402 8498 4658 8754"_s.arg(a[2]));
+        err(u"出错：公式类型“%1”无效，应为以下之一：4369 8465 4625 8721 4386 8482 4642 8738 4402 8498 4658 8754"_s.arg(
+            a[2]));
         return false;
     }
     const FormulaChoices choices = FormulaChoicesFromType(type);

@@ -23,14 +23,14 @@ using namespace pluvenor::cli;
 namespace pluvenor::cli {
 // The command groups, each in its own cli/Command<Group>.cpp. A new group adds its
 // declaration here and one line to `commandGroups` below.
-QList<CliCommand> formulaCommands(); // key, provinces, cities, eval, formulas, intensity
-QList<CliCommand> reportCommands();  // report
+QList<CliCommand> formulaCommands();     // key, provinces, cities, eval, formulas, intensity
+QList<CliCommand> reportCommands();      // report
 QList<CliCommand> userFormulaCommands(); // user-formula
-QList<CliCommand> updateCommands();  // update
-QList<CliCommand> toolCommands();    // pipe-tool, ditch-tool, pipe-material
-QList<CliCommand> networkCommands(); // network calc, network convert
-QList<CliCommand> pipesCommands();   // pipes
-QList<CliCommand> pictureCommands(); // formula-picture
+QList<CliCommand> updateCommands();      // update
+QList<CliCommand> toolCommands();        // pipe-tool, ditch-tool, pipe-material
+QList<CliCommand> networkCommands();     // network calc, network convert
+QList<CliCommand> pipesCommands();       // pipes
+QList<CliCommand> pictureCommands();     // formula-picture
 } // namespace pluvenor::cli
 
 namespace {
@@ -40,14 +40,8 @@ const QList<CliCommand> &commandTable()
 {
     static const QList<CliCommand> table = [] {
         const QList<QList<CliCommand> (*)()> commandGroups = {
-            formulaCommands,
-            reportCommands,
-            networkCommands,
-            pipesCommands,
-            userFormulaCommands,
-            updateCommands,
-            toolCommands,
-            pictureCommands,
+            formulaCommands,     reportCommands, networkCommands, pipesCommands,
+            userFormulaCommands, updateCommands, toolCommands,    pictureCommands,
         };
         QList<CliCommand> all;
         for (auto group : commandGroups)
@@ -141,8 +135,8 @@ int run(const QStringList &args)
     if (!command->checksArguments && cl.arguments().size() != cl.declaredArguments())
         return unknownCommand(name);
     cl.programDir = cl.isSet(u"program-dir"_s) ? cl.value(u"program-dir"_s)
-                    : global.isSet(u"program-dir"_s) ? global.value(u"program-dir"_s)
-                                                     : QCoreApplication::applicationDirPath();
+        : global.isSet(u"program-dir"_s)       ? global.value(u"program-dir"_s)
+                                               : QCoreApplication::applicationDirPath();
     if (!QFileInfo(cl.programDir).isDir()) {
         err(u"出错：程序目录不存在：%1"_s.arg(cl.programDir));
         return 2;

@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     // One scratch file per fuzzing process, removed when it ends.
     static const struct ScratchFile {
-        QString path = QDir::temp().filePath(u"pluvenor-user-formula-fuzz-%1.txt"_s.arg(QCoreApplication::applicationPid()));
+        QString path
+            = QDir::temp().filePath(u"pluvenor-user-formula-fuzz-%1.txt"_s.arg(QCoreApplication::applicationPid()));
         ~ScratchFile() { QFile::remove(path); }
     } scratch;
     const QString &path = scratch.path;

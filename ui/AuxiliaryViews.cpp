@@ -1,10 +1,10 @@
 #include "AuxiliaryViews.h"
 
+#include "NetworkPanel.h"
+#include "ToolTipTiming.h"
 #include "UnitAbout.h"
 #include "UnitAreaDefine.h"
 #include "UnitStormCalc.h"
-#include "NetworkPanel.h"
-#include "ToolTipTiming.h"
 #include "common/BuildSettings.h"
 #include "common/Error.h"
 #include "common/Version.h"
@@ -206,8 +206,8 @@ void AuxiliaryViews::BMP1Click(int tag)
                        m_main.ComboBoxFormulaInCity->currentText(), *this, *this);
 }
 
-bool AuxiliaryViews::askSaveFileName(const QString &proposedName, const QStringList &filters,
-                                     QString &fileName, int &fileTypeIndex)
+bool AuxiliaryViews::askSaveFileName(const QString &proposedName, const QStringList &filters, QString &fileName,
+                                     int &fileTypeIndex)
 {
     return saveDialog(proposedName, filters, fileName, fileTypeIndex);
 }

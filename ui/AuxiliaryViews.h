@@ -36,8 +36,8 @@ public:
     bool openDocument(const QString &path);
     bool openAddress(const QString &address);
     // The save dialog of formula pictures (FileSaveDialog1); tests replace it.
-    std::function<bool(const QString &proposed, const QStringList &filters, QString &fileName,
-                       int &fileTypeIndex)> saveDialog;
+    std::function<bool(const QString &proposed, const QStringList &filters, QString &fileName, int &fileTypeIndex)>
+        saveDialog;
 
     QMenu *PopupMenu1 = nullptr;
     QAction *menu_ShowAreaDefine = nullptr;
@@ -70,8 +70,8 @@ protected:
 private:
     // UserInterface: messages go to the main window's message sink.
     void showMessage(MessageKind kind, const QString &caption, const QString &text) override;
-    void showBalloon(Box, const QString &) override {}
-    void hideBalloon() override {}
+    void showBalloon(Box, const QString &) override { }
+    void hideBalloon() override { }
     // PictureSaveDialog
     bool askSaveFileName(const QString &proposedName, const QStringList &filters, QString &fileName,
                          int &fileTypeIndex) override;

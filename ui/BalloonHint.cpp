@@ -8,15 +8,14 @@
 namespace pluvenor {
 
 BalloonHint::BalloonHint(QWidget *parent)
-    : QFrame(parent, Qt::ToolTip | Qt::FramelessWindowHint)
-    , m_icon(new QLabel(this))
-    , m_text(new QLabel(this))
-    , m_timer(new QTimer(this))
+    : QFrame(parent, Qt::ToolTip | Qt::FramelessWindowHint), m_icon(new QLabel(this)), m_text(new QLabel(this)),
+      m_timer(new QTimer(this))
 {
     setObjectName(QStringLiteral("BalloonHint1"));
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setStyleSheet(QStringLiteral("pluvenor--BalloonHint { background: #ffffe1; border: 1px solid #767676; border-radius: 4px; }"
-                                 "QLabel { background: transparent; color: #000; }"));
+    setStyleSheet(
+        QStringLiteral("pluvenor--BalloonHint { background: #ffffe1; border: 1px solid #767676; border-radius: 4px; }"
+                       "QLabel { background: transparent; color: #000; }"));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 6, 10, 6);
     layout->setSpacing(6);

@@ -56,7 +56,7 @@ using DrawingFunction = std::function<void(QPainter &, const QRectF &, int)>;
 struct Block {
     Role role = Role::Body;
     QString text;
-    double indentEm = 0; // left indent of the whole block, in units of the text size
+    double indentEm = 0;     // left indent of the whole block, in units of the text size
     bool singleLine = false; // never wrapped: the text shrinks until the line fits
     Table table;
     DrawingFunction drawing;
@@ -68,12 +68,30 @@ struct Picture {
     QList<Block> blocks;
 };
 
-Block Heading(const QString &text) { return {Role::Heading, text}; }
-Block Caption(const QString &text) { return {Role::Caption, text}; }
-Block Body(const QString &text, double indentEm = 0) { return {Role::Body, text, indentEm}; }
-Block Line(const QString &text) { return {Role::Body, text, 0, true}; }
-Block Note(const QString &text) { return {Role::Note, text}; }
-Block Formula(const QString &text) { return {Role::Formula, text}; }
+Block Heading(const QString &text)
+{
+    return {Role::Heading, text};
+}
+Block Caption(const QString &text)
+{
+    return {Role::Caption, text};
+}
+Block Body(const QString &text, double indentEm = 0)
+{
+    return {Role::Body, text, indentEm};
+}
+Block Line(const QString &text)
+{
+    return {Role::Body, text, 0, true};
+}
+Block Note(const QString &text)
+{
+    return {Role::Note, text};
+}
+Block Formula(const QString &text)
+{
+    return {Role::Formula, text};
+}
 
 Block TableBlock(Table table)
 {
@@ -136,24 +154,21 @@ class PictureLayout {
 public:
     PictureLayout(const QPaintDevice *device, int px, QPainter *painter)
         : m_device(device), m_px(px), m_painter(painter)
-    {
-    }
+    { }
 
     bool overflow() const { return m_overflow; }
     // Some table cell had to wrap its text: the table is narrower than its content.
     bool wrappedCell() const { return m_wrappedCell; }
 
     // Height of all blocks stacked from `top`, the drawing (if any) being `drawingHeight` high.
-    double run(const QList<Block> &blocks, double left, double top, double width,
-               double drawingHeight)
+    double run(const QList<Block> &blocks, double left, double top, double width, double drawingHeight)
     {
         double y = top;
         for (qsizetype i = 0; i < blocks.size(); ++i) {
             const Block &block = blocks[i];
             if (i > 0)
-                y += block.role == Role::Heading || block.role == Role::Caption
-                         ? std::round(m_px * 0.7)
-                         : std::round(m_px * 0.35);
+                y += block.role == Role::Heading || block.role == Role::Caption ? std::round(m_px * 0.7)
+                                                                                : std::round(m_px * 0.35);
             const double indent = std::round(block.indentEm * m_px);
             y += this->block(block, left + indent, y, width - indent, drawingHeight);
         }
@@ -175,24 +190,23 @@ private:
             return drawingHeight;
         case Role::Formula:
         case Role::Caption:
-            return text(block.text, FontFor(block.role, m_px), QRectF(x, y, width, 0),
-                        Qt::AlignHCenter | Qt::AlignTop, ColorFor(block.role), block.singleLine);
+            return text(block.text, FontFor(block.role, m_px), QRectF(x, y, width, 0), Qt::AlignHCenter | Qt::AlignTop,
+                        ColorFor(block.role), block.singleLine);
         default:
-            return text(block.text, FontFor(block.role, m_px), QRectF(x, y, width, 0),
-                        Qt::AlignLeft | Qt::AlignTop, ColorFor(block.role), block.singleLine);
+            return text(block.text, FontFor(block.role, m_px), QRectF(x, y, width, 0), Qt::AlignLeft | Qt::AlignTop,
+                        ColorFor(block.role), block.singleLine);
         }
     }
 
     // Text in the width of `rect`, top-aligned and wrapped unless `singleLine`; returns its
     // height. Text wider than the rectangle (a single line too long, or one unbreakable run)
     // marks the layout as overflowing.
-    double text(const QString &text, const QFont &font, const QRectF &rect, int align,
-                const QColor &color, bool singleLine)
+    double text(const QString &text, const QFont &font, const QRectF &rect, int align, const QColor &color,
+                bool singleLine)
     {
         const int flags = singleLine ? align : align | Qt::TextWordWrap;
         const QFontMetricsF metrics(font, m_device);
-        const QRectF bound =
-            metrics.boundingRect(QRectF(rect.x(), rect.y(), rect.width(), 1e5), flags, text);
+        const QRectF bound = metrics.boundingRect(QRectF(rect.x(), rect.y(), rect.width(), 1e5), flags, text);
         if (bound.width() > rect.width() + 0.5)
             m_overflow = true;
         const double height = std::ceil(bound.height());
@@ -207,8 +221,7 @@ private:
     double cellTextHeight(const QString &text, const QFont &font, double width)
     {
         const QFontMetricsF metrics(font, m_device);
-        const QRectF bound = metrics.boundingRect(QRectF(0, 0, width, 1e5),
-                                                  Qt::AlignLeft | Qt::TextWordWrap, text);
+        const QRectF bound = metrics.boundingRect(QRectF(0, 0, width, 1e5), Qt::AlignLeft | Qt::TextWordWrap, text);
         if (bound.width() > width + 0.5)
             m_overflow = true;
         return std::ceil(bound.height());
@@ -231,8 +244,8 @@ private:
         auto textWidth = [&](const TableCell &c) {
             return QFontMetricsF(fontOf(c), m_device)
                        .boundingRect(QRectF(0, 0, 1e5, 1e5), Qt::AlignLeft, c.text)
-                       .width() +
-                   2 * padX + 1;
+                       .width()
+                + 2 * padX + 1;
         };
         for (const TableCell &c : table.cells) {
             if (c.colSpan == 1)
@@ -260,9 +273,7 @@ private:
             colEdge.append(std::round(x + (width - 1) * acc / total));
         }
 
-        auto innerWidth = [&](const TableCell &c) {
-            return colEdge[c.col + c.colSpan] - colEdge[c.col] - 2 * padX;
-        };
+        auto innerWidth = [&](const TableCell &c) { return colEdge[c.col + c.colSpan] - colEdge[c.col] - 2 * padX; };
 
         QList<double> rowHeight(table.rowCount, lineHeight + 2 * padY);
         for (const TableCell &c : table.cells) {
@@ -294,8 +305,7 @@ private:
                 m_painter->setFont(fontOf(c));
                 m_painter->setPen(QColor(TextRgb));
                 const int align = (c.alignLeft ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter;
-                m_painter->drawText(cell.adjusted(padX, padY, -padX, -padY),
-                                    align | Qt::TextWordWrap, c.text);
+                m_painter->drawText(cell.adjusted(padX, padY, -padX, -padY), align | Qt::TextWordWrap, c.text);
             }
             m_painter->save();
             m_painter->setRenderHint(QPainter::Antialiasing, false);
@@ -303,8 +313,7 @@ private:
             m_painter->setBrush(Qt::NoBrush);
             for (const TableCell &c : table.cells) {
                 m_painter->drawRect(QRectF(QPointF(colEdge[c.col], rowEdge[c.row]),
-                                           QPointF(colEdge[c.col + c.colSpan],
-                                                   rowEdge[c.row + c.rowSpan])));
+                                           QPointF(colEdge[c.col + c.colSpan], rowEdge[c.row + c.rowSpan])));
             }
             m_painter->restore();
         }
@@ -352,8 +361,8 @@ void DrawTrapezoidDitch(QPainter &p, const QRectF &area, int px)
     constexpr double RunPerDepth = 1.25;
     constexpr double BottomPerDepth = 1.5;
     constexpr double GroundPerDepth = 0.45;
-    const double reserveTop = lh + gap;           // B dimension above the ground
-    const double reserveBottom = gap + lh + 2;    // b dimension below the bottom
+    const double reserveTop = lh + gap;        // B dimension above the ground
+    const double reserveBottom = gap + lh + 2; // b dimension below the bottom
     const double reserveRight = gap + fm.horizontalAdvance(u"H"_s) + gap;
     const double depthByHeight = area.height() - reserveTop - reserveBottom;
     const double widthFactor = 2 * GroundPerDepth + 2 * RunPerDepth + BottomPerDepth;
@@ -366,8 +375,7 @@ void DrawTrapezoidDitch(QPainter &p, const QRectF &area, int px)
     const double ground = depth * GroundPerDepth;
     const double drawnWidth = depth * widthFactor + reserveRight;
     const double x0 = std::round(area.left() + (area.width() - drawnWidth) / 2);
-    const double yTop = std::round(area.top() + reserveTop +
-                                   (depthByHeight - depth) / 2);
+    const double yTop = std::round(area.top() + reserveTop + (depthByHeight - depth) / 2);
     const double yBottom = yTop + depth;
 
     const QPointF groundLeft(x0, yTop);
@@ -382,8 +390,8 @@ void DrawTrapezoidDitch(QPainter &p, const QRectF &area, int px)
     const double waterRun = run * 0.55;
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(WaterRgb));
-    p.drawPolygon(QPolygonF{QPointF(bottomLeft.x() - waterRun, waterLevel), bottomLeft,
-                            bottomRight, QPointF(bottomRight.x() + waterRun, waterLevel)});
+    p.drawPolygon(QPolygonF{QPointF(bottomLeft.x() - waterRun, waterLevel), bottomLeft, bottomRight,
+                            QPointF(bottomRight.x() + waterRun, waterLevel)});
 
     // Soil: a hatched band along the outside of the section.
     QPainterPath outline;
@@ -394,9 +402,8 @@ void DrawTrapezoidDitch(QPainter &p, const QRectF &area, int px)
     outline.lineTo(topRight);
     outline.lineTo(groundRight);
     QPainterPath soil;
-    soil.addPolygon(QPolygonF{groundLeft, topLeft, bottomLeft, bottomRight, topRight,
-                              groundRight, QPointF(groundRight.x(), yBottom + depth),
-                              QPointF(groundLeft.x(), yBottom + depth)});
+    soil.addPolygon(QPolygonF{groundLeft, topLeft, bottomLeft, bottomRight, topRight, groundRight,
+                              QPointF(groundRight.x(), yBottom + depth), QPointF(groundLeft.x(), yBottom + depth)});
     soil.closeSubpath();
     QPainterPathStroker stroker;
     stroker.setWidth(std::max(8.0, px * 0.9) * 2);
@@ -418,10 +425,9 @@ void DrawTrapezoidDitch(QPainter &p, const QRectF &area, int px)
     p.drawLine(corner, slopeB);
     p.setFont(label);
     p.setPen(QColor(TextRgb));
-    p.drawText(QRectF(slopeA.x(), slopeA.y() - lh, corner.x() - slopeA.x(), lh),
-               Qt::AlignCenter, u"m"_s);
-    p.drawText(QRectF(corner.x() + 3, corner.y(), lh * 2, slopeB.y() - corner.y()),
-               Qt::AlignLeft | Qt::AlignVCenter, u"1"_s);
+    p.drawText(QRectF(slopeA.x(), slopeA.y() - lh, corner.x() - slopeA.x(), lh), Qt::AlignCenter, u"m"_s);
+    p.drawText(QRectF(corner.x() + 3, corner.y(), lh * 2, slopeB.y() - corner.y()), Qt::AlignLeft | Qt::AlignVCenter,
+               u"1"_s);
 
     // Dimensions: B (horizontal run of the right side), H (depth), b (bottom width).
     const QColor dimension(DimensionRgb);
@@ -444,12 +450,9 @@ void DrawTrapezoidDitch(QPainter &p, const QRectF &area, int px)
 
     p.setFont(label);
     p.setPen(dimension);
-    p.drawText(QRectF(bottomRight.x(), yDimB - lh, run, lh), Qt::AlignHCenter | Qt::AlignBottom,
-               u"B"_s);
-    p.drawText(QRectF(xDimH + gap * 0.4, yTop, reserveRight, depth),
-               Qt::AlignLeft | Qt::AlignVCenter, u"H"_s);
-    p.drawText(QRectF(bottomLeft.x(), yDimb, bottom, lh), Qt::AlignHCenter | Qt::AlignTop,
-               u"b"_s);
+    p.drawText(QRectF(bottomRight.x(), yDimB - lh, run, lh), Qt::AlignHCenter | Qt::AlignBottom, u"B"_s);
+    p.drawText(QRectF(xDimH + gap * 0.4, yTop, reserveRight, depth), Qt::AlignLeft | Qt::AlignVCenter, u"H"_s);
+    p.drawText(QRectF(bottomLeft.x(), yDimb, bottom, lh), Qt::AlignHCenter | Qt::AlignTop, u"b"_s);
 }
 
 // ---- the nine pictures ---------------------------------------------------------------------
@@ -475,8 +478,7 @@ Picture ReturnPeriodPicture()
     return {QSize(426, 309),
             {Heading(u"GB 50015-2019 表5.2.4  屋面雨水排水设计重现期"_s),
              TableBlock(TwoColumnTable(u"屋面"_s, u"汇水区域名称"_s, u"设计重现期(年)"_s,
-                                       {{u"一般性建筑物屋面"_s, u"5"_s},
-                                        {u"重要公共建筑屋面"_s, u"≥10"_s}})),
+                                       {{u"一般性建筑物屋面"_s, u"5"_s}, {u"重要公共建筑屋面"_s, u"≥10"_s}})),
              Note(u"注：工业厂房屋面雨水排水设计重现期应根据生产工艺、重要程度等因素确定。"_s),
              Heading(u"GB 50015-2019 表5.3.12  小区雨水排水设计重现期"_s),
              TableBlock(TwoColumnTable(u"室外场地"_s, u"汇水区域名称"_s, u"设计重现期(年)"_s,
@@ -489,10 +491,8 @@ Picture ReturnPeriodPicture()
 Picture StormTimePicture()
 {
     return {QSize(385, 231),
-            {Heading(u"GB 50015-2019 第5.2.3条"_s),
-             Body(u"建筑屋面雨水排水系统的设计降雨历时应按5min计算。"_s),
-             Heading(u"GB 50015-2019 第5.3.11条"_s),
-             Body(u"小区雨水管道的设计降雨历时应按下式计算："_s),
+            {Heading(u"GB 50015-2019 第5.2.3条"_s), Body(u"建筑屋面雨水排水系统的设计降雨历时应按5min计算。"_s),
+             Heading(u"GB 50015-2019 第5.3.11条"_s), Body(u"小区雨水管道的设计降雨历时应按下式计算："_s),
              Formula(u"t = t1 + t2"_s),
              Body(u"t1 —— 地面集水时间(min)，视距离长短、地形坡度和地面铺盖情况而定，可选用5min～10min；"_s, 1),
              Body(u"t2 —— 排水管内雨水流行时间(min)。"_s, 1)}};
@@ -500,8 +500,9 @@ Picture StormTimePicture()
 
 Picture FlowFactorPicture()
 {
-    return {QSize(409, 55),
-            {Body(u"坡度大于2.5%的斜屋面或采用内檐沟集水时，设计雨水流量应乘以系数1.5，即 k = 1.5；其他情况 k = 1。"_s)}};
+    return {
+        QSize(409, 55),
+        {Body(u"坡度大于2.5%的斜屋面或采用内檐沟集水时，设计雨水流量应乘以系数1.5，即 k = 1.5；其他情况 k = 1。"_s)}};
 }
 
 Picture CatchmentAreaPicture()
@@ -518,10 +519,9 @@ Picture RunoffPicture()
     Table t;
     t.columnCount = 4;
     t.rowCount = 4;
-    const QList<QPair<QString, QString>> surfaces = {
-        {u"混凝土和沥青路面"_s, u"0.90"_s}, {u"块石路面"_s, u"0.60"_s},
-        {u"级配碎石路面"_s, u"0.45"_s},     {u"干砖及碎石路面"_s, u"0.40"_s},
-        {u"非铺砌地面"_s, u"0.30"_s},       {u"绿地"_s, u"0.15"_s}};
+    const QList<QPair<QString, QString>> surfaces
+        = {{u"混凝土和沥青路面"_s, u"0.90"_s}, {u"块石路面"_s, u"0.60"_s},   {u"级配碎石路面"_s, u"0.45"_s},
+           {u"干砖及碎石路面"_s, u"0.40"_s},   {u"非铺砌地面"_s, u"0.30"_s}, {u"绿地"_s, u"0.15"_s}};
     for (int side = 0; side < 2; ++side) {
         t.cells.append({0, side * 2, u"地面种类"_s, 1, 1, true});
         t.cells.append({0, side * 2 + 1, u"ψ"_s, 1, 1, true});
@@ -533,18 +533,15 @@ Picture RunoffPicture()
         t.cells.append({row, col + 1, surfaces[i].second});
     }
     return {QSize(395, 272),
-            {Heading(u"GB 50015-2019 第5.2.6条"_s),
-             Body(u"屋面雨水径流系数可取1.00（ψ = 1.0）。"_s),
-             Heading(u"GB 50015-2019 表5.3.13  各种地面的径流系数"_s),
-             TableBlock(t),
+            {Heading(u"GB 50015-2019 第5.2.6条"_s), Body(u"屋面雨水径流系数可取1.00（ψ = 1.0）。"_s),
+             Heading(u"GB 50015-2019 表5.3.13  各种地面的径流系数"_s), TableBlock(t),
              Body(u"汇水面积由多种地面组成时，综合径流系数按各种地面的面积加权平均计算："_s),
              Formula(u"ψ = Σ(ψi·Fi) / ΣFi"_s)}};
 }
 
 Picture PipeCountPicture()
 {
-    return {QSize(362, 39),
-            {Body(u"该汇水面积的雨水排至 n 根干管；只有一根管道时 n = 1。"_s)}};
+    return {QSize(362, 39), {Body(u"该汇水面积的雨水排至 n 根干管；只有一根管道时 n = 1。"_s)}};
 }
 
 Picture SlopePicture()
@@ -578,11 +575,9 @@ Picture SlopePicture()
                       {3, 2, u"0.0100"_s}};
     return {QSize(446, 517),
             {Heading(u"GB 50015-2019《建筑给水排水设计标准》"_s),
-             Caption(u"表5.2.38  建筑雨水管道的最小管径和横管的最小设计坡度"_s),
-             TableBlock(building),
+             Caption(u"表5.2.38  建筑雨水管道的最小管径和横管的最小设计坡度"_s), TableBlock(building),
              Note(u"注：表中铸铁管管径为公称直径，括号内数据为塑料管外径。"_s),
-             Caption(u"表5.3.17  小区雨水管道的最小管径和最小设计坡度"_s),
-             TableBlock(district),
+             Caption(u"表5.3.17  小区雨水管道的最小管径和最小设计坡度"_s), TableBlock(district),
              Heading(u"本程序的坡度单位"_s),
              Body(u"排出管、悬吊管坡度按千分数(‰)输入：表中坡度0.01即10‰，0.0050即5‰，0.0030即3‰，0.0015即1.5‰。"_s),
              Body(u"坡度应不小于上表的最小设计坡度。"_s)}};
@@ -590,19 +585,20 @@ Picture SlopePicture()
 
 Picture MaterialPicture()
 {
-    return {QSize(409, 192),
-            {Heading(u"GB 50015-2019 第5.2.39条（建筑雨水管材，要点）"_s),
-             Body(u"重力流雨水系统采用外排水时，可选用建筑排水塑料管；采用内排水时，宜采用承压塑料管、金属管或涂塑钢管等。"_s),
-             Body(u"满管压力流雨水系统宜采用承压塑料管、金属管、涂塑钢管或内壁较光滑的带内衬承压排水铸铁管等。"_s),
-             Heading(u"GB 50015-2019 第5.3.9条（小区雨水管材，要点）"_s),
-             Body(u"小区雨水管道可选用埋地塑料管、混凝土管或钢筋混凝土管、铸铁管等。"_s)}};
+    return {
+        QSize(409, 192),
+        {Heading(u"GB 50015-2019 第5.2.39条（建筑雨水管材，要点）"_s),
+         Body(
+             u"重力流雨水系统采用外排水时，可选用建筑排水塑料管；采用内排水时，宜采用承压塑料管、金属管或涂塑钢管等。"_s),
+         Body(u"满管压力流雨水系统宜采用承压塑料管、金属管、涂塑钢管或内壁较光滑的带内衬承压排水铸铁管等。"_s),
+         Heading(u"GB 50015-2019 第5.3.9条（小区雨水管材，要点）"_s),
+         Body(u"小区雨水管道可选用埋地塑料管、混凝土管或钢筋混凝土管、铸铁管等。"_s)}};
 }
 
 Picture SideSlopePicture()
 {
     return {QSize(384, 275),
-            {Heading(u"梯形明沟的边坡系数  m = B / H"_s),
-             DrawingBlock(DrawTrapezoidDitch, 120),
+            {Heading(u"梯形明沟的边坡系数  m = B / H"_s), DrawingBlock(DrawTrapezoidDitch, 120),
              Line(u"H：沟深；b：沟底宽；B：一侧边坡的水平投影长度。"_s),
              Line(u"边坡写作 1:m 时，m = 1/k，k 为边坡的坡度（k = H/B）。"_s)}};
 }
@@ -610,20 +606,33 @@ Picture SideSlopePicture()
 Picture PictureOf(int tag)
 {
     switch (tag) {
-    case 1: return ReturnPeriodPicture();
-    case 2: return StormTimePicture();
-    case 3: return FlowFactorPicture();
-    case 4: return CatchmentAreaPicture();
-    case 5: return RunoffPicture();
-    case 6: return PipeCountPicture();
-    case 7: return SlopePicture();
-    case 8: return MaterialPicture();
-    case 9: return SideSlopePicture();
-    default: return {};
+    case 1:
+        return ReturnPeriodPicture();
+    case 2:
+        return StormTimePicture();
+    case 3:
+        return FlowFactorPicture();
+    case 4:
+        return CatchmentAreaPicture();
+    case 5:
+        return RunoffPicture();
+    case 6:
+        return PipeCountPicture();
+    case 7:
+        return SlopePicture();
+    case 8:
+        return MaterialPicture();
+    case 9:
+        return SideSlopePicture();
+    default:
+        return {};
     }
 }
 
-int VerticalMargin(const QSize &size) { return size.height() < 80 ? 6 : 10; }
+int VerticalMargin(const QSize &size)
+{
+    return size.height() < 80 ? 6 : 10;
+}
 
 bool HasDrawing(const Picture &picture)
 {
@@ -653,8 +662,7 @@ Fit FitText(const Picture &picture, const QPaintDevice *device)
     for (const bool cellsUnbroken : {true, false}) {
         for (int px = MaxPixelSize; px >= HelpPictureMinPixelSize; --px) {
             PictureLayout layout(device, px, nullptr);
-            const double used = layout.run(picture.blocks, SideMargin, 0, width,
-                                           MinDrawingHeight(picture));
+            const double used = layout.run(picture.blocks, SideMargin, 0, width, MinDrawingHeight(picture));
             if (!layout.overflow() && used <= height && !(cellsUnbroken && layout.wrappedCell()))
                 return {px, height - used};
         }

@@ -1,11 +1,11 @@
 #include "NetworkPanel.h"
 
 #include "UnitAddModifyData.h"
-#include "book/NetworkCalcBook.h"
-#include "common/DialogFilter.h"
 #include "UnitDetailCalc.h"
+#include "book/NetworkCalcBook.h"
 #include "calc/RoofEstimateReport.h"
 #include "calc/StormCalcModel.h"
+#include "common/DialogFilter.h"
 #include "common/Error.h"
 #include "network/NetworkCalc.h"
 #include "network/NetworkCalcState.h"
@@ -39,10 +39,14 @@ constexpr int RowHeight = 22;
 QMessageBox::Icon iconOf(NetworkIcon icon)
 {
     switch (icon) {
-    case NetworkIcon::Error: return QMessageBox::Critical;
-    case NetworkIcon::Warning: return QMessageBox::Warning;
-    case NetworkIcon::Information: return QMessageBox::Information;
-    case NetworkIcon::Question: return QMessageBox::Question;
+    case NetworkIcon::Error:
+        return QMessageBox::Critical;
+    case NetworkIcon::Warning:
+        return QMessageBox::Warning;
+    case NetworkIcon::Information:
+        return QMessageBox::Information;
+    case NetworkIcon::Question:
+        return QMessageBox::Question;
     }
     return QMessageBox::NoIcon;
 }
@@ -103,15 +107,9 @@ QString NetworkMessageBoxes::askOpenFileName(const QString &filter)
 TNetworkPanel::TNetworkPanel(QFrame *panel, std::vector<QPushButton *> toolbar, StormCalcModel &model,
                              BalloonHint *balloon, std::function<void(const std::function<void()> &)> run,
                              QObject *parent)
-    : QObject(parent)
-    , userInterface(&m_messageBoxes)
-    , openBook([](const QString &path) { OpenCalcBook(path); })
-    , Panel_CalcDetail(panel)
-    , m_model(model)
-    , m_balloon(balloon)
-    , m_run(std::move(run))
-    , m_toolbar(std::move(toolbar))
-    , m_messageBoxes([this] { return Panel_CalcDetail->window(); })
+    : QObject(parent), userInterface(&m_messageBoxes), openBook([](const QString &path) { OpenCalcBook(path); }),
+      Panel_CalcDetail(panel), m_model(model), m_balloon(balloon), m_run(std::move(run)), m_toolbar(std::move(toolbar)),
+      m_messageBoxes([this] { return Panel_CalcDetail->window(); })
 {
     for (QPushButton *b : m_toolbar) {
         const int tag = b->property("Tag").toInt();
@@ -194,8 +192,8 @@ TNetworkPanel::TNetworkPanel(QFrame *panel, std::vector<QPushButton *> toolbar, 
                          &TNetworkPanel::mni_DeleteRowClick);
     PopupMenu_StringGrid->addSeparator();
     mni_moveUp = item("mni_moveUp", u"向上移动"_s, QKeySequence(Qt::CTRL | Qt::Key_U), &TNetworkPanel::mni_moveUpClick);
-    mni_MoveDown = item("mni_MoveDown", u"向下移动"_s, QKeySequence(Qt::CTRL | Qt::Key_D),
-                        &TNetworkPanel::mni_MoveDownClick);
+    mni_MoveDown
+        = item("mni_MoveDown", u"向下移动"_s, QKeySequence(Qt::CTRL | Qt::Key_D), &TNetworkPanel::mni_MoveDownClick);
     PopupMenu_StringGrid->addSeparator();
     mni_ClearAllData = item("mni_ClearAllData", u"清空所有数据"_s, {}, &TNetworkPanel::mni_ClearAllDataClick);
     PopupMenu_StringGrid->addSeparator();
@@ -421,9 +419,10 @@ void TNetworkPanel::OpenInsertDialog()
         m_dialog->render();
     } else {
         m_run([&] {
-            m_dialog = new TFormAddDetailData(NetworkRowForm::ForInsert(m_table, currentRow(), NetworkRowDefaultsOf(m_model),
-                                                                        NetworkMaterialLoaderOf(m_model)),
-                                              m_balloon, m_run, owner);
+            m_dialog
+                = new TFormAddDetailData(NetworkRowForm::ForInsert(m_table, currentRow(), NetworkRowDefaultsOf(m_model),
+                                                                   NetworkMaterialLoaderOf(m_model)),
+                                         m_balloon, m_run, owner);
         });
         if (!m_dialog)
             return;
@@ -433,8 +432,7 @@ void TNetworkPanel::OpenInsertDialog()
     // Centred on the window, its lower edge at the top of the grid.
     const QPoint gridTop = SG_DetailCalc->mapToGlobal(QPoint(0, 0));
     const QRect frame = m_dialog->frameGeometry();
-    m_dialog->move(owner->frameGeometry().center().x() - frame.width() / 2,
-                   std::max(0, gridTop.y() - frame.height()));
+    m_dialog->move(owner->frameGeometry().center().x() - frame.width() / 2, std::max(0, gridTop.y() - frame.height()));
     m_dialog->activateWindow();
     m_dialog->readyForNext();
 }
@@ -443,7 +441,9 @@ void TNetworkPanel::OpenModifyDialog()
 {
     const int row = currentRow();
     std::optional<NetworkRowForm> form;
-    m_run([&] { form = NetworkRowForm::ForModify(m_table, row, NetworkRowDefaultsOf(m_model), NetworkMaterialLoaderOf(m_model)); });
+    m_run([&] {
+        form = NetworkRowForm::ForModify(m_table, row, NetworkRowDefaultsOf(m_model), NetworkMaterialLoaderOf(m_model));
+    });
     if (!form)
         return;
     delete m_dialog;

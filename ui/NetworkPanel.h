@@ -29,7 +29,7 @@ class StormCalcModel;
 // button, QFileDialog. The owner is the window the panel is in at the time.
 class NetworkMessageBoxes final : public NetworkUserInterface {
 public:
-    explicit NetworkMessageBoxes(std::function<QWidget *()> owner) : m_owner(std::move(owner)) {}
+    explicit NetworkMessageBoxes(std::function<QWidget *()> owner) : m_owner(std::move(owner)) { }
     void showMessage(NetworkIcon icon, const QString &caption, const QString &text) override;
     bool askOkCancel(NetworkIcon icon, const QString &caption, const QString &text) override;
     QString askSaveFileName(const QString &proposedName, const QString &filter) override;
@@ -52,9 +52,8 @@ class TNetworkPanel : public QObject {
 public:
     // panel: the main window's Panel_CalcDetail; toolbar: its six buttons left to right;
     // run: the main window's error guard, which renders the main window afterwards.
-    TNetworkPanel(QFrame *panel, std::vector<QPushButton *> toolbar, StormCalcModel &model,
-                  BalloonHint *balloon, std::function<void(const std::function<void()> &)> run,
-                  QObject *parent);
+    TNetworkPanel(QFrame *panel, std::vector<QPushButton *> toolbar, StormCalcModel &model, BalloonHint *balloon,
+                  std::function<void(const std::function<void()> &)> run, QObject *parent);
     ~TNetworkPanel() override;
 
     NetworkTable &table() { return m_table; }

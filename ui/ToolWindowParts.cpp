@@ -26,17 +26,17 @@ QPushButton *MakeCaptionButton(const QString &objectName, const QString &text, Q
     button->setObjectName(objectName);
     button->setFlat(true);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton { text-align: right; padding: 0 2px; border: none; color: #1a1a1a; }"));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { text-align: right; padding: 0 2px; border: none; color: #1a1a1a; }"));
     return button;
 }
 
 void ShowMessageBox(QWidget *parent, MessageKind kind, const QString &caption, const QString &text)
 {
-    const QMessageBox::Icon icon = kind == MessageKind::Error         ? QMessageBox::Critical
-                                   : kind == MessageKind::Warning     ? QMessageBox::Warning
-                                   : kind == MessageKind::Information ? QMessageBox::Information
-                                                                      : QMessageBox::NoIcon;
+    const QMessageBox::Icon icon = kind == MessageKind::Error ? QMessageBox::Critical
+        : kind == MessageKind::Warning                        ? QMessageBox::Warning
+        : kind == MessageKind::Information                    ? QMessageBox::Information
+                                                              : QMessageBox::NoIcon;
     QMessageBox box(icon, caption, text, QMessageBox::Ok, parent);
     // Messages carry texts from outside (a server's answer, file names): markup in them is
     // shown as it is, never turned into links or pictures.
@@ -54,9 +54,8 @@ MessageSink DefaultMessageSink(QWidget *parent)
 ConfirmSink DefaultConfirmSink(QWidget *parent)
 {
     return [parent](const QString &caption, const QString &text) {
-        return QMessageBox::question(parent, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
-                                     QMessageBox::Cancel)
-               == QMessageBox::Ok;
+        return QMessageBox::question(parent, caption, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel)
+            == QMessageBox::Ok;
     };
 }
 

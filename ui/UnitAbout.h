@@ -19,7 +19,7 @@ public:
     QLabel *Label_FormulaNum = nullptr;
     QLabel *Label_LastUpdateDate = nullptr;
     QLabel *Label_UserFiles = nullptr; // where the user formula and pipe files live
-    QLabel *LinkLabel1 = nullptr; // hidden when the build names no web address
+    QLabel *LinkLabel1 = nullptr;      // hidden when the build names no web address
     QPushButton *ButtonOK = nullptr;
 
     // Sets the three lines and shows the box modally, centred on its parent.

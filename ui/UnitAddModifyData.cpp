@@ -28,17 +28,17 @@ constexpr int UnitX = 256, UnitWidth = 66;
 constexpr int GroupWidth = 332;
 constexpr int ButtonWidth = 84, ButtonHeight = 28;
 
-const RowField AboveMaterial[] = {RowField::PipeLength, RowField::WaterArea, RowField::RepeatYear,
-                                  RowField::JingLiuXiShu};
-const RowField BelowMaterial[] = {RowField::Diameter, RowField::GouShen, RowField::GouKuan,
-                                  RowField::BianPoXiShu, RowField::GouCuCaoXiShu,
-                                  RowField::HengGuanPoDu, RowField::ZhuanFlow};
+const RowField AboveMaterial[]
+    = {RowField::PipeLength, RowField::WaterArea, RowField::RepeatYear, RowField::JingLiuXiShu};
+const RowField BelowMaterial[]
+    = {RowField::Diameter,      RowField::GouShen,      RowField::GouKuan,  RowField::BianPoXiShu,
+       RowField::GouCuCaoXiShu, RowField::HengGuanPoDu, RowField::ZhuanFlow};
 } // namespace
 
 TFormAddDetailData::TFormAddDetailData(NetworkRowForm form, BalloonHint *balloon,
                                        std::function<void(const std::function<void()> &)> run, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint)
-    , m_form(std::move(form)), m_balloon(balloon), m_run(std::move(run))
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_form(std::move(form)), m_balloon(balloon), m_run(std::move(run))
 {
     setObjectName(u"FormAddDetailData"_s);
     setFont(MainWindowFont());
@@ -105,9 +105,12 @@ TFormAddDetailData::TFormAddDetailData(NetworkRowForm form, BalloonHint *balloon
     connect(btn_Close, &QPushButton::clicked, this, &QDialog::close);
 
     // Tab follows the fields top to bottom, then the two buttons.
-    QList<QWidget *> order = {m_edits[size_t(RowField::PipeLength)], cbb_PipeLengthUnit,
-                              m_edits[size_t(RowField::WaterArea)], cbb_WaterAreaUnit,
-                              m_edits[size_t(RowField::RepeatYear)], m_edits[size_t(RowField::JingLiuXiShu)],
+    QList<QWidget *> order = {m_edits[size_t(RowField::PipeLength)],
+                              cbb_PipeLengthUnit,
+                              m_edits[size_t(RowField::WaterArea)],
+                              cbb_WaterAreaUnit,
+                              m_edits[size_t(RowField::RepeatYear)],
+                              m_edits[size_t(RowField::JingLiuXiShu)],
                               cbb_Pipe};
     for (RowField f : BelowMaterial)
         order << fieldWidget(f);

@@ -200,9 +200,8 @@ TFormAddModifyFormula::TFormAddModifyFormula(QWidget *parent) : QDialog(parent)
 
     Balloon = new BalloonHint(this);
 
-    chooseFiles = [this] {
-        return QFileDialog::getOpenFileNames(this, QString(), QString(), u"暴雨强度公式相关文件(*.*)"_s);
-    };
+    chooseFiles
+        = [this] { return QFileDialog::getOpenFileNames(this, QString(), QString(), u"暴雨强度公式相关文件(*.*)"_s); };
     confirm = [this](const QString &caption, const QString &text) {
         return QMessageBox::question(this, caption, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
     };
@@ -259,7 +258,8 @@ void TFormAddModifyFormula::layoutFraction()
 {
     // Numerator: a1 (1+ c lgP ); denominator: (t+ b ) with the exponent n at its upper right.
     // Every box as wide and high as its font needs; panel and dialog grow to hold them.
-    const auto textWidth = [](QLabel *l) { return l->text().isEmpty() ? 0 : l->fontMetrics().horizontalAdvance(l->text()) + 2; };
+    const auto textWidth
+        = [](QLabel *l) { return l->text().isEmpty() ? 0 : l->fontMetrics().horizontalAdvance(l->text()) + 2; };
     const auto textHeight = [](QLabel *l) { return l->fontMetrics().height() + 2; };
     const int a1Width = fittingSize(Edit_a1_1).width(), cWidth = fittingSize(Edit_c_1).width();
     const int bWidth = fittingSize(Edit_b_1).width(), nWidth = fittingSize(Edit_n_1).width();
@@ -269,8 +269,8 @@ void TFormAddModifyFormula::layoutFraction()
     const int qiHeight = textHeight(Label_qi_1);
     const int barY = std::max(38, boxHeight + 3 + 3);
     const int qiWidth = textWidth(Label_qi_1);
-    const int topWidth = a1Width + textWidth(Label_LeftBracket_1) + cWidth + textWidth(Label_LGLN_1)
-        + textWidth(Label_RightBracket_1);
+    const int topWidth
+        = a1Width + textWidth(Label_LeftBracket_1) + cWidth + textWidth(Label_LGLN_1) + textWidth(Label_RightBracket_1);
     const int bottomWidth = textWidth(Label_tb) + bWidth + textWidth(Label_tbClose);
     const int barWidth = std::max(topWidth, bottomWidth + nWidth);
     const QRect panel = PanelExpression_1->geometry();

@@ -51,8 +51,7 @@ void AreaImage::mouseMoveEvent(QMouseEvent *event)
 }
 
 TFormAreaDefine::TFormAreaDefine(QWidget *mainWindow)
-    : QWidget(mainWindow, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
-    , m_main(mainWindow)
+    : QWidget(mainWindow, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus), m_main(mainWindow)
 {
     setObjectName(u"FormAreaDefine"_s);
     setAttribute(Qt::WA_ShowWithoutActivating);

@@ -18,8 +18,7 @@ constexpr const char *TagProperty = "Tag";
 
 TFormMyHint::TFormMyHint(QWidget *parent) : QDialog(parent)
 {
-    QLabel **members[] = {&Image1, &Image2, &Image3, &Image4, &Image5,
-                        &Image6, &Image7, &Image8, &Image9};
+    QLabel **members[] = {&Image1, &Image2, &Image3, &Image4, &Image5, &Image6, &Image7, &Image8, &Image9};
     for (int tag = 1; tag <= HelpPictureCount; ++tag) {
         auto *image = new QLabel(this);
         image->setObjectName(u"Image%1"_s.arg(tag));
@@ -67,8 +66,7 @@ void TFormMyHint::ShowPicture(int tag, const QString &caption, QWidget *over)
     else if (const QScreen *screen = QGuiApplication::primaryScreen())
         target = screen->availableGeometry();
     if (target.isValid())
-        move(target.left() + (target.width() - self.width()) / 2,
-             target.top() + (target.height() - self.height()) / 2);
+        move(target.left() + (target.width() - self.width()) / 2, target.top() + (target.height() - self.height()) / 2);
     exec();
 }
 

@@ -16,7 +16,10 @@ namespace pluvenor {
 
 namespace {
 constexpr int CaptionX = 8, CaptionWidth = 80, BoxX = 92, RowHeight = 24;
-int rowY(int row) { return 10 + row * 30; }
+int rowY(int row)
+{
+    return 10 + row * 30;
+}
 
 void setItems(QComboBox *box, const ComboState &state)
 {
@@ -32,8 +35,7 @@ void setItems(QComboBox *box, const ComboState &state)
 } // namespace
 
 TFormPipeCalc::TFormPipeCalc(PipeCatalogue &catalogue, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , m_model(catalogue, *this)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_model(catalogue, *this)
 {
     setObjectName(u"FormPipeCalc"_s);
     setWindowTitle(u"雨水管优化计算"_s);

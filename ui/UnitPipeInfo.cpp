@@ -15,12 +15,14 @@ namespace pluvenor {
 namespace {
 constexpr int CaptionX = 8, CaptionWidth = 84, BoxX = 96, RowHeight = 24;
 constexpr int ColumnWidth = 104;
-int rowY(int row) { return 10 + row * 30; }
+int rowY(int row)
+{
+    return 10 + row * 30;
+}
 } // namespace
 
 TFormPipeInfo::TFormPipeInfo(FormulaDatabase &database, PipeCatalogue &catalogue, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , m_model(database, catalogue, *this)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_model(database, catalogue, *this)
 {
     setObjectName(u"FormPipeInfo"_s);
     setWindowTitle(u"编辑管道参数"_s);
@@ -86,9 +88,8 @@ TFormPipeInfo::TFormPipeInfo(FormulaDatabase &database, PipeCatalogue &catalogue
         QString text;
         int tag;
     } buttons[] = {
-        {&Button2, "Button2", u"增加"_s, 1}, {&Button3, "Button3", u"删除"_s, 2},
-        {&Button5, "Button5", u"上移"_s, 3}, {&Button4, "Button4", u"下移"_s, 4},
-        {&Button6, "Button6", u"保存"_s, 5}, {&Button1, "Button1", u"退出"_s, 6},
+        {&Button2, "Button2", u"增加"_s, 1}, {&Button3, "Button3", u"删除"_s, 2}, {&Button5, "Button5", u"上移"_s, 3},
+        {&Button4, "Button4", u"下移"_s, 4}, {&Button6, "Button6", u"保存"_s, 5}, {&Button1, "Button1", u"退出"_s, 6},
     };
     int y = rowY(5) + 4;
     for (const auto &b : buttons) {
@@ -109,12 +110,10 @@ TFormPipeInfo::TFormPipeInfo(FormulaDatabase &database, PipeCatalogue &catalogue
             m_model.cbb_PipeChange();
         });
     });
-    connect(cbb_PipeType, qOverload<int>(&QComboBox::activated), this, [this] {
-        run([&] { m_model.pipeTypeChanged(); });
-    });
-    connect(cbb_Pipe->lineEdit(), &QLineEdit::textEdited, this, [this](const QString &text) {
-        run([&] { m_model.pipeTextEdited(text); });
-    });
+    connect(cbb_PipeType, qOverload<int>(&QComboBox::activated), this,
+            [this] { run([&] { m_model.pipeTypeChanged(); }); });
+    connect(cbb_Pipe->lineEdit(), &QLineEdit::textEdited, this,
+            [this](const QString &text) { run([&] { m_model.pipeTextEdited(text); }); });
     render();
 }
 

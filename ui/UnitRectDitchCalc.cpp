@@ -17,12 +17,14 @@ namespace pluvenor {
 namespace {
 // The gradient caption names its unit and needs the wider caption column.
 constexpr int CaptionX = 8, CaptionWidth = 100, BoxX = 112, BoxWidth = 140, RowHeight = 24;
-int rowY(int row) { return 10 + row * 30; }
+int rowY(int row)
+{
+    return 10 + row * 30;
+}
 } // namespace
 
 TFormRectDitchCalc::TFormRectDitchCalc(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , m_model(*this)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_model(*this)
 {
     setObjectName(u"FormRectDitchCalc"_s);
     setWindowTitle(u"矩形(梯形)明沟计算"_s);
@@ -137,12 +139,23 @@ void TFormRectDitchCalc::showBalloon(ToolBox box, const QString &text)
 {
     QLineEdit *edit = edt_GouKuan;
     switch (box) {
-    case ToolBox::edt_CuCaoXiShu: edit = edt_CuCaoXiShu; break;
-    case ToolBox::edt_ShuiLiPoJiang: edit = edt_ShuiLiPoJiang; break;
-    case ToolBox::edt_BianPoXiShu: edit = edt_BianPoXiShu; break;
-    case ToolBox::edt_ShuiShen: edit = edt_ShuiShen; break;
-    case ToolBox::edt_LiuLiang: edit = edt_LiuLiang; break;
-    default: break;
+    case ToolBox::edt_CuCaoXiShu:
+        edit = edt_CuCaoXiShu;
+        break;
+    case ToolBox::edt_ShuiLiPoJiang:
+        edit = edt_ShuiLiPoJiang;
+        break;
+    case ToolBox::edt_BianPoXiShu:
+        edit = edt_BianPoXiShu;
+        break;
+    case ToolBox::edt_ShuiShen:
+        edit = edt_ShuiShen;
+        break;
+    case ToolBox::edt_LiuLiang:
+        edit = edt_LiuLiang;
+        break;
+    default:
+        break;
     }
     edit->setFocus();
     BalloonHint1->showAt(edit, text, 5000);
@@ -172,9 +185,9 @@ void TFormRectDitchCalc::render()
     m_rendering = true;
     const DitchToolModel &m = m_model;
     cbb_MingGouStyle->setCurrentIndex(m.shapeBox.currentIndex);
-    const std::pair<QLineEdit *, QString> texts[] = {
-        {edt_GouKuan, m.gouKuan}, {edt_CuCaoXiShu, m.cuCaoXiShu}, {edt_ShuiLiPoJiang, m.shuiLiPoJiang},
-        {edt_BianPoXiShu, m.bianPoXiShu}, {edt_ShuiShen, m.shuiShen}, {edt_LiuLiang, m.liuLiang}};
+    const std::pair<QLineEdit *, QString> texts[]
+        = {{edt_GouKuan, m.gouKuan},         {edt_CuCaoXiShu, m.cuCaoXiShu}, {edt_ShuiLiPoJiang, m.shuiLiPoJiang},
+           {edt_BianPoXiShu, m.bianPoXiShu}, {edt_ShuiShen, m.shuiShen},     {edt_LiuLiang, m.liuLiang}};
     for (const auto &[e, text] : texts)
         if (e->text() != text)
             e->setText(text);

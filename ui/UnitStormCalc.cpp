@@ -49,7 +49,6 @@ namespace pluvenor {
 
 namespace {
 
-
 // Geometry of the window at 96 dpi: client area 459 × 623, inner margin 4.
 constexpr int ClientWidth = 459;
 constexpr int ClientHeight = 623;
@@ -85,16 +84,17 @@ QLabel *makeLabel(const QString &text, QWidget *parent)
 } // namespace
 
 TFormStormCalc::TFormStormCalc(ProgramPaths paths, QWidget *parent)
-    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                              | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
-    , m_paths(std::move(paths))
+    : QMainWindow(parent,
+                  Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                      | Qt::WindowCloseButtonHint),
+      m_paths(std::move(paths))
 {
     setWindowTitle(BuildSettings::ProductName());
     QFont font = MainWindowFont();
     setFont(font);
     messageSink = [this](MessageKind kind, const QString &caption, const QString &text) {
-        ShowMessageBox(this, kind, kind == MessageKind::Plain && caption.isEmpty() ? BuildSettings::ProductName() : caption,
-                       text);
+        ShowMessageBox(this, kind,
+                       kind == MessageKind::Plain && caption.isEmpty() ? BuildSettings::ProductName() : caption, text);
     };
     confirmSink = [this](const QString &caption, const QString &text) {
         return QMessageBox::question(this, caption, text, QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
@@ -167,7 +167,10 @@ void TFormStormCalc::closeEvent(QCloseEvent *event)
 
 void TFormStormCalc::buildMenus()
 {
-    auto later = [](QAction *a) { a->setEnabled(false); a->setToolTip(u"该功能尚未提供"_s); };
+    auto later = [](QAction *a) {
+        a->setEnabled(false);
+        a->setToolTip(u"该功能尚未提供"_s);
+    };
     QMenu *file = menuBar()->addMenu(u"文件(&F)"_s);
     QAction *area = file->addAction(u"显示适用范围图示"_s);
     area->setObjectName(u"menu_ShowAreaDefine"_s);
@@ -226,7 +229,8 @@ void TFormStormCalc::buildMenus()
         update->setToolTip(QString());
         update->setVisible(!server.isEmpty());
         connect(update, &QAction::triggered, this, [this] {
-            CheckForUpdate(this, MakerServerAddress(m_paths.OptionsIniPath), m_paths.ExeDir, UpdatePublicKey(m_paths.OptionsIniPath));
+            CheckForUpdate(this, MakerServerAddress(m_paths.OptionsIniPath), m_paths.ExeDir,
+                           UpdatePublicKey(m_paths.OptionsIniPath));
         });
     }
     help->addSeparator();
@@ -438,7 +442,8 @@ void TFormStormCalc::buildInputs()
         (*r.button)->setGeometry(x, 22, r.mode <= 2 ? 118 : 90, ButtonHeight);
         x += r.mode <= 2 ? 122 : 96;
         const int mode = r.mode;
-        connect(*r.button, &QRadioButton::clicked, this, [this, mode] { run([&] { m_model->RadioButton1Click(mode); }); });
+        connect(*r.button, &QRadioButton::clicked, this,
+                [this, mode] { run([&] { m_model->RadioButton1Click(mode); }); });
     }
 
     const struct {
@@ -446,12 +451,18 @@ void TFormStormCalc::buildInputs()
         const char *name;
         int tag;
     } buttons[] = {
-        {Control::btn_RepeatYear, "btn_RepeatYear", 1},       {Control::btn_StormTime, "btn_StormTime", 2},
-        {Control::btn_FlowK, "btn_FlowK", 3},                 {Control::btn_FlowArea, "btn_FlowArea", 4},
-        {Control::btn_RunoffCoefficient, "btn_RunoffCoefficient", 5}, {Control::btn_CalcAreaNum, "btn_CalcAreaNum", 6},
-        {Control::btn_HengGuanPoDu, "btn_HengGuanPoDu", 7},   {Control::btn_XuanDiaoGuanPoDu, "btn_XuanDiaoGuanPoDu", 7},
-        {Control::btn_Pipe, "btn_Pipe", 8},                   {Control::btn_BianPoXiShu, "btn_BianPoXiShu", 9},
-        {Control::btn_GouKuan, "btn_GouKuan", 9},             {Control::btn_GouCuCaoXiShu, "btn_GouCuCaoXiShu", 9},
+        {Control::btn_RepeatYear, "btn_RepeatYear", 1},
+        {Control::btn_StormTime, "btn_StormTime", 2},
+        {Control::btn_FlowK, "btn_FlowK", 3},
+        {Control::btn_FlowArea, "btn_FlowArea", 4},
+        {Control::btn_RunoffCoefficient, "btn_RunoffCoefficient", 5},
+        {Control::btn_CalcAreaNum, "btn_CalcAreaNum", 6},
+        {Control::btn_HengGuanPoDu, "btn_HengGuanPoDu", 7},
+        {Control::btn_XuanDiaoGuanPoDu, "btn_XuanDiaoGuanPoDu", 7},
+        {Control::btn_Pipe, "btn_Pipe", 8},
+        {Control::btn_BianPoXiShu, "btn_BianPoXiShu", 9},
+        {Control::btn_GouKuan, "btn_GouKuan", 9},
+        {Control::btn_GouCuCaoXiShu, "btn_GouCuCaoXiShu", 9},
     };
     for (const auto &b : buttons) {
         auto *button = new QPushButton(g);
@@ -468,9 +479,8 @@ void TFormStormCalc::buildInputs()
         const int tag = b.tag;
         // 明沟底宽 and 明沟粗糙系数 share Tag 9 but open no picture.
         if (c != Control::btn_GouKuan && c != Control::btn_GouCuCaoXiShu)
-            connect(button, &QPushButton::clicked, this, [this, c, tag] {
-                btn_RepeatYearClick(tag, m_model->place(c).caption);
-            });
+            connect(button, &QPushButton::clicked, this,
+                    [this, c, tag] { btn_RepeatYearClick(tag, m_model->place(c).caption); });
         m_controls[c] = button;
     }
 
@@ -535,8 +545,8 @@ void TFormStormCalc::buildInputs()
         int tag;
         QString caption, hint;
     } toolbar[] = {
-        {1, u"输入数据"_s, u"输入原始数据"_s},   {2, u"保存数据"_s, u"保存数据"_s},
-        {3, u"载入数据"_s, u"载入保存的数据"_s}, {4, u"初  算"_s, u"锁定坡度自动计算"_s},
+        {1, u"输入数据"_s, u"输入原始数据"_s},         {2, u"保存数据"_s, u"保存数据"_s},
+        {3, u"载入数据"_s, u"载入保存的数据"_s},       {4, u"初  算"_s, u"锁定坡度自动计算"_s},
         {6, u"复  算"_s, u"锁定管径、坡度自动计算"_s}, {5, u"输出结果"_s, u"输入计算书到excel表格"_s},
     };
     for (const auto &t : toolbar) {
@@ -547,8 +557,9 @@ void TFormStormCalc::buildInputs()
         b->setEnabled(false);
         m_toolbar.push_back(b);
     }
-    network = new TNetworkPanel(Panel_CalcDetail, m_toolbar, *m_model, BalloonHint1,
-                                [this](const std::function<void()> &handler) { run(handler); }, this);
+    network = new TNetworkPanel(
+        Panel_CalcDetail, m_toolbar, *m_model, BalloonHint1,
+        [this](const std::function<void()> &handler) { run(handler); }, this);
     // F11 maximises the sewer line wherever the focus is in the window, while the line is
     // shown (a hidden panel's shortcut does not fire).
     network->mni_MaxXiangSuanArea->setShortcutContext(Qt::WindowShortcut);
@@ -772,7 +783,8 @@ void TFormStormCalc::renderLayout()
         const int y = GridTop + p.row * RowPitch;
         if (auto *button = qobject_cast<QPushButton *>(widget)) {
             button->setText(p.caption);
-            button->setGeometry(left ? LeftLabelX : RightLabelX, y, left ? LeftLabelWidth : RightLabelWidth, ButtonHeight);
+            button->setGeometry(left ? LeftLabelX : RightLabelX, y, left ? LeftLabelWidth : RightLabelWidth,
+                                ButtonHeight);
         } else if (widget == cbb_Pipe) {
             // As wide as the edit column plus the right label column, or as an edit box.
             const int width = m.pipeBoxNarrow ? EditWidth : RightLabelX + RightLabelWidth - LeftEditX;
@@ -781,7 +793,8 @@ void TFormStormCalc::renderLayout()
             chk_CalcByInner->setText(p.caption);
             widget->setGeometry(left ? LeftEditX : RightEditX, y, 100, ButtonHeight);
         } else {
-            widget->setGeometry(left ? LeftEditX : RightEditX, y + (ButtonHeight - EditHeight) / 2, EditWidth, EditHeight);
+            widget->setGeometry(left ? LeftEditX : RightEditX, y + (ButtonHeight - EditHeight) / 2, EditWidth,
+                                EditHeight);
         }
         widget->setVisible(p.visible);
         if (p.visible)

@@ -40,13 +40,12 @@ void showBox(QWidget *parent, MessageKind kind, const QString &caption, const QS
 } // namespace
 
 TFormUpdate::TFormUpdate(const QString &serverAddress, const QString &programDir, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
-    , m_serverAddress(serverAddress)
-    , m_programDir(programDir)
-    , m_http(std::make_unique<UpdateHttp>())
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_serverAddress(serverAddress), m_programDir(programDir), m_http(std::make_unique<UpdateHttp>())
 {
     setWindowTitle(u"自动升级"_s);
-    messageSink = [this](MessageKind kind, const QString &caption, const QString &text) { showBox(this, kind, caption, text); };
+    messageSink
+        = [this](MessageKind kind, const QString &caption, const QString &text) { showBox(this, kind, caption, text); };
     startProgram = [this](const QString &program) { QProcess::startDetached(program, {}, m_programDir); };
     endProgram = [] { QCoreApplication::quit(); };
 
@@ -115,7 +114,9 @@ void TFormUpdate::Button_OKClick()
         ProgressBar1->setRange(0, clamp(maximum));
         ProgressBar1->setValue(0);
     };
-    progress.setPosition = [this, clamp](qint64 position) { ProgressBar1->setValue(std::min(clamp(position), ProgressBar1->maximum())); };
+    progress.setPosition = [this, clamp](qint64 position) {
+        ProgressBar1->setValue(std::min(clamp(position), ProgressBar1->maximum()));
+    };
     QString newProgram;
     try {
         const QStringList oldList = RunningVersionFileList();
@@ -152,7 +153,8 @@ void TFormUpdate::Button_CancleClick()
     reject();
 }
 
-void CheckForUpdate(QWidget *parent, const QString &serverAddress, const QString &programDir, const QByteArray &publicKey)
+void CheckForUpdate(QWidget *parent, const QString &serverAddress, const QString &programDir,
+                    const QByteArray &publicKey)
 {
     if (!ProgramFolderIsWritable(programDir)) {
         QMessageBox::information(parent, u"提示"_s, SystemInstallUpdateMessage());

@@ -56,6 +56,7 @@ private:
 // Menu "检查更新...": checks and, when a newer version is there, shows the window
 // modally. Where the program folder cannot be written it only says how the program is
 // updated instead.
-void CheckForUpdate(QWidget *parent, const QString &serverAddress, const QString &programDir, const QByteArray &publicKey);
+void CheckForUpdate(QWidget *parent, const QString &serverAddress, const QString &programDir,
+                    const QByteArray &publicKey);
 
 } // namespace pluvenor

@@ -93,17 +93,31 @@ void AppendXmlText(QByteArray &out, QStringView text)
         if (ch.isLowSurrogate() || u == 0xFFFE || u == 0xFFFF)
             continue;
         switch (u) {
-        case u'&': out += "&amp;"; continue;
-        case u'<': out += "&lt;"; continue;
-        case u'>': out += "&gt;"; continue;
-        case u'"': out += "&quot;"; continue;
-        case u'\'': out += "&apos;"; continue;
-        case u'\r': out += "&#13;"; continue;
+        case u'&':
+            out += "&amp;";
+            continue;
+        case u'<':
+            out += "&lt;";
+            continue;
+        case u'>':
+            out += "&gt;";
+            continue;
+        case u'"':
+            out += "&quot;";
+            continue;
+        case u'\'':
+            out += "&apos;";
+            continue;
+        case u'\r':
+            out += "&#13;";
+            continue;
         case u'\t':
-        case u'\n': out += char(u); continue;
+        case u'\n':
+            out += char(u);
+            continue;
         case u'_':
-            if (i + 6 < n && text[i + 1] == u'x' && IsHex(text[i + 2]) && IsHex(text[i + 3])
-                && IsHex(text[i + 4]) && IsHex(text[i + 5]) && text[i + 6] == u'_') {
+            if (i + 6 < n && text[i + 1] == u'x' && IsHex(text[i + 2]) && IsHex(text[i + 3]) && IsHex(text[i + 4])
+                && IsHex(text[i + 5]) && text[i + 6] == u'_') {
                 out += "_x005F_";
                 continue;
             }
@@ -169,8 +183,8 @@ struct Piece {
 };
 
 struct Template {
-    std::map<QString, QByteArray> parts; // the parts written as they are, by package path
-    QByteArray workbook;                 // with the last-row marker
+    std::map<QString, QByteArray> parts;             // the parts written as they are, by package path
+    QByteArray workbook;                             // with the last-row marker
     QByteArray sharedStringsHead, sharedStringsTail; // around the row marker
     QByteArray sheetHead, sheetTail;
     std::vector<Piece> rowString, rowSheet;
@@ -187,8 +201,7 @@ QByteArray ReadResource(const QString &path)
     return f.readAll();
 }
 
-std::pair<QByteArray, QByteArray> SplitAtMarker(const QByteArray &text, const QByteArray &marker,
-                                                const QString &part)
+std::pair<QByteArray, QByteArray> SplitAtMarker(const QByteArray &text, const QByteArray &marker, const QString &part)
 {
     const qsizetype at = text.indexOf(marker);
     if (at < 0 || text.indexOf(marker, at + 1) >= 0)
@@ -230,8 +243,8 @@ std::vector<Piece> CompileFragment(const QByteArray &text, const QString &part)
             // "<v><!--c+1--></v>": the marker, the value element around it and the end of
             // the cell's start tag become one piece, so that a text can become a text cell.
             const QByteArray before = "><v>", after = "</v>";
-            if (pieces.empty() || pieces.back().kind != Piece::Literal
-                || !pieces.back().literal.endsWith(before) || text.mid(pos, after.size()) != after)
+            if (pieces.empty() || pieces.back().kind != Piece::Literal || !pieces.back().literal.endsWith(before)
+                || text.mid(pos, after.size()) != after)
                 throw broken();
             pieces.back().literal.chop(before.size());
             pos += after.size();
@@ -250,8 +263,8 @@ std::array<double, kColumns> ColumnWidths(const QByteArray &sheetHead)
     const QRegularExpressionMatch byDefault = QRegularExpression(uR"re(defaultColWidth="([0-9.]+)")re"_s).match(head);
     std::array<double, kColumns> widths;
     widths.fill(byDefault.hasMatch() ? byDefault.captured(1).toDouble() : 8.43);
-    QRegularExpressionMatchIterator it =
-        QRegularExpression(uR"re(<col min="(\d+)" max="(\d+)" width="([0-9.]+)")re"_s).globalMatch(head);
+    QRegularExpressionMatchIterator it
+        = QRegularExpression(uR"re(<col min="(\d+)" max="(\d+)" width="([0-9.]+)")re"_s).globalMatch(head);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         for (int c = std::max(1, m.captured(1).toInt()); c <= std::min(kColumns, m.captured(2).toInt()); ++c)
@@ -307,10 +320,10 @@ Template LoadTemplate()
         return text;
     };
     t.workbook = take(u"xl/workbook.xml"_s);
-    std::tie(t.sharedStringsHead, t.sharedStringsTail) =
-        SplitAtMarker(take(u"xl/sharedStrings.xml"_s), "<!--Row_sharedStrings-->", u"xl/sharedStrings.xml"_s);
-    std::tie(t.sheetHead, t.sheetTail) =
-        SplitAtMarker(take(u"xl/worksheets/sheet1.xml"_s), "<!--Row_sheet1-->", u"xl/worksheets/sheet1.xml"_s);
+    std::tie(t.sharedStringsHead, t.sharedStringsTail)
+        = SplitAtMarker(take(u"xl/sharedStrings.xml"_s), "<!--Row_sharedStrings-->", u"xl/sharedStrings.xml"_s);
+    std::tie(t.sheetHead, t.sheetTail)
+        = SplitAtMarker(take(u"xl/worksheets/sheet1.xml"_s), "<!--Row_sheet1-->", u"xl/worksheets/sheet1.xml"_s);
     t.rowString = CompileFragment(take(u"xl/Row_sharedStrings.xml"_s), u"xl/Row_sharedStrings.xml"_s);
     t.rowSheet = CompileFragment(take(u"xl/worksheets/Row_sheet1.xml"_s), u"xl/worksheets/Row_sheet1.xml"_s);
     t.columnWidths = ColumnWidths(t.sheetHead);
@@ -503,8 +516,9 @@ QByteArray BuildCalcBook(const CalcBookData &data)
     const QString contentTypes = u"[Content_Types].xml"_s;
     if (const auto found = t.parts.find(contentTypes); found != t.parts.end())
         parts.emplace_back(found->first, found->second);
-    parts.emplace_back(u"xl/workbook.xml"_s, Replaced(Replaced(t.workbook, kLastRowMarker, lastRow),
-                                                      "<!--表头行号-->", QByteArray::number(kHeadingRows)));
+    parts.emplace_back(
+        u"xl/workbook.xml"_s,
+        Replaced(Replaced(t.workbook, kLastRowMarker, lastRow), "<!--表头行号-->", QByteArray::number(kHeadingRows)));
     parts.emplace_back(u"xl/sharedStrings.xml"_s, strings);
     parts.emplace_back(u"xl/worksheets/sheet1.xml"_s, sheet);
     for (const auto &[name, bytes] : t.parts)

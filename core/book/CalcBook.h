@@ -15,7 +15,7 @@ struct CalcBookData {
     // One entry per segment in chain order, each the 20 cell texts of the table row in
     // column order (segment number, length, ... fall). Missing cells count as empty.
     QList<QStringList> rows;
-    QString province;        // the main window's selection
+    QString province; // the main window's selection
     QString city;
     // The title block's formula line and return periods, as the calculation used them
     // (CalcBookDataOf): one formula's display text, or each formula with the segments it
@@ -39,8 +39,8 @@ QString CalcBookTargetName(const QString &chosenName);
 QByteArray BuildCalcBook(const CalcBookData &data);
 
 enum class CalcBookReplaced {
-    Nothing,      // there was no book of that name
-    OldToTrash,   // the old book went to the desktop's trash
+    Nothing,        // there was no book of that name
+    OldToTrash,     // the old book went to the desktop's trash
     OldOverwritten, // no trash on this desktop: the new book replaced the old one in one step
 };
 

@@ -89,21 +89,20 @@ QString ExportNetworkCalcBook(NetworkTable &table, StormCalcModel &model, Networ
     // The book reports through the main window's kind of interface.
     struct Bridge final : UserInterface {
         NetworkUserInterface &to;
-        explicit Bridge(NetworkUserInterface &ui) : to(ui) {}
+        explicit Bridge(NetworkUserInterface &ui) : to(ui) { }
         void showMessage(MessageKind kind, const QString &caption, const QString &text) override
         {
-            to.showMessage(kind == MessageKind::Error     ? NetworkIcon::Error
-                           : kind == MessageKind::Warning ? NetworkIcon::Warning
-                                                          : NetworkIcon::Information,
+            to.showMessage(kind == MessageKind::Error         ? NetworkIcon::Error
+                               : kind == MessageKind::Warning ? NetworkIcon::Warning
+                                                              : NetworkIcon::Information,
                            caption, text);
         }
-        void showBalloon(Box, const QString &) override {}
-        void hideBalloon() override {}
+        void showBalloon(Box, const QString &) override { }
+        void hideBalloon() override { }
     } bridge(ui);
-    return ExportCalcBook(CalcBookDataOf(table, model), bridge,
-                          [&ui](const QString &proposed, const QString &filter) {
-                              return ui.askSaveFileName(proposed, filter);
-                          });
+    return ExportCalcBook(CalcBookDataOf(table, model), bridge, [&ui](const QString &proposed, const QString &filter) {
+        return ui.askSaveFileName(proposed, filter);
+    });
 }
 
 } // namespace pluvenor

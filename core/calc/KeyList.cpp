@@ -48,8 +48,7 @@ struct Entry {
 bool PinyinCollationAvailable()
 {
     // 河 (hé) before 湖 (hú) before 海 (hǎi) in UTF-16; by pinyin 海 comes first.
-    return chineseCollator().compare(u"海南", u"河南") < 0
-        && chineseCollator().compare(u"河南", u"湖南") < 0;
+    return chineseCollator().compare(u"海南", u"河南") < 0 && chineseCollator().compare(u"河南", u"湖南") < 0;
 }
 
 void KeyList::clear()
@@ -97,8 +96,7 @@ void KeyList::sort() const
                 duplicate = true;
                 break;
             }
-            if (ascii(list[j].name) || ascii(list[i].name)
-                || collator.compare(list[j].name, list[i].name) != 0)
+            if (ascii(list[j].name) || ascii(list[i].name) || collator.compare(list[j].name, list[i].name) != 0)
                 break;
         }
         if (!duplicate) {

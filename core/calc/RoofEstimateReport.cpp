@@ -46,8 +46,8 @@ void RequirePositiveIntensity(double q)
 QFont MainWindowFont()
 {
     QFont font;
-    font.setFamilies({u"Microsoft YaHei"_s, u"微软雅黑"_s, u"WenQuanYi Micro Hei"_s,
-                      u"Noto Sans CJK SC"_s, u"Source Han Sans SC"_s});
+    font.setFamilies({u"Microsoft YaHei"_s, u"微软雅黑"_s, u"WenQuanYi Micro Hei"_s, u"Noto Sans CJK SC"_s,
+                      u"Source Han Sans SC"_s});
     font.setPixelSize(12); // 9 pt at 96 dpi
     return font;
 }
@@ -91,9 +91,9 @@ void WriteRoofEstimateReport(TAllData &d, QString &report, int mode, FormulaData
     }
 
     if (!ditch) {
-        d.A_横管状态 = catalogue.FindMinPipeDiameter(d.A_管道材质, d.A_按内径计算, d.A_雨水流量_m3s, 1.0,
-                                         d.A_横管坡度, d.A_横管管径, d.A_横管计算管径, d.A_横管管径前缀,
-                                         d.A_横管流速_ms, d.A_横管排水能力_m3s);
+        d.A_横管状态 = catalogue.FindMinPipeDiameter(d.A_管道材质, d.A_按内径计算, d.A_雨水流量_m3s, 1.0, d.A_横管坡度,
+                                                     d.A_横管管径, d.A_横管计算管径, d.A_横管管径前缀, d.A_横管流速_ms,
+                                                     d.A_横管排水能力_m3s);
         if (d.A_横管状态) {
             d.A_横管排水能力_ls = 0;
             d.A_横管排水能力_m3h = 0;
@@ -101,13 +101,13 @@ void WriteRoofEstimateReport(TAllData &d, QString &report, int mode, FormulaData
         }
     } else {
         d.A_横管状态 = DitchDepthForFlow(d.A_雨水流量_ls, d.A_明沟宽_m, d.A_明沟粗糙系数, d.A_横管坡度 / 1000,
-                                       d.A_明沟边坡系数, d.A_明沟水深_m, d.A_明沟流速_ms, d.A_明沟最大流量_ls);
+                                         d.A_明沟边坡系数, d.A_明沟水深_m, d.A_明沟流速_ms, d.A_明沟最大流量_ls);
     }
 
     if (mode == 2) {
         d.A_悬吊管状态 = catalogue.FindMinPipeDiameter(d.A_管道材质, d.A_按内径计算, d.A_雨水流量_m3s, 0.8,
-                                          d.A_悬吊管坡度, d.A_悬吊管管径, d.A_悬吊管计算管径, d.A_悬吊管管径前缀,
-                                          d.A_悬吊管流速_ms, d.A_悬吊管排水能力_m3s);
+                                                       d.A_悬吊管坡度, d.A_悬吊管管径, d.A_悬吊管计算管径,
+                                                       d.A_悬吊管管径前缀, d.A_悬吊管流速_ms, d.A_悬吊管排水能力_m3s);
         if (d.A_悬吊管状态) {
             d.A_悬吊管排水能力_ls = 0;
             d.A_悬吊管排水能力_m3h = 0;
@@ -138,28 +138,32 @@ void WriteRoofEstimateReport(TAllData &d, QString &report, int mode, FormulaData
 
     // Parameter block.
     if (!ditch) {
-        report += u"其中：\r\n        重现期 P = %1年            降雨历时 t = %2分钟\r\n        汇水面积 F = %3m2    综合径流系数ψ = %4 \r\n        坡度 = %5‰          管道数量 n = %6\r\n        按内径计算 = %7\r\n        管道材质 = %8\r\n        流量校正系数 k = %9\r\n"_s
-                      .arg(g(d.A_重现期), g(d.A_降雨历时), g(d.A_汇水面积), g(d.A_综合径流系数), g(d.A_横管坡度),
-                           g(d.A_管道数量), d.A_按内径计算 ? u"是"_s : u"否"_s, d.A_管道材质, g(d.A_流量校正系数));
+        report
+            += u"其中：\r\n        重现期 P = %1年            降雨历时 t = %2分钟\r\n        汇水面积 F = %3m2    综合径流系数ψ = %4 \r\n        坡度 = %5‰          管道数量 n = %6\r\n        按内径计算 = %7\r\n        管道材质 = %8\r\n        流量校正系数 k = %9\r\n"_s
+                   .arg(g(d.A_重现期), g(d.A_降雨历时), g(d.A_汇水面积), g(d.A_综合径流系数), g(d.A_横管坡度),
+                        g(d.A_管道数量), d.A_按内径计算 ? u"是"_s : u"否"_s, d.A_管道材质, g(d.A_流量校正系数));
         if (mode == 2)
             report += u"      悬吊管坡度 = %1‰"_s.arg(g(d.A_悬吊管坡度)) + CRLF;
     } else {
-        report += u"其中：\r\n        重现期 P = %1年                  降雨历时 t = %2分钟\r\n        汇水面积 F = %3m2          综合径流系数ψ = %4 \r\n        明沟坡度 = %5‰                明沟数量 n = %6\r\n        管道材质 = %7          明沟宽度 = %8m\r\n"_s
-                      .arg(g(d.A_重现期), g(d.A_降雨历时), g(d.A_汇水面积), g(d.A_综合径流系数), g(d.A_横管坡度),
-                           g(d.A_管道数量), d.A_管道材质, g(d.A_明沟宽_m));
+        report
+            += u"其中：\r\n        重现期 P = %1年                  降雨历时 t = %2分钟\r\n        汇水面积 F = %3m2          综合径流系数ψ = %4 \r\n        明沟坡度 = %5‰                明沟数量 n = %6\r\n        管道材质 = %7          明沟宽度 = %8m\r\n"_s
+                   .arg(g(d.A_重现期), g(d.A_降雨历时), g(d.A_汇水面积), g(d.A_综合径流系数), g(d.A_横管坡度),
+                        g(d.A_管道数量), d.A_管道材质, g(d.A_明沟宽_m));
         if (d.A_管道材质 == RectDitch)
             report += u"        粗糙系数 = %1"_s.arg(g(d.A_明沟粗糙系数));
         else
-            report += u"        粗糙系数 = %1              边坡系数 = %2"_s.arg(g(d.A_明沟粗糙系数), g(d.A_明沟边坡系数));
+            report
+                += u"        粗糙系数 = %1              边坡系数 = %2"_s.arg(g(d.A_明沟粗糙系数), g(d.A_明沟边坡系数));
         report += CRLF;
     }
     report += CRLF + u"[流量计算]"_s + CRLF;
 
     // Flow lines.
-    report += u"        暴雨强度 q = %1(L/S.ha) = %2(mm/H)"_s.arg(r(d.A_暴雨强度_LSha, 3), r(d.A_暴雨强度_MmH, 0)) + CRLF;
+    report
+        += u"        暴雨强度 q = %1(L/S.ha) = %2(mm/H)"_s.arg(r(d.A_暴雨强度_LSha, 3), r(d.A_暴雨强度_MmH, 0)) + CRLF;
     report += u"      总雨水流量Q = K*ψ*q*F/10000"_s + CRLF;
     report += u"      = %1*%2*%3*%4/10000"_s.arg(g(d.A_流量校正系数), g(d.A_综合径流系数), r(d.A_暴雨强度_LSha, 3),
-                                                g(d.A_汇水面积))
+                                                 g(d.A_汇水面积))
         + u" = %1(L/s)"_s.arg(r(d.A_总雨水流量_ls, 2)) + CRLF;
     report += u"      单雨水管(沟)流量 = Q/n"_s + u" = %1/%2"_s.arg(r(d.A_总雨水流量_ls, 2), g(d.A_管道数量))
         + u" = %1(L/s)"_s.arg(r(d.A_雨水流量_ls, 2)) + CRLF + CRLF;
@@ -168,7 +172,8 @@ void WriteRoofEstimateReport(TAllData &d, QString &report, int mode, FormulaData
     if (mode == 2) {
         report += u"[悬吊管计算(充满度0.8)]"_s + CRLF;
         if (d.A_悬吊管状态) {
-            report += PadToWidth(u"  最小管径 = %1%2"_s.arg(d.A_悬吊管管径前缀, g(d.A_悬吊管管径)), 145, u' ', textWidth)
+            report
+                += PadToWidth(u"  最小管径 = %1%2"_s.arg(d.A_悬吊管管径前缀, g(d.A_悬吊管管径)), 145, u' ', textWidth)
                 + PadToWidth(u"排水能力 = %1(L/s)"_s.arg(r(d.A_悬吊管排水能力_ls, 2)), 145, u' ', textWidth)
                 + u"流速 = %1(m/s)"_s.arg(r(d.A_悬吊管流速_ms, 2)) + CRLF + CRLF;
         } else {
@@ -216,7 +221,8 @@ void WriteLookupFlowReport(const TAllData &d, QString &report, double q, const T
     report += u"计算 ： "_s + CRLF;
     report += u"      暴雨强度q = %1(L/S.ha)"_s.arg(g(q3)) + CRLF;
     report += u"      雨水流量Q = K*ψ*q*F/10000"_s + CRLF;
-    report += u"      =%1*%2*%3*%4/10000"_s.arg(g(d.A_流量校正系数), g(d.A_综合径流系数), g(q3), g(d.A_汇水面积)) + CRLF;
+    report
+        += u"      =%1*%2*%3*%4/10000"_s.arg(g(d.A_流量校正系数), g(d.A_综合径流系数), g(q3), g(d.A_汇水面积)) + CRLF;
     report += u"      =%1(L/s)"_s.arg(r(flow, 2)) + CRLF;
 }
 

@@ -29,13 +29,20 @@ struct TextKey {
     Box box;
 };
 constexpr TextKey TextKeys[] = {
-    {u"重现期", Box::RepeatYear},        {u"降雨历时", Box::StormTime},
-    {u"流量校正系数", Box::FlowK},       {u"汇水面积", Box::FlowArea},
-    {u"综合径流系数", Box::RunoffCoefficient}, {u"横管坡度", Box::HengGuanPoDu},
-    {u"悬吊管坡度", Box::XuanDiaoGuanPoDu}, {u"管道数量", Box::PipeNum},
+    {u"重现期", Box::RepeatYear},
+    {u"降雨历时", Box::StormTime},
+    {u"流量校正系数", Box::FlowK},
+    {u"汇水面积", Box::FlowArea},
+    {u"综合径流系数", Box::RunoffCoefficient},
+    {u"横管坡度", Box::HengGuanPoDu},
+    {u"悬吊管坡度", Box::XuanDiaoGuanPoDu},
+    {u"管道数量", Box::PipeNum},
 };
 
-QString keyText(const TextKey &k) { return QString::fromUtf16(k.key); }
+QString keyText(const TextKey &k)
+{
+    return QString::fromUtf16(k.key);
+}
 
 const TextKey &textKey(Box box)
 {
@@ -48,9 +55,7 @@ const TextKey &textKey(Box box)
 // Every key into the file as read, in the order of SaveSettings.
 void writeSettings(IniFile &ini, const StormCalcModel &m, const WindowOptions &options)
 {
-    const auto text = [&](Box box) {
-        ini.writeString(LastData, keyText(textKey(box)), m.edits[size_t(box)]);
-    };
+    const auto text = [&](Box box) { ini.writeString(LastData, keyText(textKey(box)), m.edits[size_t(box)]); };
     ini.writeBool(LastData, KeyMainOnly, m.showMainFormulaOnly);
     ini.writeBool(LastData, KeyByInner, m.calcByInner);
     ini.writeString(LastData, KeyProvince, m.provinceBox.selectedText());
@@ -86,8 +91,7 @@ void SaveSettings(const StormCalcModel &m, const WindowOptions &options, const Q
 {
     // Under the file's lock: another copy of the program ending at the same time writes its
     // own settings before or after, never into the middle of these.
-    IniFile::edit(iniPath, IniFile::KeyCase::Insensitive,
-                  [&](IniFile &ini) { writeSettings(ini, m, options); });
+    IniFile::edit(iniPath, IniFile::KeyCase::Insensitive, [&](IniFile &ini) { writeSettings(ini, m, options); });
 }
 
 void RestoreSettings(StormCalcModel &m, WindowOptions &options, const QString &iniPath)
@@ -162,9 +166,7 @@ void RestoreSettings(StormCalcModel &m, WindowOptions &options, const QString &i
 
     // A stored index outside the list selects its first formula.
     const int formula = ini.readInteger(LastData, KeyFormula, 0);
-    m.formulaIndex = formula >= 0 && formula < m.formulaItems.size() ? formula
-                     : m.formulaItems.isEmpty()                     ? -1
-                                                                    : 0;
+    m.formulaIndex = formula >= 0 && formula < m.formulaItems.size() ? formula : m.formulaItems.isEmpty() ? -1 : 0;
 }
 
 } // namespace pluvenor

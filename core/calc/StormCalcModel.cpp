@@ -45,8 +45,7 @@ void ComboState::select(int index)
         text = items[currentIndex];
 }
 
-StormCalcModel::StormCalcModel(ProgramPaths p, UserInterface &ui)
-    : paths(std::move(p)), m_ui(ui)
+StormCalcModel::StormCalcModel(ProgramPaths p, UserInterface &ui) : paths(std::move(p)), m_ui(ui)
 {
     textWidth = [](const QString &s) { return MainWindowTextWidth(s); };
     // Both name boxes are disabled until the start-up has filled them.
@@ -408,7 +407,8 @@ void StormCalcModel::cityChangeFromStep2()
         if (showMainFormulaOnly) {
             for (int i = int(formulaItems.size()) - 1; i >= 0; --i) {
                 const FormulaItem &item = formulaItems[i];
-                if (item.text.trimmed().contains(TempItem) || (item.formula && item.formula->n.trimmed().contains(u'P')))
+                if (item.text.trimmed().contains(TempItem)
+                    || (item.formula && item.formula->n.trimmed().contains(u'P')))
                     formulaItems.removeAt(i);
             }
             const bool anyMain = std::any_of(formulaItems.begin(), formulaItems.end(),
@@ -535,10 +535,12 @@ void StormCalcModel::applyModeLayout()
         break;
     case ModeEstimate:
         set(Control::btn_HengGuanPoDu, true, 2, 0, u"坡度(‰)："_s);
-        for (Control c : {Control::btn_XuanDiaoGuanPoDu, Control::EditXuanDiaoGuanPoDu, Control::btn_FlowK, Control::EditFlowK})
+        for (Control c :
+             {Control::btn_XuanDiaoGuanPoDu, Control::EditXuanDiaoGuanPoDu, Control::btn_FlowK, Control::EditFlowK})
             layout[size_t(c)].visible = false;
         if (ditch) {
-            for (Control c : {Control::btn_GouKuan, Control::EditGouKuan, Control::btn_GouCuCaoXiShu, Control::EditGouCuCaoXiShu})
+            for (Control c :
+                 {Control::btn_GouKuan, Control::EditGouKuan, Control::btn_GouCuCaoXiShu, Control::EditGouCuCaoXiShu})
                 layout[size_t(c)].visible = true;
             layout[size_t(Control::chk_CalcByInner)].visible = false;
             set(Control::btn_HengGuanPoDu, true, 2, 0, u"明沟坡度(‰)："_s);
@@ -725,7 +727,8 @@ void StormCalcModel::MyCalcFuncMain()
                 || !ReadInputValue(Box::RunoffCoefficient, d.A_综合径流系数, labelOf(Box::RunoffCoefficient))
                 || !ReadInputValue(Box::PipeNum, d.A_管道数量, labelOf(Box::PipeNum)))
                 return;
-            if (mode == ModeRoofMulti && !ReadInputValue(Box::XuanDiaoGuanPoDu, d.A_悬吊管坡度, labelOf(Box::XuanDiaoGuanPoDu)))
+            if (mode == ModeRoofMulti
+                && !ReadInputValue(Box::XuanDiaoGuanPoDu, d.A_悬吊管坡度, labelOf(Box::XuanDiaoGuanPoDu)))
                 return;
             if ((mode == ModeRoofSingle || mode == ModeRoofMulti)
                 && !ReadInputValue(Box::FlowK, d.A_流量校正系数, labelOf(Box::FlowK)))
@@ -772,7 +775,8 @@ void StormCalcModel::MyCalcFuncMain()
             }
         } else {
             CurrentFormula = formulaIndex >= 0 && formulaIndex < formulaItems.size()
-                ? formulaItems[formulaIndex].formula : nullptr;
+                ? formulaItems[formulaIndex].formula
+                : nullptr;
             if (!CurrentFormula)
                 return;
             BuildCurrentFormulaTexts();
@@ -858,9 +862,8 @@ void StormCalcModel::ComputeIntervalVariables()
         QString *text;
     };
     const Coefficient coefficients[] = {
-        {u"      167A = "_s, &WorkFormula.a1}, {u"      c = "_s, &WorkFormula.c},
-        {u"      Ac = "_s, &WorkFormula.a1c},  {u"      b = "_s, &WorkFormula.b},
-        {u"      n = "_s, &WorkFormula.n},
+        {u"      167A = "_s, &WorkFormula.a1}, {u"      c = "_s, &WorkFormula.c}, {u"      Ac = "_s, &WorkFormula.a1c},
+        {u"      b = "_s, &WorkFormula.b},     {u"      n = "_s, &WorkFormula.n},
     };
     for (const Coefficient &co : coefficients) {
         const QString trimmed = co.text->trimmed();
@@ -1022,8 +1025,8 @@ void StormCalcModel::ComputeIntensity()
     d.A_总雨水流量_m3h = 0;
     ConvertFlowUnits(d.A_总雨水流量_ls, d.A_总雨水流量_m3s, d.A_总雨水流量_m3h);
     // Inputs far outside any design range can overflow a double: no "inf" in a report.
-    RequireReportable({d.A_暴雨强度_LSha, d.A_暴雨强度_MmMin, d.A_暴雨强度_MmH, d.A_单位雨水流量_ls,
-                       d.A_总雨水流量_ls, d.A_总雨水流量_m3s, d.A_总雨水流量_m3h});
+    RequireReportable({d.A_暴雨强度_LSha, d.A_暴雨强度_MmMin, d.A_暴雨强度_MmH, d.A_单位雨水流量_ls, d.A_总雨水流量_ls,
+                       d.A_总雨水流量_m3s, d.A_总雨水流量_m3h});
     // A formula used outside its range (1 + C·lg P turns negative below P ≈ 0.05) gives a
     // negative intensity: nothing is sized for it.
     RequirePositiveIntensity(d.A_暴雨强度_LSha);

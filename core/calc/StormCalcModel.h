@@ -27,7 +27,10 @@ struct ComboState {
     bool enabled = true;
     bool listOpen = false; // the list is to be shown open (type-to-search)
 
-    QString selectedText() const { return currentIndex >= 0 && currentIndex < items.size() ? items[currentIndex] : QString(); }
+    QString selectedText() const
+    {
+        return currentIndex >= 0 && currentIndex < items.size() ? items[currentIndex] : QString();
+    }
     void select(int index);
 };
 
@@ -38,35 +41,55 @@ struct FormulaItem {
 
 // Controls of the input grid whose place, caption and visibility depend on the mode.
 enum class Control {
-    btn_RepeatYear, EditRepeatYear, btn_StormTime, EditStormTime,
-    btn_FlowArea, EditFlowArea, btn_RunoffCoefficient, EditRunoffCoefficient,
-    btn_HengGuanPoDu, EditHengGuanPoDu, btn_CalcAreaNum, EditPipeNum,
-    btn_Pipe, cbb_Pipe, btn_BianPoXiShu, EditBianPoXiShu, chk_CalcByInner,
-    btn_FlowK, EditFlowK, btn_GouKuan, EditGouKuan,
-    btn_XuanDiaoGuanPoDu, EditXuanDiaoGuanPoDu, btn_GouCuCaoXiShu, EditGouCuCaoXiShu,
-    Memo_Result, Panel_CalcDetail,
+    btn_RepeatYear,
+    EditRepeatYear,
+    btn_StormTime,
+    EditStormTime,
+    btn_FlowArea,
+    EditFlowArea,
+    btn_RunoffCoefficient,
+    EditRunoffCoefficient,
+    btn_HengGuanPoDu,
+    EditHengGuanPoDu,
+    btn_CalcAreaNum,
+    EditPipeNum,
+    btn_Pipe,
+    cbb_Pipe,
+    btn_BianPoXiShu,
+    EditBianPoXiShu,
+    chk_CalcByInner,
+    btn_FlowK,
+    EditFlowK,
+    btn_GouKuan,
+    EditGouKuan,
+    btn_XuanDiaoGuanPoDu,
+    EditXuanDiaoGuanPoDu,
+    btn_GouCuCaoXiShu,
+    EditGouCuCaoXiShu,
+    Memo_Result,
+    Panel_CalcDetail,
 };
 constexpr int ControlCount = int(Control::Panel_CalcDetail) + 1;
 
 struct ControlPlace {
     bool visible = false;
-    int row = 0;    // grid row 0–4
-    int column = 0; // 0 left, 1 right
+    int row = 0;     // grid row 0–4
+    int column = 0;  // 0 left, 1 right
     QString caption; // label buttons and the check box
 };
 
 // The formula panel: the fraction, or a plain caption when no formula applies.
 struct FormulaPanelState {
-    bool visible = false;  // PanelFormula
+    bool visible = false;        // PanelFormula
     bool fractionVisible = true; // LabelFormulaLeft, LabelFormulaRight, PanelMid
-    QString caption;       // PanelFormula's own caption
+    QString caption;             // PanelFormula's own caption
     FormulaPanelTexts texts;
 };
 
-constexpr int ModeRoofSingle = 1;  // 屋面单斗重力流
-constexpr int ModeRoofMulti = 2;   // 屋面多斗重力流
-constexpr int ModeEstimate = 3;    // 室外估算
-constexpr int ModeNetwork = 4;     // 室外详算
+constexpr int ModeRoofSingle = 1; // 屋面单斗重力流
+constexpr int ModeRoofMulti = 2;  // 屋面多斗重力流
+constexpr int ModeEstimate = 3;   // 室外估算
+constexpr int ModeNetwork = 4;    // 室外详算
 
 // The main window's state and decisions, without a window: the presentation model of
 // TFormStormCalc. The window copies widget changes in, calls the handler of the event
@@ -101,14 +124,14 @@ public:
     int formulaIndex = -1;
     bool formulaListEnabled = true;
     QString formulaListHint;
-    bool showMainFormulaOnly = false; // chk_ShowMainFOnly
+    bool showMainFormulaOnly = false;   // chk_ShowMainFOnly
     bool repeatYearListVisible = false; // ComboBoxRepeatYear over EditRepeatYear
     bool editingEnabled = true;         // ButtonModify, menu_modify, menu_Del
     QString notice;                     // Label_Notice
     FormulaPanelState panel;
-    QString memo;                       // Memo_Result
+    QString memo; // Memo_Result
     std::array<QString, BoxCount> edits;
-    bool calcByInner = true;            // chk_CalcByInner
+    bool calcByInner = true; // chk_CalcByInner
     int mode = ModeRoofSingle;
     std::array<ControlPlace, ControlCount> layout;
     // Options of the window kept with the settings. The one owner of menu_ShowAreaDefine's

@@ -7,7 +7,10 @@ namespace pluvenor {
 // materials of the catalogue).
 extern const QString RectDitch;      // "矩形明沟"
 extern const QString TrapezoidDitch; // "梯形明沟"
-inline bool IsDitch(const QString &material) { return material == RectDitch || material == TrapezoidDitch; }
+inline bool IsDitch(const QString &material)
+{
+    return material == RectDitch || material == TrapezoidDitch;
+}
 
 // The calculation record: every input of the main window and every result of the last
 // calculation. Each calculation overwrites what it computes and leaves the rest as the
@@ -16,14 +19,14 @@ inline bool IsDitch(const QString &material) { return material == RectDitch || m
 struct TAllData {
     QString Province;
     QString City;
-    double A_重现期 = 0;          // P, years
-    double A_降雨历时 = 0;        // t, min
-    double A_地面集水时间t1 = 0;  // t1, min (network)
-    double A_流量校正系数 = 0;    // k
-    double A_汇水面积 = 0;        // F, m²
-    double A_综合径流系数 = 0;    // ψ
-    double A_管道数量 = 0;        // n
-    QString A_管道材质;           // material, or "矩形明沟" / "梯形明沟"
+    double A_重现期 = 0;         // P, years
+    double A_降雨历时 = 0;       // t, min
+    double A_地面集水时间t1 = 0; // t1, min (network)
+    double A_流量校正系数 = 0;   // k
+    double A_汇水面积 = 0;       // F, m²
+    double A_综合径流系数 = 0;   // ψ
+    double A_管道数量 = 0;       // n
+    QString A_管道材质;          // material, or "矩形明沟" / "梯形明沟"
     bool A_按内径计算 = false;
     double A_暴雨强度_LSha = 0;
     double A_暴雨强度_MmMin = 0;

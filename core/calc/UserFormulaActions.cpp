@@ -86,10 +86,10 @@ QString DeleteFormulaQuestion(const StormCalcModel &model)
 {
     const TFormulaObject *f = SelectedFormula(model);
     const QString item = model.formulaIndex >= 0 && model.formulaIndex < model.formulaItems.size()
-        ? model.formulaItems[model.formulaIndex].text : QString();
-    return u"即将删除\"%1-%2 %3\"\r\n%4\r\n是否确定？"_s.arg(model.provinceBox.selectedText(),
-                                                       model.cityBox.selectedText(), item,
-                                                       f ? f->A_显示公式 : QString());
+        ? model.formulaItems[model.formulaIndex].text
+        : QString();
+    return u"即将删除\"%1-%2 %3\"\r\n%4\r\n是否确定？"_s.arg(
+        model.provinceBox.selectedText(), model.cityBox.selectedText(), item, f ? f->A_显示公式 : QString());
 }
 
 bool DeleteCurrentFormula(StormCalcModel &model,

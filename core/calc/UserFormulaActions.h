@@ -34,8 +34,7 @@ int StoreUserFormula(StormCalcModel &model, const UserFormulaInput &input, const
 
 // After a change: the lists are read again, the stored place chosen and the formula of
 // that id selected, which recalculates.
-void ReselectUserFormula(StormCalcModel &model, const QString &province, const QString &city,
-                         const QString &id);
+void ReselectUserFormula(StormCalcModel &model, const QString &province, const QString &city, const QString &id);
 
 // The question before a delete: "即将删除"…"是否确定？".
 QString DeleteFormulaQuestion(const StormCalcModel &model);

@@ -68,8 +68,7 @@ QString WriteWholeFile(const QString &path, const QByteArray &bytes)
     return QString();
 }
 
-UserFileLock::UserFileLock(const QString &path, int timeoutMs)
-    : m_lock(std::make_unique<QLockFile>(path + u".lock"_s))
+UserFileLock::UserFileLock(const QString &path, int timeoutMs) : m_lock(std::make_unique<QLockFile>(path + u".lock"_s))
 {
     // A lock is held for one read and one write of a user file (well under a second); a
     // lock older than this belongs to a program that hangs and is taken over. A lock of a

@@ -16,7 +16,10 @@ namespace {
 
 // Windows drops only spaces and tabs around names and values (a full-width space typed
 // into a box is part of the value).
-bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
 
 QString trimBlanks(const QString &s)
 {
@@ -33,11 +36,14 @@ bool hasLineBreak(const QString &s)
     return s.contains(u'\r') || s.contains(u'\n');
 }
 
-QString nativePath(const QString &path) { return QDir::toNativeSeparators(path); }
+QString nativePath(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
 
 } // namespace
 
-IniFile::IniFile(QString path, KeyCase keyCase) : m_path(std::move(path)), m_keyCase(keyCase) {}
+IniFile::IniFile(QString path, KeyCase keyCase) : m_path(std::move(path)), m_keyCase(keyCase) { }
 
 IniFile IniFile::read(const QString &path, KeyCase keyCase)
 {
@@ -114,8 +120,7 @@ int IniFile::entryIndex(const QString &section, const QString &key) const
     const int start = sectionStart(section);
     if (start < 0)
         return -1;
-    const Qt::CaseSensitivity cs =
-        m_keyCase == KeyCase::Insensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const Qt::CaseSensitivity cs = m_keyCase == KeyCase::Insensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
     const int end = sectionEnd(start);
     for (int i = start + 1; i < end; ++i)
         if (m_lines[i].kind == Line::Entry && m_lines[i].name.compare(key, cs) == 0)
@@ -182,8 +187,7 @@ QList<IniFile::SectionEntries> IniFile::allSections() const
     return result;
 }
 
-QString IniFile::readString(const QString &section, const QString &key,
-                            const QString &defaultValue) const
+QString IniFile::readString(const QString &section, const QString &key, const QString &defaultValue) const
 {
     const QString *raw = rawValue(section, key);
     if (!raw)
@@ -218,8 +222,8 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     const QString keyName = trimBlanks(key);
     if (sectionName.contains(u']') || hasLineBreak(sectionName))
         throw Error(u"INI文件的节名“%1”无效"_s.arg(section));
-    if (keyName.isEmpty() || keyName.contains(u'=') || keyName.startsWith(u';')
-        || keyName.startsWith(u'[') || hasLineBreak(keyName))
+    if (keyName.isEmpty() || keyName.contains(u'=') || keyName.startsWith(u';') || keyName.startsWith(u'[')
+        || hasLineBreak(keyName))
         throw Error(u"INI文件的键名“%1”无效"_s.arg(key));
     if (hasLineBreak(value))
         throw Error(u"INI文件中键“%1”的值不能含有换行符"_s.arg(keyName));
@@ -240,8 +244,7 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     // After the section's last line that is not blank, so that a blank line before the
     // next section stays where it is.
     int at = sectionEnd(start);
-    while (at - 1 > start && m_lines[at - 1].kind == Line::Other
-           && trimBlanks(m_lines[at - 1].text).isEmpty())
+    while (at - 1 > start && m_lines[at - 1].kind == Line::Other && trimBlanks(m_lines[at - 1].text).isEmpty())
         --at;
     m_lines.insert(at, entry);
 }

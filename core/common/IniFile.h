@@ -62,8 +62,7 @@ public:
 
     // The value, or `defaultValue` when the section or key is missing. An empty value is
     // a value.
-    QString readString(const QString &section, const QString &key,
-                       const QString &defaultValue = QString()) const;
+    QString readString(const QString &section, const QString &key, const QString &defaultValue = QString()) const;
     // A value that is not a decimal number counts as missing.
     double readDouble(const QString &section, const QString &key, double defaultValue) const;
     // A value that is not a decimal integer counts as missing.

@@ -11,9 +11,9 @@ namespace pluvenor {
 // moving an old calculation book to the trash). Only regular files of this user, older than
 // `minimumAgeSeconds` (a running program's files are younger), and only these names.
 struct LeftoverPlaces {
-    QString tempFolder;       // where the database copies go
-    QStringList savedFiles;   // files the program saves by name: their copies lie beside them
-    QString trashInfoFolder;  // the trash's "info" folder; empty: none
+    QString tempFolder;      // where the database copies go
+    QStringList savedFiles;  // files the program saves by name: their copies lie beside them
+    QString trashInfoFolder; // the trash's "info" folder; empty: none
 };
 
 // The places of this run: the temporary folder, the user formula file, the user pipe file

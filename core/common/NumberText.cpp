@@ -29,7 +29,8 @@ Decimal toDecimal(double x, int significant)
     // std::to_chars writes "." whatever the locale (printf follows LC_NUMERIC): the same
     // digits as "%.*e" in the C locale, "d.ddddde[+-]xx".
     char buf[64];
-    const auto written = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, significant - 1);
+    const auto written
+        = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, significant - 1);
     const std::string_view text(buf, written.ec == std::errc() ? size_t(written.ptr - buf) : 0);
     const size_t e = std::min(text.find('e'), text.size());
     for (const char c : text.substr(0, e))
@@ -205,7 +206,8 @@ QString FormatFixed(double x, int d)
     const double r = RoundHalfUp(x, d);
     // Up to 309 digits before the point (DBL_MAX), d after; "." whatever the locale.
     std::vector<char> buf(size_t(std::max(d, 0)) + 320);
-    const auto written = std::to_chars(buf.data(), buf.data() + buf.size(), r, std::chars_format::fixed, std::max(d, 0));
+    const auto written
+        = std::to_chars(buf.data(), buf.data() + buf.size(), r, std::chars_format::fixed, std::max(d, 0));
     QString s = QString::fromLatin1(buf.data(), written.ec == std::errc() ? qsizetype(written.ptr - buf.data()) : 0);
     if (s.startsWith(u'-') && s.mid(1).remove(u'0').remove(u'.').isEmpty())
         s.remove(0, 1); // no "-0.00"

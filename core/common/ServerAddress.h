@@ -10,7 +10,13 @@ namespace pluvenor {
 QString MakerServerAddress(const QString &optionsIniPath);
 
 // The options.ini key and section of that setting.
-inline QString ServerAddressSection() { return QStringLiteral("OPTIONS"); }
-inline QString ServerAddressKey() { return QStringLiteral("服务器地址"); }
+inline QString ServerAddressSection()
+{
+    return QStringLiteral("OPTIONS");
+}
+inline QString ServerAddressKey()
+{
+    return QStringLiteral("服务器地址");
+}
 
 } // namespace pluvenor

@@ -20,8 +20,14 @@ namespace pluvenor {
 
 namespace {
 
-QString notRegular() { return u"不是普通文件"_s; }
-QString tooLarge() { return u"文件大于%1 MB"_s.arg(UserFileSizeCap / (1024 * 1024)); }
+QString notRegular()
+{
+    return u"不是普通文件"_s;
+}
+QString tooLarge()
+{
+    return u"文件大于%1 MB"_s.arg(UserFileSizeCap / (1024 * 1024));
+}
 
 UserFileRead failed(const QString &reason)
 {
@@ -47,7 +53,7 @@ UserFileStamp StampOfUserFile(const QString &path)
         s.modified = info.lastModified();
         s.size = info.size();
 #ifdef Q_OS_UNIX
-        struct stat st {};
+        struct stat st { };
         if (::stat(QFile::encodeName(path).constData(), &st) == 0)
             s.inode = quint64(st.st_ino);
 #endif
@@ -76,7 +82,7 @@ UserFileRead ReadUserFile(const QString &path)
             return failed(u"没有读取权限"_s);
         return failed(QString::fromLocal8Bit(std::strerror(e)));
     }
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return failed(notRegular());

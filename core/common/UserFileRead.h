@@ -13,8 +13,8 @@ constexpr qint64 UserFileSizeCap = qint64(64) * 1024 * 1024; // bytes
 struct UserFileRead {
     enum Status { Missing, Ok, Failed };
     Status status = Missing;
-    QByteArray bytes;  // Ok: the whole file
-    QString reason;    // Failed: why, in the program's words (without the file name)
+    QByteArray bytes;   // Ok: the whole file
+    QString reason;     // Failed: why, in the program's words (without the file name)
     QDateTime modified; // Ok: of the file read
     qint64 size = -1;   // Ok: bytes read
 };

@@ -42,8 +42,7 @@ const QString notHidden = u"(hide IS NULL OR hide = '')"_s;
 
 FormulaDatabase::FormulaDatabase()
     : m_connection(u"pluvenor-formula-db-%1"_s.arg(connectionCounter.fetchAndAddRelaxed(1)))
-{
-}
+{ }
 
 FormulaDatabase::~FormulaDatabase()
 {
@@ -56,9 +55,8 @@ void FormulaDatabase::open(const QString &path)
 {
     m_autoCities.clear();
     close();
-    QSqlDatabase db = QSqlDatabase::contains(m_connection)
-        ? QSqlDatabase::database(m_connection, false)
-        : QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connection);
+    QSqlDatabase db = QSqlDatabase::contains(m_connection) ? QSqlDatabase::database(m_connection, false)
+                                                           : QSqlDatabase::addDatabase(u"QSQLITE"_s, m_connection);
     db.setDatabaseName(path);
     // Read-only: the program never writes its database, and an existing file is required
     // (SQLite would otherwise create an empty one in its place).
@@ -129,9 +127,8 @@ QStringList FormulaDatabase::provinces()
 
 QList<QPair<QString, QString>> FormulaDatabase::citiesOfProvince(const QString &province)
 {
-    QSqlQuery q = run(m_connection,
-                      u"SELECT DISTINCT city, id FROM storm WHERE province = ? AND "_s + notHidden,
-                      {province});
+    QSqlQuery q
+        = run(m_connection, u"SELECT DISTINCT city, id FROM storm WHERE province = ? AND "_s + notHidden, {province});
     QList<QPair<QString, QString>> result;
     while (q.next())
         result.append({q.value(0).toString(), q.value(1).toString()});
@@ -141,8 +138,7 @@ QList<QPair<QString, QString>> FormulaDatabase::citiesOfProvince(const QString &
 QList<StormRow> FormulaDatabase::formulasOfCity(const QString &province, const QString &city)
 {
     QSqlQuery q = run(m_connection,
-                      u"SELECT * FROM storm WHERE city = ? AND province = ? AND "_s + notHidden
-                          + u" ORDER BY prior"_s,
+                      u"SELECT * FROM storm WHERE city = ? AND province = ? AND "_s + notHidden + u" ORDER BY prior"_s,
                       {city, province});
     QList<StormRow> result;
     while (q.next()) {
@@ -193,9 +189,9 @@ std::optional<AutoCityRow> FormulaDatabase::queryAutoCity(const QString &provinc
 
 std::optional<SubstormRow> FormulaDatabase::tabulatedIntensity(int autocityid, int repeatyear, int stormtime)
 {
-    QSqlQuery q = run(m_connection,
-                      u"SELECT * FROM substorm WHERE autocityid = ? AND repeatyear = ? AND stormtime = ?"_s,
-                      {autocityid, repeatyear, stormtime});
+    QSqlQuery q
+        = run(m_connection, u"SELECT * FROM substorm WHERE autocityid = ? AND repeatyear = ? AND stormtime = ?"_s,
+              {autocityid, repeatyear, stormtime});
     if (!q.next())
         return std::nullopt;
     SubstormRow r;
@@ -241,8 +237,7 @@ std::optional<PipeRow> FormulaDatabase::pipeRow(const QString &name)
 
 std::optional<RiserRow> FormulaDatabase::riserRow(const QString &pipeClass, double minFlow)
 {
-    QSqlQuery q = run(m_connection,
-                      u"SELECT * FROM Table_G WHERE pipename = ? AND flow >= ? ORDER BY flow"_s,
+    QSqlQuery q = run(m_connection, u"SELECT * FROM Table_G WHERE pipename = ? AND flow >= ? ORDER BY flow"_s,
                       {pipeClass, minFlow});
     if (!q.next())
         return std::nullopt;

@@ -22,8 +22,8 @@ struct AutoCityRow {
 };
 
 struct SubstormRow {
-    int type = 0;       // unit bits 0x30 as in the formula type code
-    double storm = 0;   // intensity in that unit
+    int type = 0;     // unit bits 0x30 as in the formula type code
+    double storm = 0; // intensity in that unit
 };
 
 struct PipeRow {
@@ -53,10 +53,10 @@ public:
     bool isOpen() const;
     void close();
 
-    QStringList options();               // column `value`, stored order
-    QString formulaCount();              // count(*) of storm, as text
-    QStringList provinces();             // distinct provinces of rows in use
-    QList<QPair<QString, QString>> citiesOfProvince(const QString &province); // (city, id)
+    QStringList options();                                                        // column `value`, stored order
+    QString formulaCount();                                                       // count(*) of storm, as text
+    QStringList provinces();                                                      // distinct provinces of rows in use
+    QList<QPair<QString, QString>> citiesOfProvince(const QString &province);     // (city, id)
     QList<StormRow> formulasOfCity(const QString &province, const QString &city); // by prior
     std::optional<AutoCityRow> autoCity(const QString &province, const QString &city);
     std::optional<SubstormRow> tabulatedIntensity(int autocityid, int repeatyear, int stormtime);

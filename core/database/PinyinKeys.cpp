@@ -60,8 +60,7 @@ public:
 
 private:
     // Data lines are "XX letters"; comments begin with "#".
-    template <typename Handle>
-    static void forEachLine(const QString &resource, Handle handle)
+    template <typename Handle> static void forEachLine(const QString &resource, Handle handle)
     {
         QFile file(resource);
         if (!file.open(QIODevice::ReadOnly))
@@ -132,8 +131,7 @@ QByteArray gbkBytesOf(const QString &name)
     bytes.clear();
     const QStringView text(name);
     for (qsizetype i = 0; i < text.size();) {
-        const qsizetype len =
-            text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+        const qsizetype len = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
         bool charOk = true;
         const QByteArray one = toGbk(text.mid(i, len).toString(), &charOk);
         if (charOk)

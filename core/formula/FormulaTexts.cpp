@@ -6,10 +6,16 @@ namespace pluvenor {
 
 namespace {
 
-bool IsAsciiDigit(QChar ch) { return ch >= u'0' && ch <= u'9'; }
+bool IsAsciiDigit(QChar ch)
+{
+    return ch >= u'0' && ch <= u'9';
+}
 
 // Coefficient tests ignore surrounding blanks; the texts themselves are used as stored.
-bool Is(const QString &coefficient, QStringView value) { return coefficient.trimmed() == value; }
+bool Is(const QString &coefficient, QStringView value)
+{
+    return coefficient.trimmed() == value;
+}
 
 // A "(" right after a digit is a product the evaluator would not see: 9.58(1+…) → 9.58*(1+…).
 void InsertProductBeforeBracketAfterDigit(QString &text)
@@ -135,10 +141,10 @@ FormulaPanelTexts BuildFormulaTexts(TFormulaObject &formula)
     }
 
     const int unitField = type & Bits::UnitMask;
-    const QString unit = unitField == Bits::UnitMmH     ? u"(mm/h)"_s
-                         : unitField == Bits::UnitMmMin ? u"(mm/min)"_s
-                         : unitField == Bits::UnitLsha  ? u"(L/s.ha)"_s
-                                                        : QString();
+    const QString unit = unitField == Bits::UnitMmH ? u"(mm/h)"_s
+        : unitField == Bits::UnitMmMin              ? u"(mm/min)"_s
+        : unitField == Bits::UnitLsha               ? u"(L/s.ha)"_s
+                                                    : QString();
     display += u' ' + unit;
 
     panel.left = prefix;

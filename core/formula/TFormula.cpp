@@ -39,7 +39,12 @@ const QHash<QString, double> &ConstValue()
 bool IsOperatorChar(QChar ch)
 {
     switch (ch.unicode()) {
-    case u'*': case u'+': case u'-': case u'/': case u'^': case u'g':
+    case u'*':
+    case u'+':
+    case u'-':
+    case u'/':
+    case u'^':
+    case u'g':
         return true;
     default:
         return false;
@@ -49,18 +54,24 @@ bool IsOperatorChar(QChar ch)
 int Precedence(QChar ch)
 {
     switch (ch.unicode()) {
-    case u'+': case u'-':
+    case u'+':
+    case u'-':
         return 1;
-    case u'*': case u'/':
+    case u'*':
+    case u'/':
         return 2;
-    case u'^': case u'g':
+    case u'^':
+    case u'g':
         return 3;
     default: // "(" and anything else
         return 0;
     }
 }
 
-bool IsAsciiDigit(QChar ch) { return ch >= u'0' && ch <= u'9'; }
+bool IsAsciiDigit(QChar ch)
+{
+    return ch >= u'0' && ch <= u'9';
+}
 
 // Operators and brackets split the text; everything else, except blanks, builds operands.
 QStringList ToPostfix(const QString &text)
@@ -245,13 +256,26 @@ double ApplyOperator(QChar op, double a, double b)
 {
     double result = 0;
     switch (op.unicode()) {
-    case u'+': result = a + b; break;
-    case u'-': result = a - b; break;
-    case u'*': result = a * b; break;
-    case u'/': result = b == 0 ? 0.0 : a / b; break; // a zero divisor gives 0, by design
-    case u'^': result = Power(a, b); break;
-    case u'g': result = Logarithm(a, b); break;
-    default: throw Error(kInvalidExpression);
+    case u'+':
+        result = a + b;
+        break;
+    case u'-':
+        result = a - b;
+        break;
+    case u'*':
+        result = a * b;
+        break;
+    case u'/':
+        result = b == 0 ? 0.0 : a / b;
+        break; // a zero divisor gives 0, by design
+    case u'^':
+        result = Power(a, b);
+        break;
+    case u'g':
+        result = Logarithm(a, b);
+        break;
+    default:
+        throw Error(kInvalidExpression);
     }
     if (std::isnan(result))
         throw Error(kInvalidOperation);

@@ -20,7 +20,10 @@ namespace {
 // checks its result with finite() before it is stored.
 constexpr double kFailed = std::numeric_limits<double>::quiet_NaN();
 
-bool finite(double x) { return std::isfinite(x); }
+bool finite(double x)
+{
+    return std::isfinite(x);
+}
 
 // x^y by the rule of the published figures: a whole exponent is repeated multiplication
 // (by squaring, so x² is exactly x·x); otherwise 0^y = 0 and a negative base fails.
@@ -86,8 +89,8 @@ void ConvertFlowUnits(double &qLps, double &qM3s, double &qM3h)
 
 // Manning, circular section partly full: the wetted arc spans the central angle 2α with
 // cos α = 1 − 2·fill; A = d²(2α − sin 2α)/8, P = d·α.
-bool PipeFlowAtFill(double D, double fill, double slopePermille, double n,
-                    double &A, double &P, double &R, double &v, double &Q)
+bool PipeFlowAtFill(double D, double fill, double slopePermille, double n, double &A, double &P, double &R, double &v,
+                    double &Q)
 {
     const double d = D / 1000;
     double area, perimeter;
@@ -128,9 +131,8 @@ namespace {
 // χ = b + 2·√((m² + 1)·h·h), v = R^(2/3)·√I / n, with √I and m² + 1 computed by the
 // caller (they do not change with the depth). One compiled body serves the formula, the
 // reference walk and the fast search, so that all of them see bit-identical capacities.
-PLUVENOR_NOINLINE bool ditchAtDepth(double b, double h, double n, double m, double rootI,
-                                    double mSquaredPlus1, double &A, double &chi, double &R,
-                                    double &v, double &Q)
+PLUVENOR_NOINLINE bool ditchAtDepth(double b, double h, double n, double m, double rootI, double mSquaredPlus1,
+                                    double &A, double &chi, double &R, double &v, double &Q)
 {
     const double area = (b + m * h) * h;
     if (!finite(area))
@@ -157,19 +159,25 @@ PLUVENOR_NOINLINE bool ditchAtDepth(double b, double h, double n, double m, doub
 
 // A failed √I or m² is a NaN or an infinity that fails the step using it, as if the
 // power had been taken there.
-double rootOf(double I) { return power(I, 0.5); }
-double squarePlus1(double m) { return power(m, 2) + 1; }
+double rootOf(double I)
+{
+    return power(I, 0.5);
+}
+double squarePlus1(double m)
+{
+    return power(m, 2) + 1;
+}
 
 } // namespace
 
-bool DitchFlowAtDepth(double b, double h, double n, double I, double m,
-                      double &A, double &chi, double &R, double &v, double &Q)
+bool DitchFlowAtDepth(double b, double h, double n, double I, double m, double &A, double &chi, double &R, double &v,
+                      double &Q)
 {
     return ditchAtDepth(b, h, n, m, rootOf(I), squarePlus1(m), A, chi, R, v, Q);
 }
 
-bool DitchDepthForFlowReference(double targetLps, double b, double n, double I, double m,
-                                double &h, double &v, double &QLps)
+bool DitchDepthForFlowReference(double targetLps, double b, double n, double I, double m, double &h, double &v,
+                                double &QLps)
 {
     double lps = targetLps, target = 0, m3h = 0;
     ConvertFlowUnits(lps, target, m3h);
@@ -208,8 +216,7 @@ bool searchable(double target, double b, double n, double I, double m)
 {
     constexpr double lo = 1e-30, hi = 1e30;
     const auto inRange = [](double x) { return x >= lo && x <= hi; };
-    return finite(target) && target > 0 && inRange(b) && inRange(n) && inRange(I)
-        && (m == 0 || inRange(m));
+    return finite(target) && target > 0 && inRange(b) && inRange(n) && inRange(I) && (m == 0 || inRange(m));
 }
 
 // Continuous depth of the target flow, the start of the grid search: Newton's method on
@@ -231,8 +238,7 @@ double estimateDepth(double target, double b, double n, double I, double m)
         const double area = (b + m * depth) * depth;
         const double perimeter = b + wall * depth;
         const double g = 5.0 / 3.0 * std::log(area) - 2.0 / 3.0 * std::log(perimeter) - lnFlow;
-        const double slope = 5.0 / 3.0 * (b + 2 * m * depth) / (b + m * depth)
-            - 2.0 / 3.0 * wall * depth / perimeter;
+        const double slope = 5.0 / 3.0 * (b + 2 * m * depth) / (b + m * depth) - 2.0 / 3.0 * wall * depth / perimeter;
         const double step = g / slope;
         if (!finite(step))
             break;
@@ -245,8 +251,7 @@ double estimateDepth(double target, double b, double n, double I, double m)
 
 } // namespace
 
-bool DitchDepthForFlow(double targetLps, double b, double n, double I, double m,
-                       double &h, double &v, double &QLps)
+bool DitchDepthForFlow(double targetLps, double b, double n, double I, double m, double &h, double &v, double &QLps)
 {
     double lps = targetLps, target = 0, m3h = 0;
     ConvertFlowUnits(lps, target, m3h);
@@ -270,9 +275,7 @@ bool DitchDepthForFlow(double targetLps, double b, double n, double I, double m,
     // from the estimate (rounded up: the first grid depth at or above it is the likely
     // answer); lo = 0 stands for "before the first step".
     const double estimate = std::ceil(estimateDepth(target, b, n, I, m) / kDepthStep);
-    const int start = finite(estimate)
-        ? int(std::clamp(estimate, 1.0, double(kMaxDepthSteps)))
-        : 1;
+    const int start = finite(estimate) ? int(std::clamp(estimate, 1.0, double(kMaxDepthSteps))) : 1;
     int lo, hi;
     double hiFlow = 0, hiVelocity = 0;
     if (reaches(start)) {

@@ -71,8 +71,7 @@ double MaxVelocity(const TPipeMaterial &material)
 
 PipeCatalogue::PipeCatalogue(FormulaDatabase &database, QString userPipeFile)
     : m_database(database), m_userPipeFile(std::move(userPipeFile))
-{
-}
+{ }
 
 void PipeCatalogue::setUserPipeFile(const QString &path)
 {
@@ -174,47 +173,45 @@ QStringList PipeCatalogue::ListPipeMaterials() const
     return names;
 }
 
-bool PipeCatalogue::FindMinPipeDiameter(const QString &name, bool byInner, double targetM3s,
-                                        double fill, double slopePermille, double &nominalD,
-                                        double &usedD, QString &prefix, double &v,
-                                        double &Q) const noexcept
+bool PipeCatalogue::FindMinPipeDiameter(const QString &name, bool byInner, double targetM3s, double fill,
+                                        double slopePermille, double &nominalD, double &usedD, QString &prefix,
+                                        double &v, double &Q) const noexcept
 {
     try {
-        return pluvenor::FindMinPipeDiameter(LoadPipeMaterial(name), byInner, targetM3s, fill,
-                                             slopePermille, nominalD, usedD, prefix, v, Q);
+        return pluvenor::FindMinPipeDiameter(LoadPipeMaterial(name), byInner, targetM3s, fill, slopePermille, nominalD,
+                                             usedD, prefix, v, Q);
     } catch (...) {
         return false;
     }
 }
 
-bool PipeCatalogue::PipeCapacityOfDiameter(const QString &name, bool byInner, double nominalD,
-                                           double fill, double slopePermille, double &usedD,
-                                           QString &prefix, double &v, double &Q) const noexcept
+bool PipeCatalogue::PipeCapacityOfDiameter(const QString &name, bool byInner, double nominalD, double fill,
+                                           double slopePermille, double &usedD, QString &prefix, double &v,
+                                           double &Q) const noexcept
 {
     try {
-        return pluvenor::PipeCapacityOfDiameter(LoadPipeMaterial(name), byInner, nominalD, fill,
-                                                slopePermille, usedD, prefix, v, Q);
+        return pluvenor::PipeCapacityOfDiameter(LoadPipeMaterial(name), byInner, nominalD, fill, slopePermille, usedD,
+                                                prefix, v, Q);
     } catch (...) {
         return false;
     }
 }
 
-bool PipeCatalogue::FindMinPipeSlope(const QString &name, bool byInner, double nominalD,
-                                     double targetM3s, double fill, double &slopePermille,
-                                     double &usedD, QString &prefix, double &v,
+bool PipeCatalogue::FindMinPipeSlope(const QString &name, bool byInner, double nominalD, double targetM3s, double fill,
+                                     double &slopePermille, double &usedD, QString &prefix, double &v,
                                      double &Q) const noexcept
 {
     try {
-        return pluvenor::FindMinPipeSlope(LoadPipeMaterial(name), byInner, nominalD, targetM3s,
-                                          fill, slopePermille, usedD, prefix, v, Q);
+        return pluvenor::FindMinPipeSlope(LoadPipeMaterial(name), byInner, nominalD, targetM3s, fill, slopePermille,
+                                          usedD, prefix, v, Q);
     } catch (...) {
         return false;
     }
 }
 
-bool FindMinPipeDiameter(const TPipeMaterial &material, bool byInner, double targetM3s,
-                         double fill, double slopePermille, double &nominalD, double &usedD,
-                         QString &prefix, double &v, double &Q) noexcept
+bool FindMinPipeDiameter(const TPipeMaterial &material, bool byInner, double targetM3s, double fill,
+                         double slopePermille, double &nominalD, double &usedD, QString &prefix, double &v,
+                         double &Q) noexcept
 {
     try {
         prefix = material.prefix;
@@ -243,9 +240,8 @@ bool FindMinPipeDiameter(const TPipeMaterial &material, bool byInner, double tar
     }
 }
 
-bool PipeCapacityOfDiameter(const TPipeMaterial &material, bool byInner, double nominalD,
-                            double fill, double slopePermille, double &usedD, QString &prefix,
-                            double &v, double &Q) noexcept
+bool PipeCapacityOfDiameter(const TPipeMaterial &material, bool byInner, double nominalD, double fill,
+                            double slopePermille, double &usedD, QString &prefix, double &v, double &Q) noexcept
 {
     try {
         prefix = material.prefix;
@@ -255,8 +251,7 @@ bool PipeCapacityOfDiameter(const TPipeMaterial &material, bool byInner, double 
                 return false;
             if (*nominal != nominalD)
                 continue;
-            const std::optional<double> used =
-                byInner ? entryNumber(material.innerDiameters, i) : nominal;
+            const std::optional<double> used = byInner ? entryNumber(material.innerDiameters, i) : nominal;
             if (!used)
                 return false;
             usedD = *used;
@@ -268,9 +263,8 @@ bool PipeCapacityOfDiameter(const TPipeMaterial &material, bool byInner, double 
     }
 }
 
-bool FindMinPipeSlope(const TPipeMaterial &material, bool byInner, double nominalD,
-                      double targetM3s, double fill, double &slopePermille, double &usedD,
-                      QString &prefix, double &v, double &Q) noexcept
+bool FindMinPipeSlope(const TPipeMaterial &material, bool byInner, double nominalD, double targetM3s, double fill,
+                      double &slopePermille, double &usedD, QString &prefix, double &v, double &Q) noexcept
 {
     try {
         prefix = material.prefix;
@@ -284,8 +278,7 @@ bool FindMinPipeSlope(const TPipeMaterial &material, bool byInner, double nomina
                 break;
             }
         }
-        const std::optional<double> used =
-            entryNumber(byInner ? material.innerDiameters : material.diameters, chosen);
+        const std::optional<double> used = entryNumber(byInner ? material.innerDiameters : material.diameters, chosen);
         if (!used)
             return false;
         usedD = *used;

@@ -14,7 +14,10 @@ class FormulaDatabase;
 
 // File name of the user's own pipe materials, in the program folder; written by the pipe
 // catalogue editor, one INI section per material.
-inline QString UserPipeFileName() { return QStringLiteral("自定义管道.ini"); }
+inline QString UserPipeFileName()
+{
+    return QStringLiteral("自定义管道.ini");
+}
 
 // One pipe material: nominal diameters and calculation inner diameters (mm, as the texts
 // stored, same count, smallest first), the prefix shown before a diameter ("dn", "DN"),
@@ -35,7 +38,10 @@ struct TPipeMaterial {
 };
 
 // Name of the metal flag: column of the table `pipe` and key of a user section.
-inline QString MetalKey() { return QStringLiteral("Metal"); }
+inline QString MetalKey()
+{
+    return QStringLiteral("Metal");
+}
 
 // The flag a material has when its data do not say: 钢管 and 铸铁管 are metal pipes, any
 // other class (塑料管, an empty or unknown one) is not. Pipe files written before the flag
@@ -74,15 +80,12 @@ public:
 
     // The catalogue searches below on the material of that name; a database or file error
     // is a false result, they never throw.
-    bool FindMinPipeDiameter(const QString &name, bool byInner, double targetM3s, double fill,
-                             double slopePermille, double &nominalD, double &usedD,
-                             QString &prefix, double &v, double &Q) const noexcept;
-    bool PipeCapacityOfDiameter(const QString &name, bool byInner, double nominalD, double fill,
-                                double slopePermille, double &usedD, QString &prefix,
-                                double &v, double &Q) const noexcept;
-    bool FindMinPipeSlope(const QString &name, bool byInner, double nominalD, double targetM3s,
-                          double fill, double &slopePermille, double &usedD, QString &prefix,
-                          double &v, double &Q) const noexcept;
+    bool FindMinPipeDiameter(const QString &name, bool byInner, double targetM3s, double fill, double slopePermille,
+                             double &nominalD, double &usedD, QString &prefix, double &v, double &Q) const noexcept;
+    bool PipeCapacityOfDiameter(const QString &name, bool byInner, double nominalD, double fill, double slopePermille,
+                                double &usedD, QString &prefix, double &v, double &Q) const noexcept;
+    bool FindMinPipeSlope(const QString &name, bool byInner, double nominalD, double targetM3s, double fill,
+                          double &slopePermille, double &usedD, QString &prefix, double &v, double &Q) const noexcept;
 
 private:
     // The user file's sections: every header in file order, and the first section of each
@@ -110,22 +113,20 @@ private:
 
 // The first entry, in stored order, whose capacity at the fill ratio and slope reaches the
 // target. None: false, with the last (largest) entry in the outputs.
-bool FindMinPipeDiameter(const TPipeMaterial &material, bool byInner, double targetM3s,
-                         double fill, double slopePermille, double &nominalD, double &usedD,
-                         QString &prefix, double &v, double &Q) noexcept;
+bool FindMinPipeDiameter(const TPipeMaterial &material, bool byInner, double targetM3s, double fill,
+                         double slopePermille, double &nominalD, double &usedD, QString &prefix, double &v,
+                         double &Q) noexcept;
 
 // The capacity of the entry whose nominal diameter equals nominalD; false when there is
 // no such entry.
-bool PipeCapacityOfDiameter(const TPipeMaterial &material, bool byInner, double nominalD,
-                            double fill, double slopePermille, double &usedD, QString &prefix,
-                            double &v, double &Q) noexcept;
+bool PipeCapacityOfDiameter(const TPipeMaterial &material, bool byInner, double nominalD, double fill,
+                            double slopePermille, double &usedD, QString &prefix, double &v, double &Q) noexcept;
 
 // The smallest whole slope from 2 ‰ up, in steps of 1 ‰, at which the entry of nominalD
 // (the last entry when none equals it) carries the target. False as soon as the velocity
 // passes MaxVelocity of the material, checked before the capacity.
 // After 10 000 steps without either: true, with slope 10 002 ‰ and the last capacity.
-bool FindMinPipeSlope(const TPipeMaterial &material, bool byInner, double nominalD,
-                      double targetM3s, double fill, double &slopePermille, double &usedD,
-                      QString &prefix, double &v, double &Q) noexcept;
+bool FindMinPipeSlope(const TPipeMaterial &material, bool byInner, double nominalD, double targetM3s, double fill,
+                      double &slopePermille, double &usedD, QString &prefix, double &v, double &Q) noexcept;
 
 } // namespace pluvenor

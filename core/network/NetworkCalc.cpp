@@ -66,8 +66,7 @@ class NetworkRun {
 public:
     NetworkRun(NetworkTable &table, NetworkDriver &driver, NetworkUserInterface &ui)
         : t(table), drv(driver), m_ui(ui), n(table.rowCount())
-    {
-    }
+    { }
 
     NetworkCalcResult run();
 
@@ -240,7 +239,8 @@ bool NetworkRun::calcRow(int r)
     // Own area 0 with an additional flow is a valid segment; nothing at all to carry is not.
     const double designLps = d.A_总雨水流量_ls + extraLps;
     if (!(designLps > 0))
-        throw Error(atSegment(segment(r), u"设计流量Q = %1(L/s)不大于0，请检查输入的数值"_s.arg(GeneralNumberText(designLps))));
+        throw Error(
+            atSegment(segment(r), u"设计流量Q = %1(L/s)不大于0，请检查输入的数值"_s.arg(GeneralNumberText(designLps))));
     set(r, ColDesignFlow, FormatFixed(designLps, 2));
 
     const double slope = input(r, ColSlope, 1, false);
@@ -257,8 +257,8 @@ bool NetworkRun::calcRow(int r)
         if (!d.A_是复算) {
             double extraM3s = 0, extraM3h = 0, lps = extraLps;
             ConvertFlowUnits(lps, extraM3s, extraM3h);
-            ok = FindMinPipeDiameter(pipe, d.A_按内径计算, d.A_总雨水流量_m3s + extraM3s, 1.0, slope,
-                                     nominal, used, prefix, v, Q);
+            ok = FindMinPipeDiameter(pipe, d.A_按内径计算, d.A_总雨水流量_m3s + extraM3s, 1.0, slope, nominal, used,
+                                     prefix, v, Q);
         } else {
             const QString diameterText = t.cell(r, ColDiameter).trimmed();
             if (diameterText.isEmpty()) {
@@ -294,8 +294,8 @@ bool NetworkRun::calcRow(int r)
         const double I = slope / 1000;
         if (!d.A_是复算) {
             double h = 0, QLps = 0;
-            if (!DitchDepthForFlow(d.A_总雨水流量_ls + extraLps, d.A_明沟宽_m, d.A_明沟粗糙系数, I, d.A_明沟边坡系数,
-                                   h, v, QLps)) {
+            if (!DitchDepthForFlow(d.A_总雨水流量_ls + extraLps, d.A_明沟宽_m, d.A_明沟粗糙系数, I, d.A_明沟边坡系数, h,
+                                   v, QLps)) {
                 stop(DitchTooDeepMessage(segment(r)));
                 return false;
             }

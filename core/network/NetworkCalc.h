@@ -62,8 +62,7 @@ enum class NetworkCalcResult {
 // caption "错误"; rows above keep their new results, the failing row what was written so
 // far, rows below their former texts. The totals and the table's listener are updated in
 // every case.
-NetworkCalcResult CalcDetailNetwork(NetworkTable &table, NetworkDriver &driver,
-                                    NetworkUserInterface &ui);
+NetworkCalcResult CalcDetailNetwork(NetworkTable &table, NetworkDriver &driver, NetworkUserInterface &ui);
 
 // The nominal diameter of a pipe cell that 复算 keeps: the text after the material's own
 // prefix ("Φ300", "DN.300"), a bare number, or, for a cell written under another prefix of
@@ -72,9 +71,9 @@ std::optional<double> NominalDiameterOfCell(const QString &text, const QString &
 
 // The stop messages of a row (segment number of the row in place of %1). Every other stop
 // at a row reads "出错：管段"1-2"：" followed by what is wrong.
-QString PipeDiameterMissingMessage(const QString &segment);   // 复算, pipe without diameter
-QString DitchDepthMissingMessage(const QString &segment);     // 复算, ditch without depth
-QString PipeOverflowMessage(const QString &segment);          // no diameter carries the flow
-QString DitchTooDeepMessage(const QString &segment);          // no depth up to 1000 m
+QString PipeDiameterMissingMessage(const QString &segment); // 复算, pipe without diameter
+QString DitchDepthMissingMessage(const QString &segment);   // 复算, ditch without depth
+QString PipeOverflowMessage(const QString &segment);        // no diameter carries the flow
+QString DitchTooDeepMessage(const QString &segment);        // no depth up to 1000 m
 
 } // namespace pluvenor

@@ -96,7 +96,8 @@ QString CheckNetworkIntensities(NetworkTable &table, NetworkDriver &driver, std:
         d.A_管道数量 = 1;
         const NetworkDriver::RunResult run = driver.runDriver();
         if (!run.computed)
-            return run.message.isEmpty() ? IntensityDisagreesMessage(segment) : u"管段\""_s + segment + u'"' + run.message;
+            return run.message.isEmpty() ? IntensityDisagreesMessage(segment)
+                                         : u"管段\""_s + segment + u'"' + run.message;
         // The cell holds q rounded to its own decimals: half a unit of its last place.
         const qsizetype dot = cellText.indexOf(u'.');
         const int decimals = dot < 0 ? 0 : int(cellText.size() - dot - 1);

@@ -171,7 +171,10 @@ NetworkFileContent ParseNetworkFileBytes(const QByteArray &bytes)
             fieldCount = fields.size();
             firstHeading = fields[0];
         } else if (fields.size() != fieldCount) {
-            content.error = damaged(u"“%1”一行有%2项，而“%3”一行有%4项"_s.arg(fields[0]).arg(fields.size()).arg(firstHeading).arg(fieldCount));
+            content.error = damaged(u"“%1”一行有%2项，而“%3”一行有%4项"_s.arg(fields[0])
+                                        .arg(fields.size())
+                                        .arg(firstHeading)
+                                        .arg(fieldCount));
             return content;
         }
         columns[size_t(column)] = fields;
@@ -240,8 +243,8 @@ NetworkFileContent ReadNetworkFile(const QString &path)
     const UserFileRead read = ReadUserFile(path);
     if (read.status != UserFileRead::Ok) {
         NetworkFileContent content;
-        content.error = u"出错：无法读取文件“%1”：%2"_s.arg(QDir::toNativeSeparators(path),
-                                                     read.status == UserFileRead::Missing ? u"文件不存在"_s : read.reason);
+        content.error = u"出错：无法读取文件“%1”：%2"_s.arg(
+            QDir::toNativeSeparators(path), read.status == UserFileRead::Missing ? u"文件不存在"_s : read.reason);
         return content;
     }
     return ParseNetworkFileBytes(read.bytes);

@@ -29,7 +29,7 @@ QByteArray WriteNetworkFileBytes(const NetworkTable &table);
 struct NetworkFileContent {
     std::vector<NetworkTable::Row> rows; // every column the file names; others empty
     std::vector<bool> namedColumns;      // per column: the file has a line for it
-    QString error; // empty when the content can be applied; else the text of the "错误" box
+    QString error;                       // empty when the content can be applied; else the text of the "错误" box
 };
 // Parses the whole file before anything is loaded: the title word, every column line of
 // the same field count, at least one data row, a line for every column (the additional

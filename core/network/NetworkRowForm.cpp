@@ -44,7 +44,8 @@ NetworkRowForm::NetworkRowForm(Mode mode, const NetworkRowDefaults &defaults, Pi
     materials = defaults.materials;
     calcByInner = defaults.calcByInner;
     materialIndex = defaults.materialIndex >= 0 && defaults.materialIndex < materials.size()
-        ? defaults.materialIndex : (materials.isEmpty() ? -1 : 0);
+        ? defaults.materialIndex
+        : (materials.isEmpty() ? -1 : 0);
     // Add and insert do not use the diameter list: a material that cannot be read only
     // leaves it empty here (modify reads it again and reports the failure).
     try {
@@ -56,16 +57,15 @@ NetworkRowForm::NetworkRowForm(Mode mode, const NetworkRowDefaults &defaults, Pi
     }
 }
 
-NetworkRowForm NetworkRowForm::ForInsert(const NetworkTable &table, int currentRow,
-                                         const NetworkRowDefaults &defaults, PipeMaterialLoader loader)
+NetworkRowForm NetworkRowForm::ForInsert(const NetworkTable &table, int currentRow, const NetworkRowDefaults &defaults,
+                                         PipeMaterialLoader loader)
 {
     const bool asAdd = currentRow < 1 || currentRow > table.rowCount() || table.IsNetworkEmpty();
     return NetworkRowForm(asAdd ? Mode::Add : Mode::Insert, defaults, std::move(loader));
 }
 
 std::optional<NetworkRowForm> NetworkRowForm::ForModify(const NetworkTable &table, int currentRow,
-                                                        const NetworkRowDefaults &defaults,
-                                                        PipeMaterialLoader loader)
+                                                        const NetworkRowDefaults &defaults, PipeMaterialLoader loader)
 {
     if (currentRow < 1 || currentRow > table.rowCount() || table.IsNetworkEmpty())
         return std::nullopt;
@@ -184,18 +184,30 @@ QString NetworkRowForm::slopeLabel() const
 QString NetworkRowForm::labelOf(RowField f)
 {
     switch (f) {
-    case RowField::PipeLength: return u"管段长度："_s;
-    case RowField::WaterArea: return u"汇水面积："_s;
-    case RowField::RepeatYear: return u"   重现期："_s;
-    case RowField::JingLiuXiShu: return u"径流系数："_s;
-    case RowField::Pipe: return u"管道材质："_s;
-    case RowField::Diameter: return u"管径："_s;
-    case RowField::GouShen: return u"有效水深："_s;
-    case RowField::GouKuan: return u"明沟底宽："_s;
-    case RowField::BianPoXiShu: return u"边坡系数："_s;
-    case RowField::GouCuCaoXiShu: return u"粗糙系数："_s;
-    case RowField::HengGuanPoDu: return u"管道坡度:"_s;
-    case RowField::ZhuanFlow: return u"附加流量："_s;
+    case RowField::PipeLength:
+        return u"管段长度："_s;
+    case RowField::WaterArea:
+        return u"汇水面积："_s;
+    case RowField::RepeatYear:
+        return u"   重现期："_s;
+    case RowField::JingLiuXiShu:
+        return u"径流系数："_s;
+    case RowField::Pipe:
+        return u"管道材质："_s;
+    case RowField::Diameter:
+        return u"管径："_s;
+    case RowField::GouShen:
+        return u"有效水深："_s;
+    case RowField::GouKuan:
+        return u"明沟底宽："_s;
+    case RowField::BianPoXiShu:
+        return u"边坡系数："_s;
+    case RowField::GouCuCaoXiShu:
+        return u"粗糙系数："_s;
+    case RowField::HengGuanPoDu:
+        return u"管道坡度:"_s;
+    case RowField::ZhuanFlow:
+        return u"附加流量："_s;
     }
     return QString();
 }
@@ -203,38 +215,57 @@ QString NetworkRowForm::labelOf(RowField f)
 QString NetworkRowForm::unitOf(RowField f)
 {
     switch (f) {
-    case RowField::RepeatYear: return u"年"_s;
+    case RowField::RepeatYear:
+        return u"年"_s;
     case RowField::GouShen:
-    case RowField::GouKuan: return u"m"_s;
-    case RowField::HengGuanPoDu: return u"‰(千分)"_s;
-    case RowField::ZhuanFlow: return u"L/s"_s;
-    default: return QString();
+    case RowField::GouKuan:
+        return u"m"_s;
+    case RowField::HengGuanPoDu:
+        return u"‰(千分)"_s;
+    case RowField::ZhuanFlow:
+        return u"L/s"_s;
+    default:
+        return QString();
     }
 }
 
 QString NetworkRowForm::placeholderOf(RowField f)
 {
     switch (f) {
-    case RowField::PipeLength: return u"请输入管道长度"_s;
-    case RowField::WaterArea: return u"请输入汇水面积"_s;
-    case RowField::RepeatYear: return u"请输入重现期"_s;
-    case RowField::JingLiuXiShu: return u"请输入径流系数"_s;
-    case RowField::GouShen: return u"请输入明沟深度"_s;
-    case RowField::GouKuan: return u"明沟底部的宽度"_s;
-    case RowField::BianPoXiShu: return u"边坡系数m=B/H"_s;
-    case RowField::GouCuCaoXiShu: return u"请输入粗糙系数"_s;
-    case RowField::HengGuanPoDu: return u"请输入管段坡度"_s;
-    case RowField::ZhuanFlow: return u"请输入附加流量"_s;
-    default: return QString();
+    case RowField::PipeLength:
+        return u"请输入管道长度"_s;
+    case RowField::WaterArea:
+        return u"请输入汇水面积"_s;
+    case RowField::RepeatYear:
+        return u"请输入重现期"_s;
+    case RowField::JingLiuXiShu:
+        return u"请输入径流系数"_s;
+    case RowField::GouShen:
+        return u"请输入明沟深度"_s;
+    case RowField::GouKuan:
+        return u"明沟底部的宽度"_s;
+    case RowField::BianPoXiShu:
+        return u"边坡系数m=B/H"_s;
+    case RowField::GouCuCaoXiShu:
+        return u"请输入粗糙系数"_s;
+    case RowField::HengGuanPoDu:
+        return u"请输入管段坡度"_s;
+    case RowField::ZhuanFlow:
+        return u"请输入附加流量"_s;
+    default:
+        return QString();
     }
 }
 
 QString NetworkRowForm::hintOf(RowField f)
 {
     switch (f) {
-    case RowField::GouShen: return u"有效水深，导出excel后可以加上超高作为沟深"_s;
-    case RowField::ZhuanFlow: return u"计算管段外的转输流量"_s;
-    default: return QString();
+    case RowField::GouShen:
+        return u"有效水深，导出excel后可以加上超高作为沟深"_s;
+    case RowField::ZhuanFlow:
+        return u"计算管段外的转输流量"_s;
+    default:
+        return QString();
     }
 }
 
@@ -343,8 +374,8 @@ NetworkRowForm::ActionResult NetworkRowForm::btn_AddClick(NetworkTable &table, i
 
     const int k = kind();
     if (k != 0) {
-        table.setCell(target, ColMaterial, DitchDescriptor(selectedMaterial(), text(RowField::GouCuCaoXiShu),
-                                                           text(RowField::BianPoXiShu)));
+        table.setCell(target, ColMaterial,
+                      DitchDescriptor(selectedMaterial(), text(RowField::GouCuCaoXiShu), text(RowField::BianPoXiShu)));
         table.setCell(target, ColDiameter, text(RowField::GouKuan));
         table.setCell(target, ColInnerOrSection, QString());
     } else {
@@ -399,7 +430,8 @@ void NetworkRowForm::FillFromRow(const NetworkTable &table, int row)
     else
         index = int(materials.indexOf(material));
     if (index < 0 && !materials.isEmpty())
-        index = m_defaults.materialIndex >= 0 && m_defaults.materialIndex < materials.size() ? m_defaults.materialIndex : 0;
+        index = m_defaults.materialIndex >= 0 && m_defaults.materialIndex < materials.size() ? m_defaults.materialIndex
+                                                                                             : 0;
     selectMaterial(index);
 
     const int k = kind();

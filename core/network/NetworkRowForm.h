@@ -31,13 +31,13 @@ constexpr int RowFieldCount = int(RowField::ZhuanFlow) + 1;
 // What the row dialog takes from the main window's mode-4 boxes (see
 // NetworkRowDefaultsOf in StormCalcModelNetworkDriver.h).
 struct NetworkRowDefaults {
-    QStringList materials;  // cbb_Pipe: pipe materials, then "矩形明沟", "梯形明沟"
-    int materialIndex = 0;  // the default material's index
-    QString slope;          // EditHengGuanPoDu
-    QString repeatYear;     // EditRepeatYear
-    QString ditchWidth;     // EditGouKuan
-    QString ditchRoughness; // EditGouCuCaoXiShu
-    bool calcByInner = true;// chk_CalcByInner
+    QStringList materials;   // cbb_Pipe: pipe materials, then "矩形明沟", "梯形明沟"
+    int materialIndex = 0;   // the default material's index
+    QString slope;           // EditHengGuanPoDu
+    QString repeatYear;      // EditRepeatYear
+    QString ditchWidth;      // EditGouKuan
+    QString ditchRoughness;  // EditGouCuCaoXiShu
+    bool calcByInner = true; // chk_CalcByInner
 };
 
 // Loads a pipe material by name (PipeCatalogue::LoadPipeMaterial); throws pluvenor::Error.
@@ -63,13 +63,12 @@ public:
 
     // mni_InsertRowClick: insert mode, or add mode when the table is empty or no data
     // row is current.
-    static NetworkRowForm ForInsert(const NetworkTable &table, int currentRow,
-                                    const NetworkRowDefaults &defaults, PipeMaterialLoader loader);
+    static NetworkRowForm ForInsert(const NetworkTable &table, int currentRow, const NetworkRowDefaults &defaults,
+                                    PipeMaterialLoader loader);
     // OpenModifyDialog: the fields filled from the current row; nothing when the table is
     // empty or no data row is current.
     static std::optional<NetworkRowForm> ForModify(const NetworkTable &table, int currentRow,
-                                                   const NetworkRowDefaults &defaults,
-                                                   PipeMaterialLoader loader);
+                                                   const NetworkRowDefaults &defaults, PipeMaterialLoader loader);
 
     Mode mode() const { return m_mode; }
     // Switches an existing dialog to another mode (an insert reusing a closed modify
@@ -81,8 +80,8 @@ public:
     // --- fields ---------------------------------------------------------------------
     QString &text(RowField f) { return m_texts[size_t(f)]; }
     const QString &text(RowField f) const { return m_texts[size_t(f)]; }
-    QString lengthUnit = QStringLiteral("m");  // "m" or "km"
-    QString areaUnit = QStringLiteral("m2");   // "ha" or "m2"
+    QString lengthUnit = QStringLiteral("m"); // "m" or "km"
+    QString areaUnit = QStringLiteral("m2");  // "ha" or "m2"
     QStringList materials;
     int materialIndex = -1;
     QStringList diameters;      // prefix + nominal diameter, catalogue order
@@ -111,7 +110,7 @@ public:
     // is laid out like an add.
     std::vector<RowField> rowsBelowMaterial() const;
     bool isShown(RowField f) const;
-    QString slopeLabel() const;  // "管道坡度:" or "明沟坡度"
+    QString slopeLabel() const;               // "管道坡度:" or "明沟坡度"
     static QString labelOf(RowField f);       // "管段长度：", …
     static QString unitOf(RowField f);        // "年", "m", "‰(千分)", "L/s"; empty if none
     static QString placeholderOf(RowField f); // text hint shown when the box is empty

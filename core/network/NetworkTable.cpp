@@ -11,10 +11,10 @@ namespace pluvenor {
 const QStringList &NetworkHeadings()
 {
     static const QStringList headings = {
-        u"管段编号"_s, u"管段长度m"_s, u"本段面积ha"_s, u"转输面积ha"_s, u"重现期Y"_s,
-        u"汇流时间min"_s, u"管内时间min"_s, u"暴雨强度L/s.ha"_s, u"径流系数"_s, u"平均径流系数"_s,
-        u"单位流量L/s.ha"_s, u"附加流量L/s"_s, u"设计流量L/s"_s, u"管(沟)材质"_s, u"管径|沟底宽(m)"_s,
-        u"内径mm|沟W×H(m)"_s, u"坡度‰"_s, u"流速m/s"_s, u"排水能力L/s"_s, u"管道坡降m"_s,
+        u"管段编号"_s,        u"管段长度m"_s,   u"本段面积ha"_s,     u"转输面积ha"_s,  u"重现期Y"_s,
+        u"汇流时间min"_s,     u"管内时间min"_s, u"暴雨强度L/s.ha"_s, u"径流系数"_s,    u"平均径流系数"_s,
+        u"单位流量L/s.ha"_s,  u"附加流量L/s"_s, u"设计流量L/s"_s,    u"管(沟)材质"_s,  u"管径|沟底宽(m)"_s,
+        u"内径mm|沟W×H(m)"_s, u"坡度‰"_s,       u"流速m/s"_s,        u"排水能力L/s"_s, u"管道坡降m"_s,
     };
     return headings;
 }
@@ -52,7 +52,7 @@ QString SegmentNumber(int row)
     return QString::number(row) + u'-' + QString::number(row + 1);
 }
 
-NetworkTable::NetworkTable() : m_rows(1) {}
+NetworkTable::NetworkTable() : m_rows(1) { }
 
 QString NetworkTable::cell(int row, int column) const
 {

@@ -12,26 +12,26 @@ namespace pluvenor {
 // P years, times min, intensities and unit flows L/s·ha, flows L/s, diameters mm, ditch
 // widths and depths m, slopes ‰, velocities m/s, falls m.
 enum NetworkColumn : int {
-    ColSegment = 0,        // "1-2": positional, rewritten by the renumbering
-    ColLength = 1,         // FormatFixed 2
-    ColArea = 2,           // own area, FormatFixed 4
-    ColTransferArea = 3,   // area of all rows above, FormatFixed 4
-    ColRepeatYear = 4,     // FormatFixed 1
-    ColConcTime = 5,       // concentration time, FormatFixed 3
-    ColFlowTime = 6,       // time in the segment, FormatFixed 3
-    ColIntensity = 7,      // FormatFixed 2
-    ColRunoff = 8,         // own runoff coefficient, FormatFixed 3
-    ColAvgRunoff = 9,      // area-weighted, FormatFixed 3
-    ColUnitFlow = 10,      // FormatFixed 2
-    ColExtraFlow = 11,     // additional flow of this segment only, FormatFixed 2
-    ColDesignFlow = 12,    // FormatFixed 2
-    ColMaterial = 13,      // pipe material name or ditch descriptor ("梯形明沟 n=0.013 m=2")
-    ColDiameter = 14,      // pipe: prefix + nominal ("dn300"); ditch: bottom width
-    ColInnerOrSection = 15,// pipe: diameter calculated with; ditch: "width×depth"
-    ColSlope = 16,         // FormatFixed 1
-    ColVelocity = 17,      // FormatFixed 2
-    ColCapacity = 18,      // FormatFixed 3
-    ColFall = 19,          // FormatFixed 3
+    ColSegment = 0,         // "1-2": positional, rewritten by the renumbering
+    ColLength = 1,          // FormatFixed 2
+    ColArea = 2,            // own area, FormatFixed 4
+    ColTransferArea = 3,    // area of all rows above, FormatFixed 4
+    ColRepeatYear = 4,      // FormatFixed 1
+    ColConcTime = 5,        // concentration time, FormatFixed 3
+    ColFlowTime = 6,        // time in the segment, FormatFixed 3
+    ColIntensity = 7,       // FormatFixed 2
+    ColRunoff = 8,          // own runoff coefficient, FormatFixed 3
+    ColAvgRunoff = 9,       // area-weighted, FormatFixed 3
+    ColUnitFlow = 10,       // FormatFixed 2
+    ColExtraFlow = 11,      // additional flow of this segment only, FormatFixed 2
+    ColDesignFlow = 12,     // FormatFixed 2
+    ColMaterial = 13,       // pipe material name or ditch descriptor ("梯形明沟 n=0.013 m=2")
+    ColDiameter = 14,       // pipe: prefix + nominal ("dn300"); ditch: bottom width
+    ColInnerOrSection = 15, // pipe: diameter calculated with; ditch: "width×depth"
+    ColSlope = 16,          // FormatFixed 1
+    ColVelocity = 17,       // FormatFixed 2
+    ColCapacity = 18,       // FormatFixed 3
+    ColFall = 19,           // FormatFixed 3
 };
 constexpr int NetworkColumnCount = 20;
 
@@ -137,10 +137,10 @@ public:
 
     // --- building blocks of the row dialog and the file reader (no listener call; the
     // operation that uses them calls notifyChanged when it is done) ------------------
-    int appendRow();                       // a blank row at the end; its index
-    void insertBlankRowBefore(int row);    // rows row…n move down with columns 1…19
+    int appendRow();                    // a blank row at the end; its index
+    void insertBlankRowBefore(int row); // rows row…n move down with columns 1…19
     void clearRow(int row);
-    void Renumber();                       // column 0 of every data row
+    void Renumber(); // column 0 of every data row
     // Replaces all data rows (at least one); column texts as given. The table counts as
     // never calculated.
     void setRows(std::vector<Row> rows);

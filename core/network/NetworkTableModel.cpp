@@ -6,8 +6,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace pluvenor {
 
-NetworkTableModel::NetworkTableModel(NetworkTable &table, QObject *parent)
-    : QAbstractTableModel(parent), m_table(table)
+NetworkTableModel::NetworkTableModel(NetworkTable &table, QObject *parent) : QAbstractTableModel(parent), m_table(table)
 {
     m_table.setChangeListener([this] {
         beginResetModel();

@@ -63,8 +63,8 @@ StormCalcModelNetworkDriver::RunResult StormCalcModelNetworkDriver::runDriver()
         result.message = driverError;
         return result;
     }
-    result.computed = std::isfinite(d.A_暴雨强度_LSha) && std::isfinite(d.A_总雨水流量_ls)
-        && std::isfinite(d.A_总雨水流量_m3s);
+    result.computed
+        = std::isfinite(d.A_暴雨强度_LSha) && std::isfinite(d.A_总雨水流量_ls) && std::isfinite(d.A_总雨水流量_m3s);
     if (result.computed) {
         result.basis.returnPeriod = d.A_重现期;
         result.basis.province = d.Province;

@@ -11,7 +11,7 @@ class StormCalcModel;
 // put back, so a caller outside mode 4 — the command line — gets the same results).
 class StormCalcModelNetworkDriver final : public NetworkDriver {
 public:
-    explicit StormCalcModelNetworkDriver(StormCalcModel &model) : m_model(model) {}
+    explicit StormCalcModelNetworkDriver(StormCalcModel &model) : m_model(model) { }
 
     TAllData &record() override;
     QString defaultSlopeText() const override;

@@ -22,8 +22,8 @@ QString fixed(double x, int decimals)
 const QString DitchToolModel::TooDeepText = u"有效水深大于1000m，取消计算"_s;
 const QString DitchToolModel::GradientCaption = u"水力坡降(m/m)："_s;
 const QString DitchToolModel::GradientHint = u"水力坡降为比值（m/m），不是‰：5‰输入0.005"_s;
-const QString DitchToolModel::GradientTooLargeText =
-    u"出错：[水力坡降]是比值（m/m），不能大于0.5；5‰应输入0.005，请检查！"_s;
+const QString DitchToolModel::GradientTooLargeText
+    = u"出错：[水力坡降]是比值（m/m），不能大于0.5；5‰应输入0.005，请检查！"_s;
 
 DitchToolModel::DitchToolModel(ToolUserInterface &ui) : m_ui(ui)
 {
@@ -50,8 +50,7 @@ void DitchToolModel::rb_ByShuiShenClick()
     flowEnabled = !byShuiShen;
 }
 
-bool DitchToolModel::ReadPositiveValue(ToolBox box, const QString &text, double &target,
-                                       const QString &label)
+bool DitchToolModel::ReadPositiveValue(ToolBox box, const QString &text, double &target, const QString &label)
 {
     // A text the key filter would not have let through (pasted, or given on the command
     // line) is refused like an unreadable one.
@@ -84,8 +83,7 @@ DitchToolModel::Outcome DitchToolModel::DoCalc()
         m_ui.showBalloon(ToolBox::edt_ShuiLiPoJiang, GradientTooLargeText);
         return Outcome::InvalidInput;
     }
-    if (shapeBox.currentIndex == 1
-        && !ReadPositiveValue(ToolBox::edt_BianPoXiShu, bianPoXiShu, m, u"[边坡系数]"_s))
+    if (shapeBox.currentIndex == 1 && !ReadPositiveValue(ToolBox::edt_BianPoXiShu, bianPoXiShu, m, u"[边坡系数]"_s))
         return Outcome::InvalidInput;
 
     if (byShuiShen) {
@@ -103,8 +101,7 @@ DitchToolModel::Outcome DitchToolModel::DoCalc()
         velocity = v;
         flowLps = f.lps;
         flowM3h = f.m3h;
-        result = u"流量：%1 L/s (%2 m3/h) 流速：%3 m/s"_s.arg(fixed(f.lps, 2), fixed(f.m3h, 2),
-                                                          fixed(v, 2));
+        result = u"流量：%1 L/s (%2 m3/h) 流速：%3 m/s"_s.arg(fixed(f.lps, 2), fixed(f.m3h, 2), fixed(v, 2));
         return Outcome::Done;
     }
 

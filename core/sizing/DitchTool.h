@@ -22,19 +22,19 @@ public:
     static const QString GradientTooLargeText;
     static constexpr double MaxGradient = 0.5;
 
-    ComboState shapeBox;                          // cbb_MingGouStyle: 矩形明沟, 梯形明沟
-    QString gouKuan = QStringLiteral("0.40");     // edt_GouKuan, bottom width b (m)
-    QString cuCaoXiShu = QStringLiteral("0.013"); // edt_CuCaoXiShu, roughness n
+    ComboState shapeBox;                             // cbb_MingGouStyle: 矩形明沟, 梯形明沟
+    QString gouKuan = QStringLiteral("0.40");        // edt_GouKuan, bottom width b (m)
+    QString cuCaoXiShu = QStringLiteral("0.013");    // edt_CuCaoXiShu, roughness n
     QString shuiLiPoJiang = QStringLiteral("0.005"); // edt_ShuiLiPoJiang, gradient I (ratio)
-    QString bianPoXiShu = QStringLiteral("2.00"); // edt_BianPoXiShu, side slope m
-    bool sideSlopeVisible = false;                // btn_BianPoXiShu, edt_BianPoXiShu
-    bool byShuiShen = true;                       // rb_ByShuiShen selected, else rb_ByLiuLiang
-    QString shuiShen = QStringLiteral("0.20");    // edt_ShuiShen, depth h (m)
-    QString liuLiang = QStringLiteral("10");      // edt_LiuLiang
-    int liuLiangUnit = 0;                         // cbb_LiuLiang
-    bool depthEnabled = true;                     // btn_ShuiShen, edt_ShuiShen, lbl_ShuiShen
-    bool flowEnabled = false;                     // btn_LiuLiang, edt_LiuLiang, cbb_LiuLiang
-    QString result;                               // lbl_Result
+    QString bianPoXiShu = QStringLiteral("2.00");    // edt_BianPoXiShu, side slope m
+    bool sideSlopeVisible = false;                   // btn_BianPoXiShu, edt_BianPoXiShu
+    bool byShuiShen = true;                          // rb_ByShuiShen selected, else rb_ByLiuLiang
+    QString shuiShen = QStringLiteral("0.20");       // edt_ShuiShen, depth h (m)
+    QString liuLiang = QStringLiteral("10");         // edt_LiuLiang
+    int liuLiangUnit = 0;                            // cbb_LiuLiang
+    bool depthEnabled = true;                        // btn_ShuiShen, edt_ShuiShen, lbl_ShuiShen
+    bool flowEnabled = false;                        // btn_LiuLiang, edt_LiuLiang, cbb_LiuLiang
+    QString result;                                  // lbl_Result
 
     // The window's creation: lays out the shape and calculates once with the defaults.
     void FormCreate();

@@ -54,8 +54,7 @@ const QStringList &PipeInfoModel::ColumnHeaders()
     return headers;
 }
 
-PipeInfoModel::PipeInfoModel(FormulaDatabase &database, PipeCatalogue &catalogue,
-                             ToolUserInterface &ui)
+PipeInfoModel::PipeInfoModel(FormulaDatabase &database, PipeCatalogue &catalogue, ToolUserInterface &ui)
     : m_database(database), m_catalogue(catalogue), m_ui(ui)
 {
     pipeBox.enabled = true;

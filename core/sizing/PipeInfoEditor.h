@@ -32,13 +32,13 @@ public:
     static const QString RoughnessCaption;     // "粗糙系数n：", the caption of edt_HW
     static const QStringList &ColumnHeaders(); // 管径, 计算内径(mm)
 
-    ComboState pipeBox;                  // cbb_Pipe, editable: an entry or a typed name
+    ComboState pipeBox;                    // cbb_Pipe, editable: an entry or a typed name
     QString prefix = QStringLiteral("dn"); // edt_Pre
-    int pipeTypeIndex = 0;               // cbb_PipeType
-    bool metal = false;                  // cbb_Metal: the velocity limit, 10 or 5 m/s
-    QString roughness;                   // edt_HW: CrudeRadio, the Manning n
-    QList<PipeInfoRow> rows;             // StringGrid1 below its header row
-    int currentRow = -1;                 // -1: no data row
+    int pipeTypeIndex = 0;                 // cbb_PipeType
+    bool metal = false;                    // cbb_Metal: the velocity limit, 10 or 5 m/s
+    QString roughness;                     // edt_HW: CrudeRadio, the Manning n
+    QList<PipeInfoRow> rows;               // StringGrid1 below its header row
+    int currentRow = -1;                   // -1: no data row
     int currentColumn = 0;
 
     // The first opening: the main window's material list without the ditches, the same

@@ -73,14 +73,12 @@ const QString PipeToolModel::SlopeTooSmallText = u"坡度太小，没有相应�
 const QString PipeToolModel::DiameterTooSmallText = u"管径太小，超出流速限制：金属管10m/s;非金属管5m/s"_s;
 const QString PipeToolModel::MessageCaption = u"出错"_s;
 
-PipeToolModel::PipeToolModel(PipeCatalogue &catalogue, ToolUserInterface &ui)
-    : m_catalogue(catalogue), m_ui(ui)
+PipeToolModel::PipeToolModel(PipeCatalogue &catalogue, ToolUserInterface &ui) : m_catalogue(catalogue), m_ui(ui)
 {
     diameterBox.enabled = false;
 }
 
-void PipeToolModel::open(const ComboState &mainPipeBox, const QString &mainSlopeText,
-                         double lastFlowLps)
+void PipeToolModel::open(const ComboState &mainPipeBox, const QString &mainSlopeText, double lastFlowLps)
 {
     pipeBox = MaterialItemsForTool(mainPipeBox);
     poDu = mainSlopeText;
@@ -114,8 +112,7 @@ void PipeToolModel::cbb_PipeChange()
     DoCalc();
 }
 
-bool PipeToolModel::ReadPositiveValue(ToolBox box, const QString &text, double &target,
-                                      const QString &label)
+bool PipeToolModel::ReadPositiveValue(ToolBox box, const QString &text, double &target, const QString &label)
 {
     // A text the key filter would not have let through (pasted, or given on the command
     // line) is refused like an unreadable one.
@@ -152,8 +149,8 @@ PipeToolModel::Outcome PipeToolModel::DoCalc()
             return Outcome::InvalidInput;
         double nominal = 0, used = 0, v = 0, Q = 0;
         QString pre;
-        if (!m_catalogue.FindMinPipeDiameter(material, calcByInner, target.m3s, 1.0, slopeValue,
-                                             nominal, used, pre, v, Q)) {
+        if (!m_catalogue.FindMinPipeDiameter(material, calcByInner, target.m3s, 1.0, slopeValue, nominal, used, pre, v,
+                                             Q)) {
             m_ui.showMessage(MessageKind::Error, MessageCaption, SlopeTooSmallText);
             return Outcome::SearchFailed;
         }
@@ -179,8 +176,7 @@ PipeToolModel::Outcome PipeToolModel::DoCalc()
     const double nominal = ExtractLeadingNumber(diameterBox.selectedText());
     double slopeFound = 0, used = 0, v = 0, Q = 0;
     QString pre;
-    if (!m_catalogue.FindMinPipeSlope(material, calcByInner, nominal, target.m3s, 1.0, slopeFound,
-                                      used, pre, v, Q)) {
+    if (!m_catalogue.FindMinPipeSlope(material, calcByInner, nominal, target.m3s, 1.0, slopeFound, used, pre, v, Q)) {
         m_ui.showMessage(MessageKind::Error, MessageCaption, DiameterTooSmallText);
         return Outcome::SearchFailed;
     }

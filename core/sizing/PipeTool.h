@@ -39,17 +39,17 @@ public:
     static const QString DesignResultText; // lbl_RealFlow until a calculation succeeds
     static const QString SlopeTooSmallText;
     static const QString DiameterTooSmallText;
-    static const QString MessageCaption;   // "出错"
+    static const QString MessageCaption; // "出错"
 
-    ComboState pipeBox;           // cbb_Pipe
+    ComboState pipeBox;                  // cbb_Pipe
     QString flow = QStringLiteral("10"); // edt_Flow
-    int flowUnit = 0;             // cbb_Flow
-    bool calcByInner = true;      // chk_CalcByInner
-    bool byPoDu = true;           // rb_ByPoDu selected, else rb_ByDiameter
+    int flowUnit = 0;                    // cbb_Flow
+    bool calcByInner = true;             // chk_CalcByInner
+    bool byPoDu = true;                  // rb_ByPoDu selected, else rb_ByDiameter
     QString poDu = QStringLiteral("10"); // edt_PoDu, ‰
-    ComboState diameterBox;       // cbb_Diameter
-    bool poDuEnabled = true;      // btn_PoDu, edt_PoDu
-    bool diameterEnabled = false; // btn_Diameter, cbb_Diameter
+    ComboState diameterBox;              // cbb_Diameter
+    bool poDuEnabled = true;             // btn_PoDu, edt_PoDu
+    bool diameterEnabled = false;        // btn_Diameter, cbb_Diameter
     QString realFlow = DesignResultText; // lbl_RealFlow
     // Balloon hints appear only while the window is shown (not during its opening
     // calculation).

@@ -28,7 +28,7 @@ public:
     virtual void showMessage(MessageKind kind, const QString &caption, const QString &text) = 0;
     // An invalid input: the hint at the box, which also gets the focus.
     virtual void showBalloon(ToolBox box, const QString &text) { (void)box, (void)text; }
-    virtual void hideBalloon() {}
+    virtual void hideBalloon() { }
     // A question with OK and Cancel; true only for OK.
     virtual bool confirm(const QString &caption, const QString &text)
     {

@@ -20,7 +20,8 @@ QByteArray DecodeUpdatePublicKey(const QString &text)
     if (hex.match(t).hasMatch())
         return QByteArray::fromHex(t.toLatin1());
     for (const auto encoding : {QByteArray::Base64Encoding, QByteArray::Base64UrlEncoding}) {
-        const auto decoded = QByteArray::fromBase64Encoding(t.toLatin1(), encoding | QByteArray::AbortOnBase64DecodingErrors);
+        const auto decoded
+            = QByteArray::fromBase64Encoding(t.toLatin1(), encoding | QByteArray::AbortOnBase64DecodingErrors);
         if (decoded && decoded.decoded.size() == crypto_sign_PUBLICKEYBYTES)
             return decoded.decoded;
     }
@@ -35,7 +36,8 @@ QByteArray UpdatePublicKey(const QString &optionsIniPath)
     if (optionsIniPath.isEmpty())
         return QByteArray();
     try {
-        return DecodeUpdatePublicKey(IniFile::read(optionsIniPath).readString(ServerAddressSection(), UpdatePublicKeyKey()));
+        return DecodeUpdatePublicKey(
+            IniFile::read(optionsIniPath).readString(ServerAddressSection(), UpdatePublicKeyKey()));
     } catch (const Error &) {
         return QByteArray();
     }

@@ -15,7 +15,10 @@ QByteArray DecodeUpdatePublicKey(const QString &text);
 // build without one takes "升级公钥" from the section OPTIONS of options.ini (an
 // administrator's own mirror, and the tests); nothing downloaded ever sets it.
 QByteArray UpdatePublicKey(const QString &optionsIniPath);
-inline QString UpdatePublicKeyKey() { return QStringLiteral("升级公钥"); }
+inline QString UpdatePublicKeyKey()
+{
+    return QStringLiteral("升级公钥");
+}
 
 // Whether `signature` (64 bytes) is the maker's signature of the whole file at `path`.
 bool VerifyPackageSignature(const QString &path, const QByteArray &signature, const QByteArray &publicKey);

@@ -7,9 +7,15 @@
 namespace pluvenor {
 
 // Path of the update check on the maker's web server.
-inline QString UpdateCheckPath() { return QStringLiteral("/zb_users/upload/pluvenor/update.php"); }
+inline QString UpdateCheckPath()
+{
+    return QStringLiteral("/zb_users/upload/pluvenor/update.php");
+}
 // User-Agent of both update requests.
-inline QByteArray UpdateUserAgent() { return QByteArrayLiteral("PluvenorUpdate"); }
+inline QByteArray UpdateUserAgent()
+{
+    return QByteArrayLiteral("PluvenorUpdate");
+}
 
 // The answer of the update check. The body (UTF-8) counts up to the first "@@@@" (the
 // server may append page markup); CR LF and "|" separate fields: the latest version, the
@@ -20,7 +26,7 @@ inline QByteArray UpdateUserAgent() { return QByteArrayLiteral("PluvenorUpdate")
 // A fragment is never sent to the server, and clients that know nothing of it download the
 // same address.
 struct UpdateAnswer {
-    QString version;       // field 1, trimmed
+    QString version; // field 1, trimmed
     double versionNumber = 0;
     QString packageAddress; // field 2, trimmed, fragment included
     QStringList notes;      // fields 3 onward, control characters removed

@@ -128,7 +128,8 @@ void UpdateHttp::check(QNetworkReply *reply)
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status >= 400) {
-        const QString reason = PlainServerText(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().left(80));
+        const QString reason
+            = PlainServerText(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().left(80));
         throw Error(u"服务器返回错误：HTTP %1 %2"_s.arg(status).arg(reason).trimmed());
     }
     if (reply->error() == QNetworkReply::OperationCanceledError && !m_cancelled)

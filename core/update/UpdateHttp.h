@@ -20,9 +20,9 @@ struct UpdateLimits {
     // still worth waiting for.
     int packageDeadlineBaseMs = 60000;
     qint64 slowestBytesPerSecond = 16 * 1024;
-    int silenceMs = 30000;                                 // no data for this long ends a transfer
-    qint64 unpackedBytes = qint64(1024) * 1024 * 1024;     // all files of a package, unpacked
-    qint64 unpackRatio = 100;                              // unpacked bytes per package byte
+    int silenceMs = 30000;                             // no data for this long ends a transfer
+    qint64 unpackedBytes = qint64(1024) * 1024 * 1024; // all files of a package, unpacked
+    qint64 unpackRatio = 100;                          // unpacked bytes per package byte
 };
 
 // The HTTP client of the update: GET with the User-Agent "PluvenorUpdate", redirects

@@ -20,7 +20,10 @@ namespace pluvenor {
 
 namespace {
 
-QString native(const QString &path) { return QDir::toNativeSeparators(path); }
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
 
 bool sameName(const QString &a, const QString &b)
 {
@@ -80,7 +83,10 @@ void removeEmptyFolders(const QString &root, const QString &relative)
     }
 }
 
-QString lockPath(const QString &root) { return root + UpdateLockName(); }
+QString lockPath(const QString &root)
+{
+    return root + UpdateLockName();
+}
 
 // The journal of an installation: every move in order, relative to the program folder.
 // Moves are renames, so each file is at the move's source or at its target; undoing a move
@@ -102,7 +108,9 @@ const QByteArray JournalHeader = "pluvenor-update-journal 1";
 QByteArray journalText(const Journal &j)
 {
     QByteArray text = JournalHeader + '\n';
-    text += j.state == Journal::Done ? "state\tdone\n" : j.state == Journal::RolledBack ? "state\trolledback\n" : "state\tinstall\n";
+    text += j.state == Journal::Done     ? "state\tdone\n"
+        : j.state == Journal::RolledBack ? "state\trolledback\n"
+                                         : "state\tinstall\n";
     for (const Move &m : j.moves)
         text += "move\t" + m.from.toUtf8() + '\t' + m.to.toUtf8() + '\n';
     for (const QString &f : j.createdFolders)
@@ -159,7 +167,7 @@ std::optional<Journal> parseJournal(const QByteArray &bytes)
 
 class Steps {
 public:
-    explicit Steps(InstallStepHook hook) : m_hook(std::move(hook)) {}
+    explicit Steps(InstallStepHook hook) : m_hook(std::move(hook)) { }
     void operator()()
     {
         if (m_hook)
@@ -181,7 +189,6 @@ void writeJournal(const QString &root, const Journal &j, Steps &step)
     if (!written || !file.commit())
         throw Error(u"无法写入升级日志“%1”：%2"_s.arg(native(root + UpdateJournalName()), file.errorString()));
 }
-
 
 // The last stage of an installation whose moves all succeeded; repeated after a kill.
 bool finish(const QString &root, const Journal &j, Steps &step)
@@ -283,8 +290,8 @@ UpdateRecovery RecoverInterruptedUpdate(const QString &programDir, const Install
     if (UpdateWorkFolderIsLink(programDir))
         return {UpdateRecovery::Failed, u"“update”或“update-backup”是一个链接，未做升级恢复"_s};
     // Copies of the journal that a kill left half-written (QSaveFile's "NAME.XXXXXX").
-    const QStringList journalCopies = QDir(root).entryList({UpdateJournalName() + u".??????"_s},
-                                                           QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList journalCopies
+        = QDir(root).entryList({UpdateJournalName() + u".??????"_s}, QDir::Files | QDir::Hidden | QDir::System);
     if (!exists(journalPath) && !exists(root + UpdateBackupFolderName()) && journalCopies.isEmpty()
         && !exists(lockPath(root)))
         return {};
@@ -299,8 +306,8 @@ UpdateRecovery RecoverInterruptedUpdate(const QString &programDir, const Install
 
     QFile file(journalPath);
     std::optional<Journal> journal;
-    if (QFileInfo(journalPath).isFile() && !QFileInfo(journalPath).isSymLink() && QFileInfo(journalPath).size() < (1 << 20)
-        && file.open(QIODevice::ReadOnly))
+    if (QFileInfo(journalPath).isFile() && !QFileInfo(journalPath).isSymLink()
+        && QFileInfo(journalPath).size() < (1 << 20) && file.open(QIODevice::ReadOnly))
         journal = parseJournal(file.readAll());
     file.close();
     if (!journal)
@@ -316,8 +323,8 @@ UpdateRecovery RecoverInterruptedUpdate(const QString &programDir, const Install
     return {UpdateRecovery::Failed, u"上次升级被中断，未能完全恢复原来的版本，下次启动时再试"_s};
 }
 
-QString InstallUnpackedUpdate(const QString &programDir, const QStringList &oldList,
-                              const QStringList &runningNames, const InstallStepHook &hook)
+QString InstallUnpackedUpdate(const QString &programDir, const QStringList &oldList, const QStringList &runningNames,
+                              const InstallStepHook &hook)
 {
     const QString root = QDir(programDir).absolutePath() + u'/';
     const QString updateDir = root + UpdateFolderName() + u'/';
@@ -392,7 +399,7 @@ QString InstallUnpackedUpdate(const QString &programDir, const QStringList &oldL
         step();
         if (!moveFile(root + m.from, root + m.to))
             undo(m.to.startsWith(UpdateBackupFolderName() + u'/') ? u"无法移动文件“%1”"_s.arg(native(root + m.from))
-                                                                   : u"无法安装文件“%1”"_s.arg(native(root + m.to)));
+                                                                  : u"无法安装文件“%1”"_s.arg(native(root + m.to)));
     }
     journal.state = Journal::Done;
     step();

@@ -32,8 +32,8 @@ using InstallStepHook = std::function<void(int step)>;
 // RecoverInterruptedUpdate at the next start. Refused when update/ or update-backup/ is a
 // link, or while another process installs. Returns the new program file (absolute), empty
 // when the new list names none.
-QString InstallUnpackedUpdate(const QString &programDir, const QStringList &oldList,
-                              const QStringList &runningNames, const InstallStepHook &hook = {});
+QString InstallUnpackedUpdate(const QString &programDir, const QStringList &oldList, const QStringList &runningNames,
+                              const InstallStepHook &hook = {});
 
 // What RecoverInterruptedUpdate found and did.
 struct UpdateRecovery {
@@ -54,8 +54,14 @@ UpdateRecovery RecoverInterruptedUpdate(const QString &programDir, const Install
 bool UpdateWorkFolderIsLink(const QString &programDir);
 
 // The backup folder inside the program folder (the journal's name: common/ProgramPaths.h).
-inline QString UpdateBackupFolderName() { return QStringLiteral("update-backup"); }
+inline QString UpdateBackupFolderName()
+{
+    return QStringLiteral("update-backup");
+}
 // Held while an installation or a recovery works on the program folder.
-inline QString UpdateLockName() { return QStringLiteral("update.lock"); }
+inline QString UpdateLockName()
+{
+    return QStringLiteral("update.lock");
+}
 
 } // namespace pluvenor

@@ -188,7 +188,8 @@ void UnpackUpdatePackage(const QString &zipPath, const QString &folder, qint64 m
         QDir().mkpath(QFileInfo(target).absolutePath());
         std::unique_ptr<zip_file_t, ZipFileCloser> in(zip_fopen_index(archive.get(), e.index, 0));
         if (!in)
-            throw Error(u"无法读取升级包中的文件“%1”：%2"_s.arg(e.path, QString::fromUtf8(zip_strerror(archive.get()))));
+            throw Error(
+                u"无法读取升级包中的文件“%1”：%2"_s.arg(e.path, QString::fromUtf8(zip_strerror(archive.get()))));
         QSaveFile out(target);
         if (!out.open(QIODevice::WriteOnly))
             throw Error(u"无法写入文件“%1”：%2"_s.arg(QDir::toNativeSeparators(target), out.errorString()));
@@ -208,8 +209,9 @@ void UnpackUpdatePackage(const QString &zipPath, const QString &folder, qint64 m
         if (!out.commit())
             throw Error(u"无法写入文件“%1”：%2"_s.arg(QDir::toNativeSeparators(target), out.errorString()));
         if (e.executable)
-            QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ExeOwner
-                                      | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+            QFile::setPermissions(target,
+                                  QFile::permissions(target) | QFileDevice::ExeOwner | QFileDevice::ExeGroup
+                                      | QFileDevice::ExeOther);
     }
 }
 

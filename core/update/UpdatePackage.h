@@ -29,9 +29,18 @@ QStringList ReadFileList(const QString &path);
 QStringList RunningVersionFileList();
 
 // The name of the package file and of the list inside it.
-inline QString UpdateFolderName() { return QStringLiteral("update"); }
-inline QString PackageFileName() { return QStringLiteral("update.zip"); }
-inline QString FileListName() { return QStringLiteral("update.ini"); }
+inline QString UpdateFolderName()
+{
+    return QStringLiteral("update");
+}
+inline QString PackageFileName()
+{
+    return QStringLiteral("update.zip");
+}
+inline QString FileListName()
+{
+    return QStringLiteral("update.ini");
+}
 
 // Checks every entry of the zip archive at `zipPath`, then unpacks it into `folder`
 // with its folder structure. Throws pluvenor::Error (nothing written) when the archive
@@ -39,8 +48,7 @@ inline QString FileListName() { return QStringLiteral("update.ini"); }
 // declares and by the bytes actually written: all files together at most
 // `maxUnpackedBytes`, and at most `maxRatio` times the archive's own size; files already
 // written then stay in `folder` for the caller to drop.
-void UnpackUpdatePackage(const QString &zipPath, const QString &folder, qint64 maxUnpackedBytes,
-                         qint64 maxRatio);
+void UnpackUpdatePackage(const QString &zipPath, const QString &folder, qint64 maxUnpackedBytes, qint64 maxRatio);
 
 // Files of the program folder that belong to the user or to the update itself: a package
 // whose list names one of them (in any folder, any letter case), or anything under

@@ -2,9 +2,9 @@
 
 #include "common/Error.h"
 #include "common/TextCodec.h"
+#include "update/PackageSignature.h"
 #include "update/UpdateHttp.h"
 #include "update/UpdateInstaller.h"
-#include "update/PackageSignature.h"
 #include "update/UpdatePackage.h"
 
 #include <QDir>
@@ -49,7 +49,8 @@ bool DownloadAndInstallUpdate(UpdateHttp &http, const UpdateAnswer &answer, cons
     const bool overHttps = answer.overHttps && url.scheme().compare(u"https"_s, Qt::CaseInsensitive) == 0;
     // Refused before any download: nothing to verify against.
     if (!overHttps && target.publicKey.isEmpty())
-        throw Error(PackageVerificationFailedMessage() + u"（通过http下载的升级包必须有签名，但程序没有验证签名的公钥）"_s);
+        throw Error(PackageVerificationFailedMessage()
+                    + u"（通过http下载的升级包必须有签名，但程序没有验证签名的公钥）"_s);
     if (overHttps && !digest && !signature)
         throw Error(PackageVerificationFailedMessage() + u"（服务器没有提供校验数据）"_s);
 
@@ -100,7 +101,8 @@ bool DownloadAndInstallUpdate(UpdateHttp &http, const UpdateAnswer &answer, cons
         }
         bool rangeSet = false;
         // The answer may name a smaller size, never a larger cap.
-        const qint64 maxBytes = std::min(announcedSize.value_or(http.limits().packageBytes), http.limits().packageBytes);
+        const qint64 maxBytes
+            = std::min(announcedSize.value_or(http.limits().packageBytes), http.limits().packageBytes);
         const bool done = http.download(url, zipPath, maxBytes, [&](qint64 received, qint64 expected) {
             if (!rangeSet && expected >= 0) {
                 rangeSet = true;

@@ -18,10 +18,10 @@ UpdateAnswer CheckForUpdate(UpdateHttp &http, const QString &serverAddress);
 
 // Where and what an upgrade installs.
 struct UpgradeTarget {
-    QString programDir;        // the program folder
-    QStringList oldList;       // the running version's file list
-    QStringList runningNames;  // files of the program folder that run now (relative)
-    QByteArray publicKey;      // the maker's Ed25519 key (UpdatePublicKey); empty: none
+    QString programDir;       // the program folder
+    QStringList oldList;      // the running version's file list
+    QStringList runningNames; // files of the program folder that run now (relative)
+    QByteArray publicKey;     // the maker's Ed25519 key (UpdatePublicKey); empty: none
 };
 
 // Progress as the update window's bar shows it: the range becomes 0 … expected + 1000000

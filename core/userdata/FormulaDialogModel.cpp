@@ -117,9 +117,12 @@ QString FormulaDialogModel::boxName(FormulaDialogBox box) const
 std::optional<FormulaDialogModel::Refusal> FormulaDialogModel::ButtonOKClick() const
 {
     const std::pair<FormulaDialogBox, const QString *> boxes[] = {
-        {FormulaDialogBox::Province, &province}, {FormulaDialogBox::City, &city},
-        {FormulaDialogBox::A1, &a1},             {FormulaDialogBox::C, &c},
-        {FormulaDialogBox::B, &b},               {FormulaDialogBox::N, &n},
+        {FormulaDialogBox::Province, &province},
+        {FormulaDialogBox::City, &city},
+        {FormulaDialogBox::A1, &a1},
+        {FormulaDialogBox::C, &c},
+        {FormulaDialogBox::B, &b},
+        {FormulaDialogBox::N, &n},
     };
     for (const auto &[box, text] : boxes)
         if (text->trimmed().isEmpty())

@@ -30,7 +30,10 @@ namespace {
 const QString InfoFileName = u"信息.txt"_s;
 const QString UploadPath = u"/zb_users/upload/pluvenor/upload.php"_s;
 
-QString native(const QString &path) { return QDir::toNativeSeparators(path); }
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
 
 QString zipError(zip_t *archive)
 {
@@ -41,8 +44,8 @@ QString zipError(zip_t *archive)
 
 QByteArray ShareInfoFileBytes(const ShareContent &content)
 {
-    QString text = u"手机="_s + content.phone + u"\r\n"_s + u"留言="_s + content.memo + u"\r\n"_s
-        + u"出处="_s + content.source + u"\r\n"_s;
+    QString text = u"手机="_s + content.phone + u"\r\n"_s + u"留言="_s + content.memo + u"\r\n"_s + u"出处="_s
+        + content.source + u"\r\n"_s;
     for (const QString &line : content.userFormulaLines)
         text += line + u"\r\n"_s;
     bool ok = true;
@@ -73,7 +76,8 @@ void ZipFolderFiles(const QString &folder, const QString &zipPath)
     for (const QFileInfo &file : files) {
         if (file.fileName() == zipName)
             continue;
-        zip_source_t *source = zip_source_file(archive, QFile::encodeName(file.filePath()).constData(), 0, -1); // -1: to the end
+        zip_source_t *source
+            = zip_source_file(archive, QFile::encodeName(file.filePath()).constData(), 0, -1); // -1: to the end
         if (!source)
             fail(zipError(archive));
         const QByteArray name = file.fileName().toUtf8();
@@ -127,7 +131,7 @@ QUrl ShareUploadUrl(const QString &serverAddress)
     return QUrl(base + UploadPath);
 }
 
-FormulaUpload::FormulaUpload(QObject *parent) : QObject(parent) {}
+FormulaUpload::FormulaUpload(QObject *parent) : QObject(parent) { }
 
 FormulaUpload::~FormulaUpload() = default;
 

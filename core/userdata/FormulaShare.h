@@ -16,9 +16,9 @@ class UserInterface;
 
 // What goes into the package.
 struct ShareContent {
-    QString phone;  // the contact phone number the program holds; may be empty
-    QString memo;   // EditMemo as typed
-    QString source; // EditFormulaSourth as typed
+    QString phone;                // the contact phone number the program holds; may be empty
+    QString memo;                 // EditMemo as typed
+    QString source;               // EditFormulaSourth as typed
     QStringList attachments;      // full paths
     QStringList userFormulaLines; // the whole user formula file after the change
 };
@@ -79,7 +79,7 @@ private:
 // package is built in a share folder of its own, newly made under `tempFolder` with a
 // unique name that only this user can enter (never a fixed name, which another user could
 // have planted as a link to a folder of ours), and removed afterwards in every case.
-void ShareFormulaPackage(const ShareContent &content, const QUrl &url, UserInterface &ui,
-                         FormulaUpload &upload, const QString &tempFolder = QString());
+void ShareFormulaPackage(const ShareContent &content, const QUrl &url, UserInterface &ui, FormulaUpload &upload,
+                         const QString &tempFolder = QString());
 
 } // namespace pluvenor

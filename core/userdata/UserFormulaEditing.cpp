@@ -80,9 +80,9 @@ bool IsDialogFormulaType(int code)
 QString ComposeUserFormulaLine(int id, const UserFormulaInput &input)
 {
     const bool style2 = input.type & FormulaTypeBits::Style2;
-    return QStringList{QString::number(id), input.province, input.city, QString::number(input.type),
-                       input.a1, style2 ? QString() : input.c, style2 ? input.c : QString(),
-                       input.b, input.n}
+    return QStringList{QString::number(id),          input.province, input.city,
+                       QString::number(input.type),  input.a1,       style2 ? QString() : input.c,
+                       style2 ? input.c : QString(), input.b,        input.n}
         .join(u'|');
 }
 
@@ -212,8 +212,8 @@ UserFormulaFileLines ReadUserFormulaFileForEdit(const QString &path)
 {
     const UserFileRead read = ReadUserFile(path);
     if (read.status == UserFileRead::Failed)
-        throw Error(u"文件“%1”未能完整读取（%2），为免丢失其中的公式，没有修改它"_s.arg(
-            QDir::toNativeSeparators(path), read.reason));
+        throw Error(u"文件“%1”未能完整读取（%2），为免丢失其中的公式，没有修改它"_s.arg(QDir::toNativeSeparators(path),
+                                                                                        read.reason));
     UserFormulaFileLines file;
     if (read.status == UserFileRead::Ok)
         file.lines = ReadUserFormulaLines(read.bytes, &file.encoding);

@@ -72,8 +72,7 @@ void HideDatabaseFormula(QStringList &lines, const QString &id);
 // The bytes of the file in `encoding`, every line ended by CR LF. GBK text holding a
 // character GBK cannot represent is written as UTF-8 with a byte-order mark instead (the
 // readers accept it), so that no name ever turns into "?".
-QByteArray EncodeUserFormulaLines(const QStringList &lines, TextEncoding encoding,
-                                  TextEncoding *written = nullptr);
+QByteArray EncodeUserFormulaLines(const QStringList &lines, TextEncoding encoding, TextEncoding *written = nullptr);
 
 // The file as an edit starts from it: its lines and the encoding it was read in; no file
 // gives no lines (GBK). A file that exists but could not be read completely (no right to

@@ -87,8 +87,7 @@ QStringList ReadUserFormulaLines(const QByteArray &bytes, TextEncoding *encoding
     return splitLines(decoded);
 }
 
-QList<const UserFormulaRecord *> UserFormulaData::recordsOfCity(const QString &province,
-                                                                const QString &city) const
+QList<const UserFormulaRecord *> UserFormulaData::recordsOfCity(const QString &province, const QString &city) const
 {
     QList<const UserFormulaRecord *> result;
     const auto it = recordsOf.constFind(CityKey(province, city));
@@ -191,8 +190,7 @@ void UserFormulaStore::refresh(QStringList &notes)
     m_data.encoding = decoded.encoding;
     if (!m_data.badLines.isEmpty()) {
         QString note = u"文件“%1”第%2行无法读取（%3），已跳过该行"_s.arg(
-            QDir::toNativeSeparators(m_path), QString::number(m_data.badLines.first()),
-            m_data.firstBadReason);
+            QDir::toNativeSeparators(m_path), QString::number(m_data.badLines.first()), m_data.firstBadReason);
         if (m_data.badLines.size() > 1)
             note += u"；另有%1行同样无法读取，已跳过"_s.arg(m_data.badLines.size() - 1);
         notes << note + u"。"_s;

@@ -46,16 +46,13 @@ struct UserFormulaData {
     TextEncoding encoding = TextEncoding::Gbk;
     QList<UserFormulaRecord> records; // in file order
     QSet<QString> hiddenIds;
-    QStringList provinces;                   // non-empty provinces in file order, once each
-    QHash<QString, QStringList> citiesOf;    // province → non-empty cities, file order, once each
+    QStringList provinces;                      // non-empty provinces in file order, once each
+    QHash<QString, QStringList> citiesOf;       // province → non-empty cities, file order, once each
     QHash<QString, QList<qsizetype>> recordsOf; // CityKey(province, city) → indexes into records
-    QList<int> badLines;                     // 1-based numbers of formula lines left out
+    QList<int> badLines;                        // 1-based numbers of formula lines left out
     QString firstBadReason;
 
-    static QString CityKey(const QString &province, const QString &city)
-    {
-        return province + QChar(u'\x1f') + city;
-    }
+    static QString CityKey(const QString &province, const QString &city) { return province + QChar(u'\x1f') + city; }
     QList<const UserFormulaRecord *> recordsOfCity(const QString &province, const QString &city) const;
 };
 
@@ -66,7 +63,7 @@ UserFormulaData ParseUserFormulaLines(QStringList lines);
 // a note; so is every formula line that cannot be read.
 class UserFormulaStore {
 public:
-    explicit UserFormulaStore(QString path = QString()) : m_path(std::move(path)) {}
+    explicit UserFormulaStore(QString path = QString()) : m_path(std::move(path)) { }
     void setPath(const QString &path);
     const QString &path() const { return m_path; }
 

@@ -4,7 +4,7 @@
 namespace pluvenor {
 
 // The three lines of the about box.
-QString AboutVersionText(const QString &version);          // "版本：Ver2.17"
+QString AboutVersionText(const QString &version);           // "版本：Ver2.17"
 QString AboutFormulaCountText(const QString &formulaCount); // "公式总数：…"
 QString AboutLastUpdateText(const QString &databaseDate);   // "最后更新：…"
 

@@ -31,8 +31,7 @@ QStringList FormulaPictureFilters()
     return filters;
 }
 
-QString ProposedFormulaPictureName(const QString &province, const QString &city,
-                                   const QString &formulaItem, int tag)
+QString ProposedFormulaPictureName(const QString &province, const QString &city, const QString &formulaItem, int tag)
 {
     const auto &types = FormulaPictureFileTypes();
     const int index = std::clamp(tag, 1, int(types.size())) - 1;
@@ -68,8 +67,8 @@ QByteArray PictureFormatOfFileName(const QString &fileName)
 QFont FormulaPictureFont(int pointSize)
 {
     QFont font;
-    font.setFamilies({u"Microsoft YaHei"_s, u"微软雅黑"_s, u"WenQuanYi Micro Hei"_s,
-                      u"Noto Sans CJK SC"_s, u"Source Han Sans SC"_s});
+    font.setFamilies({u"Microsoft YaHei"_s, u"微软雅黑"_s, u"WenQuanYi Micro Hei"_s, u"Noto Sans CJK SC"_s,
+                      u"Source Han Sans SC"_s});
     // The bitmap is drawn at 96 dpi: a font of n points is n·96/72 pixels high, rounded.
     font.setPixelSize((pointSize * 96 + 36) / 72);
     font.setHintingPreference(QFont::PreferFullHinting);
@@ -134,8 +133,8 @@ QImage DrawFormulaPicture(const FormulaPanelTexts &panel)
     draw(font, p.posR, p.R);
     // The bar covers the rows barY − 1 and barY, exactly from barLeft to barRight.
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.fillRect(p.barLeft, p.barY - FormulaPictureBarWidth / 2, p.barRight - p.barLeft,
-                     FormulaPictureBarWidth, Qt::black);
+    painter.fillRect(p.barLeft, p.barY - FormulaPictureBarWidth / 2, p.barRight - p.barLeft, FormulaPictureBarWidth,
+                     Qt::black);
     painter.end();
     return image;
 }
@@ -164,9 +163,8 @@ QString ReplacePictureQuestion(const QString &fileName)
     return u"文件“%1”已存在，要替换它吗？"_s.arg(QFileInfo(fileName).fileName());
 }
 
-QString SaveFormulaPicture(int tag, const FormulaPanelTexts &panel, const QString &province,
-                           const QString &city, const QString &formulaItem,
-                           PictureSaveDialog &dialog, UserInterface &ui)
+QString SaveFormulaPicture(int tag, const FormulaPanelTexts &panel, const QString &province, const QString &city,
+                           const QString &formulaItem, PictureSaveDialog &dialog, UserInterface &ui)
 {
     const auto &types = FormulaPictureFileTypes();
     int typeIndex = std::clamp(tag, 1, int(types.size())) - 1;

@@ -27,8 +27,7 @@ QStringList FormulaPictureFilters();
 // The name proposed in the save dialog: "暴雨强度公式(province-city-formula)" and the
 // extension of Tag 1, 2 or 3. Characters that no file name may hold are replaced by "_"
 // (formula titles such as "苏家屯区/经开区" would otherwise name a folder).
-QString ProposedFormulaPictureName(const QString &province, const QString &city,
-                                   const QString &formulaItem, int tag);
+QString ProposedFormulaPictureName(const QString &province, const QString &city, const QString &formulaItem, int tag);
 
 // The file name the picture is written to: the dialog's name with its extension replaced
 // by the extension of the file type left selected (index 0–2). Empty when the name is empty
@@ -71,8 +70,9 @@ public:
     virtual ~PictureSaveDialog() = default;
     // Shows the save dialog with the proposed name and the file type fileTypeIndex
     // preselected. False on cancel; otherwise the typed name and the type left selected.
-    virtual bool askSaveFileName(const QString &proposedName, const QStringList &filters,
-                                 QString &fileName, int &fileTypeIndex) = 0;
+    virtual bool askSaveFileName(const QString &proposedName, const QStringList &filters, QString &fileName,
+                                 int &fileTypeIndex)
+        = 0;
     // The dialog asked about the name the user typed; a changed extension may name another
     // existing file, which is replaced only when this returns true.
     virtual bool confirmOverwrite(const QString &fileName) = 0;
@@ -86,8 +86,7 @@ QString ReplacePictureQuestion(const QString &fileName);
 // BMP1Click: the whole save of the formula picture for menu Tag 1–3. Errors of drawing and
 // writing are shown as "出错：" + message; nothing is opened then. Returns the written file,
 // empty when nothing was written.
-QString SaveFormulaPicture(int tag, const FormulaPanelTexts &panel, const QString &province,
-                           const QString &city, const QString &formulaItem,
-                           PictureSaveDialog &dialog, UserInterface &ui);
+QString SaveFormulaPicture(int tag, const FormulaPanelTexts &panel, const QString &province, const QString &city,
+                           const QString &formulaItem, PictureSaveDialog &dialog, UserInterface &ui);
 
 } // namespace pluvenor

@@ -54,7 +54,8 @@ TEST(AreaPicture, SearchOrder)
     };
     for (const Case &c : cases) {
         ProgramFolder folder(c.files);
-        EXPECT_EQ(FindAreaPicture(folder.exeDir(), c.province, c.city), c.expected.isEmpty() ? QString() : folder.res(c.expected))
+        EXPECT_EQ(FindAreaPicture(folder.exeDir(), c.province, c.city),
+                  c.expected.isEmpty() ? QString() : folder.res(c.expected))
             << c.province.toStdString() << " " << c.city.toStdString();
     }
     // Names from the user's own formula file never lead out of res/: each name below would
@@ -63,12 +64,14 @@ TEST(AreaPicture, SearchOrder)
         ProgramFolder folder({u"x-..jpg"_s});
         QImage image(4, 3, QImage::Format_RGB32);
         image.fill(Qt::blue);
-        ASSERT_TRUE(image.save(folder.dir.filePath(u"outside.jpg"_s)));   // <exe>/outside.jpg
-        ASSERT_TRUE(QDir(folder.dir.path()).mkpath(u"res/x-.."_s));      // a folder named x-..
+        ASSERT_TRUE(image.save(folder.dir.filePath(u"outside.jpg"_s))); // <exe>/outside.jpg
+        ASSERT_TRUE(QDir(folder.dir.path()).mkpath(u"res/x-.."_s));     // a folder named x-..
         ASSERT_TRUE(QFileInfo::exists(folder.dir.filePath(u"res/../outside.jpg"_s)));
         ASSERT_TRUE(QFileInfo::exists(folder.dir.filePath(u"res/x-../../../outside.jpg"_s)));
-        const struct { QString province, city; } escapes[] = {
-            {u"../outside"_s, u"天津"_s},     // res/../outside.jpg
+        const struct {
+            QString province, city;
+        } escapes[] = {
+            {u"../outside"_s, u"天津"_s},    // res/../outside.jpg
             {u"x"_s, u"../../../outside"_s}, // res/x-../../../outside.jpg
             {u"x"_s, u"."_s},                // res/x-..jpg
         };
@@ -132,7 +135,7 @@ TEST(AboutHelp, TextsAndManualLookup)
     QTemporaryDir dir;
     QDir d(dir.path());
     EXPECT_TRUE(FindUserManual(dir.path()).isEmpty());
-    d.mkpath(u"软件说明书_files"_s);               // a folder is not the manual
+    d.mkpath(u"软件说明书_files"_s); // a folder is not the manual
     d.mkpath(u"doc"_s);
     QFile(dir.filePath(u"doc/软件说明书.html"_s)).open(QIODevice::WriteOnly); // nor a subfolder's file
     EXPECT_TRUE(FindUserManual(dir.path()).isEmpty());

@@ -25,9 +25,9 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
-#include <csignal>
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -225,14 +225,14 @@ Book ReadBook(const QByteArray &bytes)
 
 // ---- fixtures -----------------------------------------------------------------------
 
-const QStringList kPipeRow = {u"1-2"_s,    u"30.00"_s,  u"0.1500"_s, u"0.0000"_s, u"3.0"_s,
-                              u"10.000"_s, u"0.556"_s,  u"325.12"_s, u"0.650"_s,  u"0.650"_s,
-                              u"211.33"_s, u"0.00"_s,   u"31.70"_s,  u"HDPE双壁波纹管"_s, u"dn300"_s,
-                              u"300"_s,    u"3.0"_s,    u"0.90"_s,   u"63.640"_s, u"0.090"_s};
-const QStringList kDitchRow = {u"2-3"_s,    u"45.50"_s, u"0.2000"_s, u"0.1500"_s,  u"3.0"_s,
-                               u"10.556"_s, u"0.700"_s, u"318.50"_s, u"0.800"_s,   u"0.736"_s,
-                               u"234.42"_s, u"5.00"_s,  u"87.06"_s,  u"矩形明沟 n=0.013"_s, u"0.4"_s,
-                               u"0.4×0.5"_s, u"2.0"_s,  u"0.95"_s,   u"95.000"_s,  u"0.091"_s};
+const QStringList kPipeRow
+    = {u"1-2"_s,    u"30.00"_s, u"0.1500"_s, u"0.0000"_s, u"3.0"_s,    u"10.000"_s, u"0.556"_s,
+       u"325.12"_s, u"0.650"_s, u"0.650"_s,  u"211.33"_s, u"0.00"_s,   u"31.70"_s,  u"HDPE双壁波纹管"_s,
+       u"dn300"_s,  u"300"_s,   u"3.0"_s,    u"0.90"_s,   u"63.640"_s, u"0.090"_s};
+const QStringList kDitchRow
+    = {u"2-3"_s,    u"45.50"_s,   u"0.2000"_s, u"0.1500"_s, u"3.0"_s,    u"10.556"_s, u"0.700"_s,
+       u"318.50"_s, u"0.800"_s,   u"0.736"_s,  u"234.42"_s, u"5.00"_s,   u"87.06"_s,  u"矩形明沟 n=0.013"_s,
+       u"0.4"_s,    u"0.4×0.5"_s, u"2.0"_s,    u"0.95"_s,   u"95.000"_s, u"0.091"_s};
 
 CalcBookData TwoSegments()
 {
@@ -298,7 +298,6 @@ public:
     void checkWithLibreOffice();
 
 private:
-
     QTemporaryDir m_folder, m_trashHome;
     std::vector<WrittenBook> m_books;
 };
@@ -326,7 +325,8 @@ std::map<std::pair<int, int>, Expected> ExpectedCells(const CalcBookData &d)
     cells[{1, 0}] = {u"排水管道计算表"_s};
     cells[{3, 0}] = {u"一、雨水计算："_s};
     cells[{5, 0}] = {u"  默认重现期P(年): P="_s + d.returnPeriods + u"年  "_s};
-    cells[{7, 0}] = {WithoutForbiddenCharacters(u"  地区: %1-%2      默认管材: %3"_s.arg(d.province, d.city, d.defaultMaterial))};
+    cells[{7, 0}]
+        = {WithoutForbiddenCharacters(u"  地区: %1-%2      默认管材: %3"_s.arg(d.province, d.city, d.defaultMaterial))};
     cells[{8, 0}] = {WithoutForbiddenCharacters(u"  暴雨强度公式: "_s + d.formulaText + u" "_s)};
     cells[{12, 0}] = {u"重力自流状态计算"_s};
     cells[{13, 0}] = {u"设计管段\n编号"_s};
@@ -337,16 +337,18 @@ std::map<std::pair<int, int>, Expected> ExpectedCells(const CalcBookData &d)
             const QString text = WithoutForbiddenCharacters(d.rows[r].value(c));
             const bool stringColumn = c == 0 || c == 13 || c == 14;
             const bool number = !stringColumn && ParseDecimal(text).has_value();
-            cells[{14 + r, c}] = {stringColumn || number ? text : (text.trimmed().isEmpty() ? QString() : text), number};
+            cells[{14 + r, c}]
+                = {stringColumn || number ? text : (text.trimmed().isEmpty() ? QString() : text), number};
         }
     }
     return cells;
 }
 
-void CompareCell(const QString &client, const QString &book, int row, int col, const Expected &want,
-                 const QString &got, bool gotNumber)
+void CompareCell(const QString &client, const QString &book, int row, int col, const Expected &want, const QString &got,
+                 bool gotNumber)
 {
-    const std::string where = QString(client + u" "_s + QFileInfo(book).fileName() + u" "_s + Ref(col, row)).toStdString();
+    const std::string where
+        = QString(client + u" "_s + QFileInfo(book).fileName() + u" "_s + Ref(col, row)).toStdString();
     if (want.number) {
         EXPECT_TRUE(gotNumber) << where << " should be a number, reads " << got.toStdString();
         const double a = ParseDecimal(want.text).value_or(NAN), b = ParseDecimal(got).value_or(NAN);
@@ -461,9 +463,12 @@ void RealClients::checkWithLibreOffice()
     QTemporaryDir profile, out;
     // Raw values, UTF-8, "," and '"': the filter options of LibreOffice's CSV export.
     QStringList args = {u"-env:UserInstallation="_s + QUrl::fromLocalFile(profile.path()).toString(),
-                        u"--headless"_s, u"--norestore"_s, u"--convert-to"_s,
+                        u"--headless"_s,
+                        u"--norestore"_s,
+                        u"--convert-to"_s,
                         u"csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false"_s,
-                        u"--outdir"_s, out.path()};
+                        u"--outdir"_s,
+                        out.path()};
     for (const auto &b : m_books)
         args << b.path;
     const test::CliRun lo = test::runProgram(soffice, args, {.timeoutMs = 300000});
@@ -472,8 +477,8 @@ void RealClients::checkWithLibreOffice()
     EXPECT_FALSE(errors.contains(u"Error"_s)) << errors.toStdString();
     for (const auto &b : m_books) {
         const QString csvPath = out.path() + u"/"_s + QFileInfo(b.path).completeBaseName() + u".csv"_s;
-        ASSERT_TRUE(QFile::exists(csvPath)) << "LibreOffice did not convert " << b.path.toStdString() << ": "
-                                            << lo.out.toStdString();
+        ASSERT_TRUE(QFile::exists(csvPath))
+            << "LibreOffice did not convert " << b.path.toStdString() << ": " << lo.out.toStdString();
         const std::vector<QStringList> rows = ParseCsv(QString::fromUtf8(readFile(csvPath)));
         EXPECT_EQ(rows.size(), size_t(13 + b.data.rows.size())) << csvPath.toStdString();
         for (const auto &[pos, want] : ExpectedCells(b.data)) {
@@ -498,8 +503,8 @@ struct RecordingUi : UserInterface {
     {
         messages.push_back({kind, caption, text});
     }
-    void showBalloon(Box, const QString &) override {}
-    void hideBalloon() override {}
+    void showBalloon(Box, const QString &) override { }
+    void hideBalloon() override { }
 };
 
 // ---- tests --------------------------------------------------------------------------
@@ -520,8 +525,8 @@ TEST(CalcBook, TwoSegmentsFillStringsRowsAndTitleBlock)
         int index;
         QString text;
     } strings[] = {
-        {u"N14", 31, u"HDPE双壁波纹管"_s}, {u"O14", 32, u"dn300"_s}, {u"A14", 33, u"1-2"_s},
-        {u"N15", 34, u"矩形明沟 n=0.013"_s}, {u"O15", 35, u"0.4"_s}, {u"A15", 36, u"2-3"_s},
+        {u"N14", 31, u"HDPE双壁波纹管"_s},   {u"O14", 32, u"dn300"_s}, {u"A14", 33, u"1-2"_s},
+        {u"N15", 34, u"矩形明沟 n=0.013"_s}, {u"O15", 35, u"0.4"_s},   {u"A15", 36, u"2-3"_s},
     };
     for (const auto &s : strings) {
         const Cell &c = b.cells.at(QString::fromUtf16(s.ref));
@@ -706,11 +711,11 @@ TEST(CalcBook, PackageIsCompleteAndConsistent)
             EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF")) << name.toStdString();
         }
         names.sort();
-        EXPECT_EQ(names, (QStringList{u"[Content_Types].xml"_s, u"_rels/.rels"_s, u"docProps/app.xml"_s,
-                                      u"docProps/core.xml"_s, u"docProps/custom.xml"_s,
-                                      u"xl/_rels/workbook.xml.rels"_s, u"xl/sharedStrings.xml"_s,
-                                      u"xl/styles.xml"_s, u"xl/theme/theme1.xml"_s, u"xl/workbook.xml"_s,
-                                      u"xl/worksheets/sheet1.xml"_s}));
+        EXPECT_EQ(names,
+                  (QStringList{u"[Content_Types].xml"_s, u"_rels/.rels"_s, u"docProps/app.xml"_s,
+                               u"docProps/core.xml"_s, u"docProps/custom.xml"_s, u"xl/_rels/workbook.xml.rels"_s,
+                               u"xl/sharedStrings.xml"_s, u"xl/styles.xml"_s, u"xl/theme/theme1.xml"_s,
+                               u"xl/workbook.xml"_s, u"xl/worksheets/sheet1.xml"_s}));
 
         // Every relationship leads to a part of the package, every part has its content type.
         for (const auto &[name, bytes] : b.parts) {
@@ -749,15 +754,21 @@ TEST(CalcBook, OnlyNumbersBecomeNumberCells)
 {
     const struct {
         QString text;
-        QString type;  // "" number, "inlineStr" text, "-" empty cell
+        QString type; // "" number, "inlineStr" text, "-" empty cell
         QString value;
     } cases[] = {
-        {u"30.00"_s, u""_s, u"30.00"_s},     {u" 12.5 "_s, u""_s, u"12.5"_s},
-        {u"-0.25"_s, u""_s, u"-0.25"_s},     {u"5."_s, u""_s, u"5"_s},
-        {u"1e3"_s, u""_s, u"1000"_s},        {u"+2"_s, u""_s, u"2"_s},
-        {u""_s, u"-"_s, u""_s},              {u"   "_s, u"-"_s, u""_s},
-        {u"0.4×0.5"_s, u"inlineStr"_s, u"0.4×0.5"_s}, {u"1,5"_s, u"inlineStr"_s, u"1,5"_s},
-        {u"inf"_s, u"inlineStr"_s, u"inf"_s}, {u"1e999"_s, u"inlineStr"_s, u"1e999"_s},
+        {u"30.00"_s, u""_s, u"30.00"_s},
+        {u" 12.5 "_s, u""_s, u"12.5"_s},
+        {u"-0.25"_s, u""_s, u"-0.25"_s},
+        {u"5."_s, u""_s, u"5"_s},
+        {u"1e3"_s, u""_s, u"1000"_s},
+        {u"+2"_s, u""_s, u"2"_s},
+        {u""_s, u"-"_s, u""_s},
+        {u"   "_s, u"-"_s, u""_s},
+        {u"0.4×0.5"_s, u"inlineStr"_s, u"0.4×0.5"_s},
+        {u"1,5"_s, u"inlineStr"_s, u"1,5"_s},
+        {u"inf"_s, u"inlineStr"_s, u"inf"_s},
+        {u"1e999"_s, u"inlineStr"_s, u"1e999"_s},
     };
     CalcBookData data = TwoSegments();
     data.rows.clear();
@@ -768,8 +779,8 @@ TEST(CalcBook, OnlyNumbersBecomeNumberCells)
         data.rows << row;
     }
     // Texts that look like numbers stay texts in the segment, material and diameter columns.
-    data.rows << QStringList{u"1"_s, u"2"_s, u""_s, u""_s, u""_s, u""_s, u""_s, u""_s, u""_s, u""_s, u""_s,
-                             u""_s, u""_s, u"123"_s, u"300"_s, u""_s, u""_s, u""_s, u""_s, u""_s};
+    data.rows << QStringList{u"1"_s, u"2"_s, u""_s, u""_s,    u""_s,    u""_s, u""_s, u""_s, u""_s, u""_s,
+                             u""_s,  u""_s,  u""_s, u"123"_s, u"300"_s, u""_s, u""_s, u""_s, u""_s, u""_s};
     const Book b = ReadBook(readFile(WriteBookForTest(u"numbers.xlsx"_s, data)));
     int row = 14;
     for (const auto &c : cases) {
@@ -871,15 +882,18 @@ TEST(CalcBook, SecondBookReplacesTheFirstOnlyWhenComplete)
                 // absolute or relative to the trash's file system).
                 const QString info = QString::fromUtf8(
                     readFile(entry.dir().filePath(u"../info/"_s + entry.fileName() + u".trashinfo"_s)));
-                const QString from = QUrl::fromPercentEncoding(info.section(u"\nPath="_s, 1).section(u'\n', 0, 0).toUtf8());
-                EXPECT_TRUE(from == path || (!from.startsWith(u'/') && path.endsWith(u'/' + from))) << from.toStdString();
+                const QString from
+                    = QUrl::fromPercentEncoding(info.section(u"\nPath="_s, 1).section(u'\n', 0, 0).toUtf8());
+                EXPECT_TRUE(from == path || (!from.startsWith(u'/') && path.endsWith(u'/' + from)))
+                    << from.toStdString();
             }
         }
         EXPECT_TRUE(found);
     }
     // Nothing half-written or kept is left beside the book.
-    const QStringList left = QDir(g_clients->folder()).entryList({u"again*"_s, u".pluvenor-book-*"_s},
-                                                                 QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList left
+        = QDir(g_clients->folder())
+              .entryList({u"again*"_s, u".pluvenor-book-*"_s}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     EXPECT_EQ(left, QStringList{u"again.xlsx"_s});
 }
 
@@ -924,17 +938,19 @@ TEST(CalcBook, KilledWriterLeavesACompleteBook)
         WriteCalcBook(path, oldData);
 
         QProcess child;
-        child.start(QFile::symLinkTarget(u"/proc/self/exe"_s), {u"--write-book-and-die"_s, path, QString::number(step)});
+        child.start(QFile::symLinkTarget(u"/proc/self/exe"_s),
+                    {u"--write-book-and-die"_s, path, QString::number(step)});
         ASSERT_TRUE(child.waitForFinished(60000)) << step;
-        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << "the writer went past step " << step << ": "
-                                                           << child.readAllStandardError().toStdString();
+        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit)
+            << "the writer went past step " << step << ": " << child.readAllStandardError().toStdString();
 
         EXPECT_TRUE(Unzip(readFile(path)) == (s.newInPlace ? newParts : oldParts)) << "step " << step;
         // The old book is whole somewhere: at the path, beside it in the writer's private
         // folder, or in the trash.
         const int inFolder = CountBooks(folder.path(), oldParts);
         int inTrash = 0;
-        QDirIterator trash(g_clients->trashHome(), {u"计算书%1*.xlsx"_s.arg(step)}, QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator trash(g_clients->trashHome(), {u"计算书%1*.xlsx"_s.arg(step)}, QDir::Files,
+                           QDirIterator::Subdirectories);
         while (trash.hasNext())
             inTrash += Unzip(readFile(trash.next())) == oldParts;
         EXPECT_EQ(inTrash, s.oldInTrash ? 1 : 0) << "step " << step;
@@ -1007,7 +1023,7 @@ TEST(CalcBook, ExportAsksChecksAndReports)
     }
 
     const CalcBookData data = TwoSegments();
-    {   // Cancel writes nothing and says nothing.
+    { // Cancel writes nothing and says nothing.
         RecordingUi ui;
         QString proposed, filter;
         EXPECT_TRUE(ExportCalcBook(data, ui, [&](const QString &p, const QString &f) {
@@ -1019,7 +1035,7 @@ TEST(CalcBook, ExportAsksChecksAndReports)
         EXPECT_EQ(filter, u"EXCEL表格文件（*.xlsx）|*.xlsx|所有文件（*.*）|*.*"_s);
         EXPECT_TRUE(ui.messages.empty());
     }
-    {   // Another extension becomes .xlsx.
+    { // Another extension becomes .xlsx.
         RecordingUi ui;
         const QString chosen = g_clients->folder() + u"/exported.txt"_s;
         const QString written = ExportCalcBook(data, ui, [&](const QString &, const QString &) { return chosen; });
@@ -1029,7 +1045,7 @@ TEST(CalcBook, ExportAsksChecksAndReports)
         EXPECT_EQ(ReadBook(readFile(written)).rows.size(), 15u);
         g_clients->add(written, data);
     }
-    {   // A book that cannot be replaced: the error box, nothing written.
+    { // A book that cannot be replaced: the error box, nothing written.
         RecordingUi ui;
         const QString folder = g_clients->folder() + u"/taken.xlsx"_s;
         ASSERT_TRUE(QDir().mkpath(folder));
@@ -1039,7 +1055,7 @@ TEST(CalcBook, ExportAsksChecksAndReports)
         EXPECT_EQ(ui.messages[0].caption, u"错误"_s);
         EXPECT_EQ(ui.messages[0].text, u"创建文件不成功，请确定文件是否被占用！"_s);
     }
-    {   // Any other failure names its cause after "出错：".
+    { // Any other failure names its cause after "出错：".
         RecordingUi ui;
         const QString chosen = g_clients->folder() + u"/missing/x.xlsx"_s;
         EXPECT_TRUE(ExportCalcBook(data, ui, [&](const QString &, const QString &) { return chosen; }).isEmpty());
@@ -1078,8 +1094,9 @@ TEST(CalcBookInRealClients, LongBookPrintsHeadingsAndPageNumbersOnEveryPage)
     const QString path = out.filePath(u"long.xlsx"_s);
     WriteCalcBook(path, data);
     QProcess lo;
-    lo.start(soffice, {u"-env:UserInstallation="_s + QUrl::fromLocalFile(profile.path()).toString(), u"--headless"_s,
-                       u"--norestore"_s, u"--convert-to"_s, u"pdf"_s, u"--outdir"_s, out.path(), path});
+    lo.start(soffice,
+             {u"-env:UserInstallation="_s + QUrl::fromLocalFile(profile.path()).toString(), u"--headless"_s,
+              u"--norestore"_s, u"--convert-to"_s, u"pdf"_s, u"--outdir"_s, out.path(), path});
     ASSERT_TRUE(lo.waitForFinished(300000)) << "LibreOffice did not finish";
     ASSERT_EQ(lo.exitCode(), 0) << lo.readAllStandardError().toStdString();
     const QString pdf = out.filePath(u"long.pdf"_s);
@@ -1098,8 +1115,9 @@ TEST(CalcBookInRealClients, LongBookPrintsHeadingsAndPageNumbersOnEveryPage)
     ASSERT_GE(pages, 2) << info.toStdString();
     int ditchLines = 0;
     for (int page = 1; page <= pages; ++page) {
-        const QString text = run(u"pdftotext"_s, {u"-layout"_s, u"-f"_s, QString::number(page), u"-l"_s,
-                                                  QString::number(page), pdf, u"-"_s});
+        const QString text
+            = run(u"pdftotext"_s,
+                  {u"-layout"_s, u"-f"_s, QString::number(page), u"-l"_s, QString::number(page), pdf, u"-"_s});
         // pdftotext drops the blanks between CJK characters.
         EXPECT_TRUE(QString(text).remove(u' ').contains(u"第%1页共%2页"_s.arg(page).arg(pages))) << "page " << page;
         EXPECT_TRUE(text.contains(u"设计管段"_s) && text.contains(u"管道坡降I*L"_s)) << "page " << page;

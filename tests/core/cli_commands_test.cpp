@@ -39,8 +39,9 @@ TEST(CliCommands, EveryListedCommandHasItsOwnHelp)
         if (line.startsWith(u"  "_s) && !line.startsWith(u"   "_s))
             names << line.mid(2).section(u' ', 0, 0);
     // The first commands in their order; later command groups follow them.
-    EXPECT_EQ(names.mid(0, 7), (QStringList{u"key"_s, u"provinces"_s, u"cities"_s, u"eval"_s, u"formulas"_s,
-                                            u"intensity"_s, u"report"_s}));
+    EXPECT_EQ(
+        names.mid(0, 7),
+        (QStringList{u"key"_s, u"provinces"_s, u"cities"_s, u"eval"_s, u"formulas"_s, u"intensity"_s, u"report"_s}));
     EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), names.size()) << "a command listed twice";
     for (const QString &name : names)
         for (const QString &flag : {u"-h"_s, u"--help"_s}) {
@@ -62,7 +63,8 @@ TEST(CliCommands, BadCommandLinesAreRefused)
         QString message; // the first line of standard error
     };
     const QList<Case> cases = {
-        {report + QStringList{u"--by-inner"_s, u"--no-by-inner"_s}, u"出错：选项 --by-inner 与 --no-by-inner 不能同时使用"_s},
+        {report + QStringList{u"--by-inner"_s, u"--no-by-inner"_s},
+         u"出错：选项 --by-inner 与 --no-by-inner 不能同时使用"_s},
         {report + QStringList{u"--F"_s}, u"选项 --F 缺少取值"_s},
         {report + QStringList{u"--G"_s, u"5"_s}, u"未知选项：--G"_s},
         {{u"--bogus"_s, u"provinces"_s}, u"未知选项：--bogus"_s},
@@ -70,7 +72,8 @@ TEST(CliCommands, BadCommandLinesAreRefused)
         {{u"key"_s}, u"未知命令或参数个数不对：key（见 pluvenor-cli --help）"_s},
         {{u"key"_s, u"a"_s, u"b"_s}, u"未知命令或参数个数不对：key（见 pluvenor-cli --help）"_s},
         {{u"fly"_s}, u"未知命令或参数个数不对：fly（见 pluvenor-cli --help）"_s},
-        {{u"intensity"_s, u"广东"_s, u"--P"_s, u"4"_s}, u"用法：pluvenor-cli intensity PROVINCE CITY --P X --t Y [--formula N]"_s},
+        {{u"intensity"_s, u"广东"_s, u"--P"_s, u"4"_s},
+         u"用法：pluvenor-cli intensity PROVINCE CITY --P X --t Y [--formula N]"_s},
         {{u"--program-dir"_s}, u"选项 --program-dir 缺少取值"_s},
     };
     for (const Case &c : cases) {
@@ -89,13 +92,16 @@ TEST(CliCommands, ArgumentsAnywhereAfterTheCommand)
     // Options before, between and after the arguments, "--name=value" too, and the global
     // option after the command name.
     const CliRun a = cli({u"intensity"_s, u"--P=4"_s, u"广东"_s, u"--t"_s, u"10"_s, u"广州中心城区"_s});
-    const CliRun b = cli({u"--program-dir"_s, u"/"_s, u"intensity"_s, u"广东"_s, u"广州中心城区"_s, u"--P"_s, u"4"_s, u"--t"_s, u"10"_s});
-    const CliRun c = cli({u"intensity"_s, u"广东"_s, u"广州中心城区"_s, u"--P"_s, u"4"_s, u"--t"_s, u"10"_s, u"--program-dir"_s, u"/"_s});
+    const CliRun b = cli({u"--program-dir"_s, u"/"_s, u"intensity"_s, u"广东"_s, u"广州中心城区"_s, u"--P"_s, u"4"_s,
+                          u"--t"_s, u"10"_s});
+    const CliRun c = cli({u"intensity"_s, u"广东"_s, u"广州中心城区"_s, u"--P"_s, u"4"_s, u"--t"_s, u"10"_s,
+                          u"--program-dir"_s, u"/"_s});
     ASSERT_EQ(a.code, 0) << a.err.toStdString();
     EXPECT_TRUE(a.out.startsWith(u"q="_s));
     EXPECT_EQ(b.out, a.out);
     EXPECT_EQ(c.out, a.out);
     // A later value of the same option wins, as a box keeps the last text typed.
-    const CliRun twice = cli({u"intensity"_s, u"广东"_s, u"广州中心城区"_s, u"--P"_s, u"9"_s, u"--P"_s, u"4"_s, u"--t"_s, u"10"_s});
+    const CliRun twice
+        = cli({u"intensity"_s, u"广东"_s, u"广州中心城区"_s, u"--P"_s, u"9"_s, u"--P"_s, u"4"_s, u"--t"_s, u"10"_s});
     EXPECT_EQ(twice.out, a.out);
 }

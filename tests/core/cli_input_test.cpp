@@ -31,9 +31,9 @@ TEST(CliInput, TextsTheKeyFilterRefuses)
     const struct {
         QString option, value, label;
     } cases[] = {
-        {u"--F"_s, u"-100"_s, u"[汇水面积F]"_s},      {u"--n"_s, u"-1"_s, u"[管道数量]"_s},
-        {u"--psi"_s, u"-1"_s, u"[综合径流系数ψ]"_s},  {u"--k"_s, u"-1"_s, u"[流量校正系数k]"_s},
-        {u"--t"_s, u"-1"_s, u"[降雨历时t(分钟)]"_s},  {u"--slope"_s, u"-1"_s, u"[排出管坡度(‰)]"_s},
+        {u"--F"_s, u"-100"_s, u"[汇水面积F]"_s},     {u"--n"_s, u"-1"_s, u"[管道数量]"_s},
+        {u"--psi"_s, u"-1"_s, u"[综合径流系数ψ]"_s}, {u"--k"_s, u"-1"_s, u"[流量校正系数k]"_s},
+        {u"--t"_s, u"-1"_s, u"[降雨历时t(分钟)]"_s}, {u"--slope"_s, u"-1"_s, u"[排出管坡度(‰)]"_s},
         {u"--F"_s, u"1e300"_s, u"[汇水面积F]"_s},
     };
     for (const auto &c : cases) {

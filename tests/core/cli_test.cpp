@@ -47,13 +47,14 @@ TEST(Cli, ProvincesOnceInKeyOrderWithTheUserFile)
         return k;
     }();
     QStringList sorted = keysInOrder;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     EXPECT_EQ(keysInOrder, sorted);
 
     QTemporaryDir dir;
-    const QString folder = userFolder(dir, u"// 自定义\r\n0|香港|1|2\r\n50001|西藏|拉萨|4369|1500|0.8||8|0.7\r\n50002|天津|新区|4369|1500|0.8||8|0.7\r\n"_s);
+    const QString folder = userFolder(
+        dir,
+        u"// 自定义\r\n0|香港|1|2\r\n50001|西藏|拉萨|4369|1500|0.8||8|0.7\r\n50002|天津|新区|4369|1500|0.8||8|0.7\r\n"_s);
     const QStringList withUser = lines(cli({u"--program-dir"_s, folder, u"provinces"_s}).out);
     EXPECT_EQ(withUser.size(), shipped.size() + 1); // 西藏 added, the hide line adds nothing
     EXPECT_FALSE(withUser.contains(u"香港"_s));
@@ -92,8 +93,14 @@ TEST(Cli, FormulasAndIntensityOfAPerPCity)
     EXPECT_TRUE(r.out.contains(u"适用条件：P=4"_s));
     // Between the P=3 and P=5 intensities.
     const double q4 = out[0].mid(2).toDouble();
-    const double q3 = lines(cli({u"intensity"_s, u"广东"_s, u"广州中心城区"_s, u"--P"_s, u"3"_s, u"--t"_s, u"10"_s}).out)[0].mid(2).toDouble();
-    const double q5 = lines(cli({u"intensity"_s, u"广东"_s, u"广州中心城区"_s, u"--P"_s, u"5"_s, u"--t"_s, u"10"_s}).out)[0].mid(2).toDouble();
+    const double q3
+        = lines(cli({u"intensity"_s, u"广东"_s, u"广州中心城区"_s, u"--P"_s, u"3"_s, u"--t"_s, u"10"_s}).out)[0]
+              .mid(2)
+              .toDouble();
+    const double q5
+        = lines(cli({u"intensity"_s, u"广东"_s, u"广州中心城区"_s, u"--P"_s, u"5"_s, u"--t"_s, u"10"_s}).out)[0]
+              .mid(2)
+              .toDouble();
     EXPECT_LT(q3, q4);
     EXPECT_LT(q4, q5);
 }
@@ -103,9 +110,9 @@ TEST(Cli, Reports)
     const QStringList base = {u"report"_s, u"--province"_s, u"天津"_s, u"--city"_s, u"天津"_s};
     const CliRun m1 = cli(base + QStringList{u"--mode"_s, u"1"_s, u"--F"_s, u"500"_s});
     ASSERT_EQ(m1.code, 0) << m1.err.toStdString();
-    for (const QString &part : {u"计算过程：\n暴雨强度公式：\n"_s, u"      公式出处："_s, u"其中：\n        重现期 P = 5年"_s,
-                                u"[流量计算]\n        暴雨强度 q = "_s, u"[立管计算]\n  最小管径 = "_s,
-                                u"[排出管计算(充满度1.0)]\n  最小管径 = "_s})
+    for (const QString &part : {u"计算过程：\n暴雨强度公式：\n"_s, u"      公式出处："_s,
+                                u"其中：\n        重现期 P = 5年"_s, u"[流量计算]\n        暴雨强度 q = "_s,
+                                u"[立管计算]\n  最小管径 = "_s, u"[排出管计算(充满度1.0)]\n  最小管径 = "_s})
         EXPECT_TRUE(m1.out.contains(part)) << part.toStdString();
     EXPECT_FALSE(m1.out.contains(u"悬吊管"_s));
 
@@ -113,14 +120,16 @@ TEST(Cli, Reports)
     EXPECT_TRUE(m2.out.contains(u"      悬吊管坡度 = 10‰\n"_s));
     EXPECT_TRUE(m2.out.contains(u"[悬吊管计算(充满度0.8)]\n  最小管径 = "_s));
 
-    const CliRun ditch = cli(base + QStringList{u"--mode"_s, u"3"_s, u"--F"_s, u"5000"_s, u"--material"_s, u"梯形明沟"_s,
-                                             u"--side-slope"_s, u"1.5"_s});
+    const CliRun ditch = cli(base
+                             + QStringList{u"--mode"_s, u"3"_s, u"--F"_s, u"5000"_s, u"--material"_s, u"梯形明沟"_s,
+                                           u"--side-slope"_s, u"1.5"_s});
     ASSERT_EQ(ditch.code, 0) << ditch.err.toStdString();
     EXPECT_TRUE(ditch.out.contains(u"        粗糙系数 = 0.013              边坡系数 = 1.5\n"_s));
     EXPECT_TRUE(ditch.out.contains(u"[明沟计算]\n    明沟水深 = "_s));
 
     const CliRun huge = cli(base + QStringList{u"--mode"_s, u"1"_s, u"--F"_s, u"90000"_s});
-    EXPECT_TRUE(huge.out.contains(u"[排出管计算(充满度1.0)]\n  × 雨水流量超出该管材最大管径排水能力！！\n  × 请增加管道数量或减少汇水面积\n"_s));
+    EXPECT_TRUE(huge.out.contains(
+        u"[排出管计算(充满度1.0)]\n  × 雨水流量超出该管材最大管径排水能力！！\n  × 请增加管道数量或减少汇水面积\n"_s));
     EXPECT_TRUE(huge.out.contains(u"[立管计算]\n  × 雨水流量超出立管最大管径排水能力！！\n"_s));
 
     const CliRun zero = cli(base + QStringList{u"--mode"_s, u"3"_s, u"--F"_s, u"0"_s});
@@ -128,7 +137,8 @@ TEST(Cli, Reports)
     EXPECT_EQ(zero.err.trimmed(), u"出错：[汇水面积F]数值有误，请检查！"_s);
     EXPECT_TRUE(zero.out.isEmpty());
     EXPECT_EQ(cli(base + QStringList{u"--mode"_s, u"5"_s}).code, 2);
-    EXPECT_EQ(cli(base + QStringList{u"--mode"_s, u"1"_s, u"--material"_s, u"梯形明沟"_s}).code, 2); // roof modes have no ditch
+    EXPECT_EQ(cli(base + QStringList{u"--mode"_s, u"1"_s, u"--material"_s, u"梯形明沟"_s}).code,
+              2); // roof modes have no ditch
 }
 
 TEST(Cli, NoMatchingFormulaIsAnError)
@@ -144,7 +154,7 @@ TEST(Cli, CalculationErrorPrintsThePartialReport)
     QTemporaryDir dir;
     const QString folder = userFolder(dir, u"50001|天津|天津|4625|1000||500|-2|0.7\r\n"_s);
     const CliRun r = cli({u"--program-dir"_s, folder, u"report"_s, u"--mode"_s, u"1"_s, u"--province"_s, u"天津"_s,
-                       u"--city"_s, u"天津"_s, u"--formula"_s, u"5"_s});
+                          u"--city"_s, u"天津"_s, u"--formula"_s, u"5"_s});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.startsWith(u"出错："_s)) << r.err.toStdString();
     EXPECT_EQ(r.out, u"计算过程：\n"_s);

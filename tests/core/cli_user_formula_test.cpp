@@ -43,24 +43,48 @@ TEST(CliUserFormula, AddModifyDeleteAsTheWindowDoes)
         QString out, err;
         QString fileAfter; // GBK text of the file after the command
     } steps[] = {
-        {{u"add"_s, u"天津"_s, u"天津"_s, u"4369"_s, u"2011"_s, u"0.811"_s, u"8"_s, u"0.711"_s}, 0, u"50001\n"_s, QString(),
+        {{u"add"_s, u"天津"_s, u"天津"_s, u"4369"_s, u"2011"_s, u"0.811"_s, u"8"_s, u"0.711"_s},
+         0,
+         u"50001\n"_s,
+         QString(),
          u"50001|天津|天津|4369|2011|0.811||8|0.711\r\n"_s},
-        {{u"add"_s, u"天津"_s, u"新区"_s, u"8754"_s, u"20"_s, u"16"_s, u"10"_s, u"0.7"_s}, 0, u"50002\n"_s, QString(),
+        {{u"add"_s, u"天津"_s, u"新区"_s, u"8754"_s, u"20"_s, u"16"_s, u"10"_s, u"0.7"_s},
+         0,
+         u"50002\n"_s,
+         QString(),
          u"50001|天津|天津|4369|2011|0.811||8|0.711\r\n50002|天津|新区|8754|20||16|10|0.7\r\n"_s},
-        {{u"modify"_s, u"50001"_s, u"天津"_s, u"天津"_s, u"4369"_s, u"2100"_s, u"0.8"_s, u"8"_s, u"0.7"_s}, 0, u"50001\n"_s,
-         QString(), u"50002|天津|新区|8754|20||16|10|0.7\r\n50001|天津|天津|4369|2100|0.8||8|0.7\r\n"_s},
-        {{u"delete"_s, u"7"_s}, 0, QString(), QString(),
+        {{u"modify"_s, u"50001"_s, u"天津"_s, u"天津"_s, u"4369"_s, u"2100"_s, u"0.8"_s, u"8"_s, u"0.7"_s},
+         0,
+         u"50001\n"_s,
+         QString(),
+         u"50002|天津|新区|8754|20||16|10|0.7\r\n50001|天津|天津|4369|2100|0.8||8|0.7\r\n"_s},
+        {{u"delete"_s, u"7"_s},
+         0,
+         QString(),
+         QString(),
          u"50002|天津|新区|8754|20||16|10|0.7\r\n50001|天津|天津|4369|2100|0.8||8|0.7\r\n0|7\r\n"_s},
         {{u"delete"_s, u"50002"_s}, 0, QString(), QString(), u"50001|天津|天津|4369|2100|0.8||8|0.7\r\n0|7\r\n"_s},
         // Refused: the file stays as it was.
-        {{u"add"_s, u"天津"_s, u"天|津"_s, u"4369"_s, u"2011"_s, u"0.811"_s, u"8"_s, u"0.711"_s}, 2, QString(),
-         u"出错：[市/地]数值有误，请检查！"_s, u"50001|天津|天津|4369|2100|0.8||8|0.7\r\n0|7\r\n"_s},
-        {{u"add"_s, u"天津"_s, u"天津"_s, u"4402"_s, u"\"20"_s, u"0.8"_s, u"8"_s, u"0.7"_s}, 2, QString(),
-         u"出错：[A1]数值有误，请检查！"_s, u"50001|天津|天津|4369|2100|0.8||8|0.7\r\n0|7\r\n"_s},
-        {{u"add"_s, u"天津"_s, u"天津"_s, u"4370"_s, u"20"_s, u"0.8"_s, u"8"_s, u"0.7"_s}, 2, QString(), QString(),
+        {{u"add"_s, u"天津"_s, u"天|津"_s, u"4369"_s, u"2011"_s, u"0.811"_s, u"8"_s, u"0.711"_s},
+         2,
+         QString(),
+         u"出错：[市/地]数值有误，请检查！"_s,
          u"50001|天津|天津|4369|2100|0.8||8|0.7\r\n0|7\r\n"_s},
-        {{u"modify"_s, u"50005"_s, u"天津"_s, u"天津"_s, u"4369"_s, u"20"_s, u"0.8"_s, u"8"_s, u"0.7"_s}, 2, QString(),
-         u"出错：没有编号为50005的自定义公式"_s, u"50001|天津|天津|4369|2100|0.8||8|0.7\r\n0|7\r\n"_s},
+        {{u"add"_s, u"天津"_s, u"天津"_s, u"4402"_s, u"\"20"_s, u"0.8"_s, u"8"_s, u"0.7"_s},
+         2,
+         QString(),
+         u"出错：[A1]数值有误，请检查！"_s,
+         u"50001|天津|天津|4369|2100|0.8||8|0.7\r\n0|7\r\n"_s},
+        {{u"add"_s, u"天津"_s, u"天津"_s, u"4370"_s, u"20"_s, u"0.8"_s, u"8"_s, u"0.7"_s},
+         2,
+         QString(),
+         QString(),
+         u"50001|天津|天津|4369|2100|0.8||8|0.7\r\n0|7\r\n"_s},
+        {{u"modify"_s, u"50005"_s, u"天津"_s, u"天津"_s, u"4369"_s, u"20"_s, u"0.8"_s, u"8"_s, u"0.7"_s},
+         2,
+         QString(),
+         u"出错：没有编号为50005的自定义公式"_s,
+         u"50001|天津|天津|4369|2100|0.8||8|0.7\r\n0|7\r\n"_s},
         {{u"delete"_s}, 2, QString(), QString(), u"50001|天津|天津|4369|2100|0.8||8|0.7\r\n0|7\r\n"_s},
     };
     for (const auto &s : steps) {
@@ -83,7 +107,8 @@ TEST(CliUserFormula, AddModifyDeleteAsTheWindowDoes)
 TEST(CliUserFormula, AFormulaTheEvaluatorCannotComputeIsRefused)
 {
     QTemporaryDir dir;
-    const CliRun r = cli(dir.path(), {u"add"_s, u"天津"_s, u"天津"_s, u"4369"_s, u"2011"_s, u"0.811"_s, u"8"_s, u"0.7.1"_s});
+    const CliRun r
+        = cli(dir.path(), {u"add"_s, u"天津"_s, u"天津"_s, u"4369"_s, u"2011"_s, u"0.811"_s, u"8"_s, u"0.7.1"_s});
     EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(r.err.startsWith(u"出错："_s)) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(dir.filePath(u"自定义暴雨强度公式.txt"_s)));
@@ -123,7 +148,8 @@ TEST(CliUserFormula, AFileNotReadCompletelyIsNeverRewritten)
                 }
             }
             QProcess p;
-            p.start(QStringLiteral(PLUVENOR_CLI), QStringList{u"--program-dir"_s, dir.path(), u"user-formula"_s} + args);
+            p.start(QStringLiteral(PLUVENOR_CLI),
+                    QStringList{u"--program-dir"_s, dir.path(), u"user-formula"_s} + args);
             const bool finished = p.waitForFinished(20000);
             if (!finished)
                 p.kill();
@@ -131,12 +157,14 @@ TEST(CliUserFormula, AFileNotReadCompletelyIsNeverRewritten)
             ASSERT_TRUE(finished) << what;
             EXPECT_EQ(p.exitCode(), 1) << what;
             const QString err = QString::fromUtf8(p.readAllStandardError()).trimmed();
-            EXPECT_EQ(err, u"出错：文件“%1”未能完整读取（%2），为免丢失其中的公式，没有修改它"_s.arg(path, QString::fromUtf8(reason)))
+            EXPECT_EQ(err,
+                      u"出错：文件“%1”未能完整读取（%2），为免丢失其中的公式，没有修改它"_s.arg(
+                          path, QString::fromUtf8(reason)))
                 << what;
             EXPECT_TRUE(p.readAllStandardOutput().isEmpty()) << what;
             const QFileInfo after(path);
             if (kind == Fifo) {
-                struct stat st {};
+                struct stat st { };
                 ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
                 EXPECT_TRUE(S_ISFIFO(st.st_mode)) << what;
             } else {

@@ -38,7 +38,7 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 
 mode_t typeOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st { };
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return 0;
     return st.st_mode & S_IFMT;
@@ -68,7 +68,8 @@ TEST(WriteWholeFile, WritesRegularFilesAndNeverReplacesAnythingElse)
         EXPECT_EQ(WriteWholeFile(t.path, "x"), NotRegularTargetReason()) << t.path.toStdString();
         EXPECT_EQ(typeOf(t.path), t.type) << t.path.toStdString();
     }
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).size(), 4);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).size(),
+              4);
 }
 
 TEST(UserFileLock, AHeldLockMakesTheOtherEditWaitThenSaySo)

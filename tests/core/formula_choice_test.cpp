@@ -13,11 +13,16 @@ TEST(FormulaChoice, Conditions)
         double P, t;
         bool holds;
     } cases[] = {
-        {u"P≥2|T≤120"_s, 2, 120, true}, {u"P≥2|T≤120"_s, 2, 121, false},
-        {u"p=5"_s, 5, 10, true},         {u"P=5"_s, 5.5, 10, false},
-        {u""_s, 1, 1, true},             {u"P>10|P≤100"_s, 10, 5, false},
-        {u"P>10|P≤100"_s, 100, 5, true}, {u"T<60"_s, 60, 59.9, true},
-        {u"X5"_s, 5, 5, false},          {u"P≥2|"_s, 5, 5, false},
+        {u"P≥2|T≤120"_s, 2, 120, true},
+        {u"P≥2|T≤120"_s, 2, 121, false},
+        {u"p=5"_s, 5, 10, true},
+        {u"P=5"_s, 5.5, 10, false},
+        {u""_s, 1, 1, true},
+        {u"P>10|P≤100"_s, 10, 5, false},
+        {u"P>10|P≤100"_s, 100, 5, true},
+        {u"T<60"_s, 60, 59.9, true},
+        {u"X5"_s, 5, 5, false},
+        {u"P≥2|"_s, 5, 5, false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ConditionHolds(c.condition, c.P, c.t), c.holds) << c.condition.toStdString();
@@ -52,8 +57,8 @@ TEST(FormulaChoice, ChineseNumerals)
     const struct {
         int n;
         QString text;
-    } cases[] = {{1, u"一"_s},    {9, u"九"_s},     {10, u"十"_s},     {11, u"十一"_s},
-                 {19, u"十九"_s}, {20, u"二十"_s},  {21, u"二十一"_s}, {99, u"九十九"_s}};
+    } cases[] = {{1, u"一"_s},    {9, u"九"_s},    {10, u"十"_s},     {11, u"十一"_s},
+                 {19, u"十九"_s}, {20, u"二十"_s}, {21, u"二十一"_s}, {99, u"九十九"_s}};
     for (const auto &c : cases)
         EXPECT_EQ(ChineseNumeral(c.n), c.text) << c.n;
 }
@@ -75,8 +80,7 @@ TEST(FormulaChoice, IntensityUnits)
 
 TEST(FormulaChoice, SubstitutionWritesPlainDecimals)
 {
-    EXPECT_EQ(SubstitutePT(u"2011*(1+0.811*(10gP))/(t+8)^(0.711)"_s, 5, 5),
-              u"2011*(1+0.811*(10g5))/(5+8)^(0.711)"_s);
+    EXPECT_EQ(SubstitutePT(u"2011*(1+0.811*(10gP))/(t+8)^(0.711)"_s, 5, 5), u"2011*(1+0.811*(10g5))/(5+8)^(0.711)"_s);
     EXPECT_EQ(SubstitutePT(u"p+T"_s, 0.5, 12.25), u"0.5+12.25"_s);
     EXPECT_EQ(SubstitutePT(u"P"_s, 0.000001, 1), u"0.000001"_s);
 }

@@ -59,7 +59,8 @@ elif data[:2] == b'\xff\xd8':
 
 QString pythonRead(const QString &file)
 {
-    const CliRun r = test::runProgram(u"python3"_s, {u"-c"_s, QString::fromUtf8(pythonReader), file}, {.timeoutMs = 30000});
+    const CliRun r
+        = test::runProgram(u"python3"_s, {u"-c"_s, QString::fromUtf8(pythonReader), file}, {.timeoutMs = 30000});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     return r.out.trimmed();
 }
@@ -85,7 +86,8 @@ TEST(FormulaPictureCli, WritesTheFormatOfTheExtension)
         if (first.isEmpty())
             first = image.size();
         EXPECT_EQ(image.size(), first); // one drawing, three encodings
-        EXPECT_EQ(pythonRead(file), u"%1 %2 %3"_s.arg(QString::fromLatin1(c.format)).arg(first.width()).arg(first.height()));
+        EXPECT_EQ(pythonRead(file),
+                  u"%1 %2 %3"_s.arg(QString::fromLatin1(c.format)).arg(first.width()).arg(first.height()));
     }
     // The second formula of 天津 is drawn, not the first.
     const FormulaPanelTexts second{u"q="_s, u"2728(1+0.7672lgP)"_s, u"(t+13.4757)"_s, u"0.7386"_s, u"(L/s.ha)"_s};
@@ -100,12 +102,20 @@ TEST(FormulaPictureCli, RefusalsAndFailures)
         int code;
         QString error;
     } cases[] = {
-        {{u"天津"_s, u"天津"_s, u"-o"_s, dir.filePath(u"a.gif"_s)}, 2, u"出错：图片文件的扩展名应为 .bmp、.jpg 或 .png："_s},
-        {{u"天津"_s, u"天津"_s, u"-o"_s, dir.filePath(u"a.jpeg"_s)}, 2, u"出错：图片文件的扩展名应为 .bmp、.jpg 或 .png："_s},
-        {{u"天津"_s, u"天津"_s, u"-o"_s, dir.filePath(u"png"_s)}, 2, u"出错：图片文件的扩展名应为 .bmp、.jpg 或 .png："_s},
+        {{u"天津"_s, u"天津"_s, u"-o"_s, dir.filePath(u"a.gif"_s)},
+         2,
+         u"出错：图片文件的扩展名应为 .bmp、.jpg 或 .png："_s},
+        {{u"天津"_s, u"天津"_s, u"-o"_s, dir.filePath(u"a.jpeg"_s)},
+         2,
+         u"出错：图片文件的扩展名应为 .bmp、.jpg 或 .png："_s},
+        {{u"天津"_s, u"天津"_s, u"-o"_s, dir.filePath(u"png"_s)},
+         2,
+         u"出错：图片文件的扩展名应为 .bmp、.jpg 或 .png："_s},
         {{u"天津"_s, u"天津"_s}, 2, u"用法：pluvenor-cli formula-picture"_s},
         {{u"天津"_s, u"无此城市"_s, u"-o"_s, dir.filePath(u"a.png"_s)}, 2, u"出错：没有找到城市“无此城市”"_s},
-        {{u"天津"_s, u"天津"_s, u"--formula"_s, u"9"_s, u"-o"_s, dir.filePath(u"a.png"_s)}, 2, u"出错：公式序号应为1到4之间的整数"_s},
+        {{u"天津"_s, u"天津"_s, u"--formula"_s, u"9"_s, u"-o"_s, dir.filePath(u"a.png"_s)},
+         2,
+         u"出错：公式序号应为1到4之间的整数"_s},
         {{u"天津"_s, u"天津"_s, u"-o"_s, dir.filePath(u"无此文件夹/a.png"_s)}, 1, u"出错：无法写入图片文件 "_s},
     };
     for (const Case &c : cases) {
@@ -128,10 +138,9 @@ TEST(FormulaPictureCli, NeverSavesOverAFifo)
         const CliRun r = cli({u"formula-picture"_s, u"天津"_s, u"天津"_s, u"-o"_s, target});
         EXPECT_EQ(r.code, 1) << target.toStdString();
         EXPECT_EQ(r.err, u"出错：无法写入图片文件 %1：%2\n"_s.arg(target, NotRegularTargetReason()));
-        struct stat st {};
+        struct stat st { };
         ASSERT_EQ(::lstat(QFile::encodeName(target).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & S_IFMT, target == fifo ? S_IFIFO : S_IFLNK);
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size(), 2);
 }
-

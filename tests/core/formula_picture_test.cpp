@@ -18,8 +18,8 @@ namespace {
 
 struct ScriptedDialog : PictureSaveDialog {
     bool accept = true;
-    QString typed;       // what the user types; empty: keep the proposed name
-    int switchTo = -1;   // file type the user selects; -1: keep the preselected one
+    QString typed;     // what the user types; empty: keep the proposed name
+    int switchTo = -1; // file type the user selects; -1: keep the preselected one
     QString proposed;
     int preselected = -1;
     QStringList filters;
@@ -48,9 +48,12 @@ struct ScriptedDialog : PictureSaveDialog {
 
 struct RecordingUi : UserInterface {
     QStringList messages;
-    void showMessage(MessageKind, const QString &caption, const QString &text) override { messages << caption + u'|' + text; }
-    void showBalloon(Box, const QString &) override {}
-    void hideBalloon() override {}
+    void showMessage(MessageKind, const QString &caption, const QString &text) override
+    {
+        messages << caption + u'|' + text;
+    }
+    void showBalloon(Box, const QString &) override { }
+    void hideBalloon() override { }
 };
 
 const FormulaPanelTexts tianjin{u"q="_s, u"2141(1+0.7562lgP)"_s, u"(t+9.6093)"_s, u"0.6893"_s, u"(L/s.ha)"_s};
@@ -72,8 +75,8 @@ TEST(FormulaPictureSave, TheTypeLeftSelectedDecidesNameAndFormat)
         QString expectedName;
         QByteArray expectedFormat;
     } cases[] = {
-        {1, u"公式.png"_s, -1, u"公式.bmp"_s, "bmp"},   // typed .png under the BMP type
-        {2, u"公式"_s, 2, u"公式.png"_s, "png"},        // JPG item, then PNG selected
+        {1, u"公式.png"_s, -1, u"公式.bmp"_s, "bmp"}, // typed .png under the BMP type
+        {2, u"公式"_s, 2, u"公式.png"_s, "png"},      // JPG item, then PNG selected
         {3, u"公式.JPG"_s, 1, u"公式.jpg"_s, "jpeg"},
         {2, u"图 1.v2.PNG"_s, -1, u"图 1.v2.jpg"_s, "jpeg"}, // the last extension only
     };
@@ -123,9 +126,11 @@ TEST(FormulaPictureSave, AnOtherFileNamedByTheTypeIsReplacedOnlyWhenConfirmed)
 
 TEST(FormulaPictureSave, ProposedNameAndTypeList)
 {
-    EXPECT_EQ(FormulaPictureFilters(), (QStringList{u"位图文件 (*.bmp)"_s, u"JPG文件 (*.jpg)"_s, u"PNG文件 (*.png)"_s}));
+    EXPECT_EQ(FormulaPictureFilters(),
+              (QStringList{u"位图文件 (*.bmp)"_s, u"JPG文件 (*.jpg)"_s, u"PNG文件 (*.png)"_s}));
     EXPECT_EQ(ProposedFormulaPictureName(u"天津"_s, u"天津"_s, u"I区"_s, 1), u"暴雨强度公式(天津-天津-I区).bmp"_s);
-    EXPECT_EQ(ProposedFormulaPictureName(u"广东"_s, u"广州"_s, u"总公式"_s, 2), u"暴雨强度公式(广东-广州-总公式).jpg"_s);
+    EXPECT_EQ(ProposedFormulaPictureName(u"广东"_s, u"广州"_s, u"总公式"_s, 2),
+              u"暴雨强度公式(广东-广州-总公式).jpg"_s);
     // A title with a slash must not name a folder.
     EXPECT_EQ(ProposedFormulaPictureName(u"辽宁"_s, u"沈阳"_s, u"苏家屯区/经开区"_s, 3),
               u"暴雨强度公式(辽宁-沈阳-苏家屯区_经开区).png"_s);

@@ -28,8 +28,14 @@ using test::writeFile;
 
 using Recorder = test::RecordingUi;
 
-QString info(const QString &caption, const QString &text) { return u"2|"_s + caption + u'|' + text; }
-QString error(const QString &text) { return u"0|错误|出错："_s + text; }
+QString info(const QString &caption, const QString &text)
+{
+    return u"2|"_s + caption + u'|' + text;
+}
+QString error(const QString &text)
+{
+    return u"0|错误|出错："_s + text;
+}
 
 // A small HTTP/1.1 server: one answer per request path, the requests kept for checking.
 class LoopbackServer : public QObject {
@@ -161,13 +167,15 @@ TEST(ShareInfoFile, HeaderLinesThenTheWholeUserFile)
 {
     ShareContent c;
     c.userFormulaLines = {u"50001|天津|天津|4369|2011|0.811||8|0.711"_s};
-    EXPECT_EQ(ShareInfoFileBytes(c), toGbk(u"手机=\r\n留言=\r\n出处=\r\n50001|天津|天津|4369|2011|0.811||8|0.711\r\n"_s));
+    EXPECT_EQ(ShareInfoFileBytes(c),
+              toGbk(u"手机=\r\n留言=\r\n出处=\r\n50001|天津|天津|4369|2011|0.811||8|0.711\r\n"_s));
     c.memo = u"13800000000 新公式"_s;
     c.source = u"《𠀾市暴雨强度公式》"_s; // a character GBK cannot hold: UTF-8 with a mark
     c.userFormulaLines.prepend(u"// 注释"_s);
     EXPECT_EQ(ShareInfoFileBytes(c),
-              "\xEF\xBB\xBF" + u"手机=\r\n留言=13800000000 新公式\r\n出处=《𠀾市暴雨强度公式》\r\n// 注释\r\n"
-                               u"50001|天津|天津|4369|2011|0.811||8|0.711\r\n"_s.toUtf8());
+              "\xEF\xBB\xBF"
+                  + u"手机=\r\n留言=13800000000 新公式\r\n出处=《𠀾市暴雨强度公式》\r\n// 注释\r\n"
+                    u"50001|天津|天津|4369|2011|0.811||8|0.711\r\n"_s.toUtf8());
 }
 
 TEST(SharePackage, LaterAttachmentOfANameWinsAndAVanishedOneIsLeftOut)
@@ -244,8 +252,9 @@ TEST_F(UploadTest, PostsOnePartNamedFileAndShowsAChineseAnswer)
     EXPECT_TRUE(head.startsWith(QByteArray("POST " + UploadPath + " HTTP/1.1"))) << head.constData();
     EXPECT_TRUE(head.contains("multipart/form-data; boundary=")) << head.constData();
     const QByteArray body = server.requests[0].body;
-    const auto part = QRegularExpression(u"Content-Disposition: form-data; name=\"file\"; filename=\"(\\d{4})\\.zip\""_s)
-                          .match(QString::fromLatin1(body));
+    const auto part
+        = QRegularExpression(u"Content-Disposition: form-data; name=\"file\"; filename=\"(\\d{4})\\.zip\""_s)
+              .match(QString::fromLatin1(body));
     EXPECT_TRUE(part.hasMatch()) << body.left(300).constData();
     EXPECT_TRUE(body.contains("Content-Type: application/zip"));
     EXPECT_EQ(body.count("Content-Disposition:"), 1);
@@ -255,7 +264,8 @@ TEST_F(UploadTest, PostsOnePartNamedFileAndShowsAChineseAnswer)
 
 TEST_F(UploadTest, FollowsARedirectWithTheCookieItSet)
 {
-    server.answers[UploadPath] = response("302 Found", "", "Location: /moved.php\r\nSet-Cookie: session=abc; Path=/\r\n");
+    server.answers[UploadPath]
+        = response("302 Found", "", "Location: /moved.php\r\nSet-Cookie: session=abc; Path=/\r\n");
     server.answers["/moved.php"] = response("200 OK", "ok");
     share(ShareUploadUrl(server.address() + u"/"_s));
     EXPECT_EQ(ui.messagesWithKinds(), QStringList{info(u"信息"_s, u"ok"_s)});
@@ -321,8 +331,8 @@ TEST_F(UploadTest, APlantedLinkIsNeverFollowed)
 TEST_F(UploadTest, AnEndlessAnswerIsCutAndATrickleStoppedAtTheDeadline)
 {
     constexpr qint64 Limit = 32 * 1024 * 1024;
-    server.streams[UploadPath] = {"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n", QByteArray(16 * 1024, 'x'), 1,
-                                  Limit};
+    server.streams[UploadPath]
+        = {"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n", QByteArray(16 * 1024, 'x'), 1, Limit};
     share(ShareUploadUrl(server.address()));
     EXPECT_EQ(ui.messagesWithKinds(), QStringList{error(u"服务器的回答超过64 KB，已停止接收"_s)});
     EXPECT_LT(server.streamed, Limit); // the client went away: the server stopped sending
@@ -351,7 +361,8 @@ TEST(ShareAddress, UploadPathOnTheServerAndNoneWithoutOne)
     QTemporaryDir dir;
     ShareFormulaPackage(ShareContent(), ShareUploadUrl(u"file:///etc"_s), ui, upload, dir.path());
     ASSERT_EQ(ui.messagesWithKinds().size(), 1);
-    EXPECT_TRUE(ui.messagesWithKinds()[0].startsWith(u"0|错误|出错：服务器地址"_s)) << ui.messagesWithKinds()[0].toStdString();
+    EXPECT_TRUE(ui.messagesWithKinds()[0].startsWith(u"0|错误|出错：服务器地址"_s))
+        << ui.messagesWithKinds()[0].toStdString();
 }
 
 } // namespace

@@ -69,8 +69,7 @@ QByteArray lineFile(const QStringList &col14, const QStringList &col15)
 
 // Columns 3, 5, 6, 7, 9, 10, 12, 14, 15, 17, 18, 19 of one segment as the table shows them.
 struct Expected {
-    const char *transfer, *conc, *flowTime, *q, *avgPsi, *unitFlow, *design, *size, *inner,
-        *velocity, *capacity, *fall;
+    const char *transfer, *conc, *flowTime, *q, *avgPsi, *unitFlow, *design, *size, *inner, *velocity, *capacity, *fall;
 };
 
 // Ditch depths are compared as numbers: the depth is a whole number of millimetres, and
@@ -91,8 +90,7 @@ void expectCell(const QString &actual, const char *expected, int row, int col)
     EXPECT_EQ(actual, want) << "row " << row << " col " << col;
 }
 
-void checkTable(const CliResult &r, const std::vector<Expected> &rows, const char *totalLength,
-                const char *totalArea)
+void checkTable(const CliResult &r, const std::vector<Expected> &rows, const char *totalLength, const char *totalArea)
 {
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
@@ -101,10 +99,9 @@ void checkTable(const CliResult &r, const std::vector<Expected> &rows, const cha
         const QStringList c = lines[int(i) + 1].trimmed().split(u'\t');
         ASSERT_EQ(c.size(), 20) << lines[int(i) + 1].toStdString();
         const Expected &e = rows[i];
-        const std::pair<int, const char *> cells[] = {
-            {3, e.transfer}, {5, e.conc},     {6, e.flowTime}, {7, e.q},
-            {9, e.avgPsi},   {10, e.unitFlow}, {12, e.design}, {14, e.size},
-            {15, e.inner},   {17, e.velocity}, {18, e.capacity}, {19, e.fall}};
+        const std::pair<int, const char *> cells[]
+            = {{3, e.transfer}, {5, e.conc},  {6, e.flowTime}, {7, e.q},         {9, e.avgPsi},    {10, e.unitFlow},
+               {12, e.design},  {14, e.size}, {15, e.inner},   {17, e.velocity}, {18, e.capacity}, {19, e.fall}};
         for (const auto &[col, want] : cells)
             expectCell(c[col], want, int(i) + 1, col);
     }
@@ -118,9 +115,8 @@ protected:
     {
         const QString path = dir.filePath(u"线.txt"_s);
         pluvenor::test::writeFile(path, file);
-        return cli(QStringList{u"network"_s, u"calc"_s, path, u"--province"_s, u"天津"_s,
-                               u"--city"_s, u"天津"_s, u"--t1"_s, u"10"_s,
-                               u"--default-slope"_s, u"3.0"_s, u"--by-inner"_s}
+        return cli(QStringList{u"network"_s, u"calc"_s, path, u"--province"_s, u"天津"_s, u"--city"_s, u"天津"_s,
+                               u"--t1"_s, u"10"_s, u"--default-slope"_s, u"3.0"_s, u"--by-inner"_s}
                    + extra);
     }
     QTemporaryDir dir;
@@ -154,16 +150,16 @@ TEST_F(GoldenLine, InitialCalculationOfPipesAndBothDitches)
     const QStringList empty = {QString(), QString(), u"0.6"_s, u"0.5"_s, QString()};
     checkTable(calc(lineFile(empty, QStringList(5, QString())), {}),
                {
-                   {"0.0000", "10.000", "0.716", "374.56", "0.650", "243.46", "73.04", "DN400",
-                    "392", "1.16", "140.510", "0.150"},
-                   {"0.3000", "10.716", "0.493", "365.41", "0.673", "245.92", "155.26", "DN500",
-                    "490", "1.35", "254.761", "0.120"},
-                   {"0.5500", "11.209", "0.974", "359.42", "0.642", "230.75", "219.21", "0.6",
-                    "0.6×0.357", "1.03", "219.891", "0.120"},
-                   {"0.9500", "12.183", "0.798", "348.27", "0.643", "223.94", "257.53", "0.5",
-                    "0.5×0.293", "0.94", "258.590", "0.090"},
-                   {"1.1500", "12.981", "0.658", "339.74", "0.645", "219.14", "328.70", "DN600",
-                    "588", "1.39", "378.175", "0.138"},
+                   {"0.0000", "10.000", "0.716", "374.56", "0.650", "243.46", "73.04", "DN400", "392", "1.16",
+                    "140.510", "0.150"},
+                   {"0.3000", "10.716", "0.493", "365.41", "0.673", "245.92", "155.26", "DN500", "490", "1.35",
+                    "254.761", "0.120"},
+                   {"0.5500", "11.209", "0.974", "359.42", "0.642", "230.75", "219.21", "0.6", "0.6×0.357", "1.03",
+                    "219.891", "0.120"},
+                   {"0.9500", "12.183", "0.798", "348.27", "0.643", "223.94", "257.53", "0.5", "0.5×0.293", "0.94",
+                    "258.590", "0.090"},
+                   {"1.1500", "12.981", "0.658", "339.74", "0.645", "219.14", "328.70", "DN600", "588", "1.39",
+                    "378.175", "0.138"},
                },
                "250.00", "1.5000");
 }
@@ -184,16 +180,16 @@ TEST_F(GoldenLine, RepeatCalculationKeepsTheChosenSizes)
     const QStringList inner = {u"490"_s, u"588"_s, u"0.6×0.4"_s, u"0.5×0.45"_s, u"785"_s};
     checkTable(calc(lineFile(sizes, inner), {u"--repeat"_s}),
                {
-                   {"0.0000", "10.000", "0.617", "374.56", "0.650", "243.46", "73.04", "DN500",
-                    "490", "1.35", "254.761", "0.150"},
-                   {"0.3000", "10.617", "0.437", "366.64", "0.673", "246.75", "155.71", "DN600",
-                    "588", "1.53", "414.270", "0.120"},
-                   {"0.5500", "11.054", "0.942", "361.28", "0.642", "231.94", "220.34", "0.6",
-                    "0.6×0.4", "1.06", "254.784", "0.120"},
-                   {"0.9500", "11.996", "0.635", "350.35", "0.643", "225.27", "259.06", "0.5",
-                    "0.5×0.45", "1.18", "624.132", "0.090"},
-                   {"1.1500", "12.631", "0.543", "343.42", "0.645", "221.51", "332.26", "DN800",
-                    "785", "1.69", "817.220", "0.138"},
+                   {"0.0000", "10.000", "0.617", "374.56", "0.650", "243.46", "73.04", "DN500", "490", "1.35",
+                    "254.761", "0.150"},
+                   {"0.3000", "10.617", "0.437", "366.64", "0.673", "246.75", "155.71", "DN600", "588", "1.53",
+                    "414.270", "0.120"},
+                   {"0.5500", "11.054", "0.942", "361.28", "0.642", "231.94", "220.34", "0.6", "0.6×0.4", "1.06",
+                    "254.784", "0.120"},
+                   {"0.9500", "11.996", "0.635", "350.35", "0.643", "225.27", "259.06", "0.5", "0.5×0.45", "1.18",
+                    "624.132", "0.090"},
+                   {"1.1500", "12.631", "0.543", "343.42", "0.645", "221.51", "332.26", "DN800", "785", "1.69",
+                    "817.220", "0.138"},
                },
                "250.00", "1.5000");
 }
@@ -211,7 +207,7 @@ std::optional<QString> sectionLine(const QString &report, const QString &heading
 struct ReportCase {
     const char *name;
     QStringList args;
-    const char *flowLine; // "= k*ψ*q3*F/10000 = Q(L/s)"
+    const char *flowLine;                                        // "= k*ψ*q3*F/10000 = Q(L/s)"
     std::vector<std::pair<const char *, const char *>> sections; // heading → its result line
 };
 
@@ -226,8 +222,8 @@ TEST(GoldenReport, RoofAndEstimateSizing)
         // dn200 (190.2): R = 0.04755, v = 0.13124·0.1/0.009 = 1.458 m/s, A = 0.028413 m²,
         // Q = 41.44 L/s.
         {"mode 1, PVC-U, by inner diameter",
-         {u"--mode"_s, u"1"_s, u"--P"_s, u"5"_s, u"--t"_s, u"5"_s, u"--psi"_s, u"1"_s, u"--k"_s,
-          u"1"_s, u"--F"_s, u"500"_s, u"--slope"_s, u"10"_s, u"--material"_s, u"PVC-U排水管"_s},
+         {u"--mode"_s, u"1"_s, u"--P"_s, u"5"_s, u"--t"_s, u"5"_s, u"--psi"_s, u"1"_s, u"--k"_s, u"1"_s, u"--F"_s,
+          u"500"_s, u"--slope"_s, u"10"_s, u"--material"_s, u"PVC-U排水管"_s},
          "= 1*1*515.372*500/10000 = 25.77(L/s)",
          {{"[立管计算]", "最小管径 = dn160×4.7 排水能力 = 34.7(L/s)"},
           {"[排出管计算(充满度1.0)]", "最小管径 = dn200 排水能力 = 41.44(L/s) 流速 = 1.46(m/s)"}}},
@@ -237,9 +233,8 @@ TEST(GoldenReport, RoofAndEstimateSizing)
         // Q = 96.20 L/s. Riser: 114.1 (dn250×7.3). Outlet full at 10 ‰: dn250 carries
         // 75.00 L/s < 77.31; dn315: v = 1.974 m/s, Q = 139.18 L/s.
         {"mode 2, suspended pipe at fill 0.8",
-         {u"--mode"_s, u"2"_s, u"--P"_s, u"5"_s, u"--t"_s, u"5"_s, u"--psi"_s, u"1"_s, u"--k"_s,
-          u"1.5"_s, u"--F"_s, u"1000"_s, u"--slope"_s, u"10"_s, u"--suspended-slope"_s, u"5"_s,
-          u"--material"_s, u"PVC-U排水管"_s},
+         {u"--mode"_s, u"2"_s, u"--P"_s, u"5"_s, u"--t"_s, u"5"_s, u"--psi"_s, u"1"_s, u"--k"_s, u"1.5"_s, u"--F"_s,
+          u"1000"_s, u"--slope"_s, u"10"_s, u"--suspended-slope"_s, u"5"_s, u"--material"_s, u"PVC-U排水管"_s},
          "= 1.5*1*515.372*1000/10000 = 77.31(L/s)",
          {{"[悬吊管计算(充满度0.8)]", "最小管径 = dn315 排水能力 = 96.2(L/s) 流速 = 1.59(m/s)"},
           {"[立管计算]", "最小管径 = dn250×7.3 排水能力 = 114.1(L/s)"},
@@ -248,9 +243,8 @@ TEST(GoldenReport, RoofAndEstimateSizing)
         // diameter: DN125 (125 mm) at 10 ‰: v = 0.8268, Q = 10.15 L/s; DN150: R = 0.0375,
         // v = 0.11206·0.1/0.012 = 0.934 m/s, A = 0.017671 m², Q = 16.50 L/s.
         {"mode 1, steel by nominal diameter",
-         {u"--mode"_s, u"1"_s, u"--P"_s, u"5"_s, u"--t"_s, u"5"_s, u"--psi"_s, u"0.9"_s,
-          u"--k"_s, u"1"_s, u"--F"_s, u"300"_s, u"--slope"_s, u"10"_s, u"--material"_s,
-          u"焊接钢管"_s, u"--no-by-inner"_s},
+         {u"--mode"_s, u"1"_s, u"--P"_s, u"5"_s, u"--t"_s, u"5"_s, u"--psi"_s, u"0.9"_s, u"--k"_s, u"1"_s, u"--F"_s,
+          u"300"_s, u"--slope"_s, u"10"_s, u"--material"_s, u"焊接钢管"_s, u"--no-by-inner"_s},
          "= 1*0.9*515.372*300/10000 = 13.92(L/s)",
          {{"[立管计算]", "最小管径 = D133×4 排水能力 = 17.1(L/s)"},
           {"[排出管计算(充满度1.0)]", "最小管径 = DN150 排水能力 = 16.5(L/s) 流速 = 0.93(m/s)"}}},
@@ -258,26 +252,26 @@ TEST(GoldenReport, RoofAndEstimateSizing)
         // = 91.63 L/s. HDPE full at 5 ‰: DN300 (294) carries 84.23 L/s; DN400 (392):
         // v = 0.212561·0.070711/0.010 = 1.503 m/s, Q = 181.40 L/s.
         {"mode 3, HDPE pipe",
-         {u"--mode"_s, u"3"_s, u"--P"_s, u"3"_s, u"--t"_s, u"20"_s, u"--psi"_s, u"0.65"_s,
-          u"--F"_s, u"5000"_s, u"--slope"_s, u"5"_s, u"--material"_s, u"HDPE双壁波纹管"_s},
+         {u"--mode"_s, u"3"_s, u"--P"_s, u"3"_s, u"--t"_s, u"20"_s, u"--psi"_s, u"0.65"_s, u"--F"_s, u"5000"_s,
+          u"--slope"_s, u"5"_s, u"--material"_s, u"HDPE双壁波纹管"_s},
          "= 1*0.65*281.939*5000/10000 = 91.63(L/s)",
          {{"[管道计算(充满度1.0)]", "最小管径 = DN400 排水能力 = 181.4(L/s) 流速 = 1.5(m/s)"}}},
         // Rectangular ditch 0.4 m, n 0.013, 5 ‰: h = 0.197 m: A = 0.0788, χ = 0.794,
         // R = 0.099244, v = 0.21434·0.070711/0.013 = 1.166 m/s, Q = 91.88 L/s
         // (0.196 m: 91.25 L/s < 91.63).
         {"mode 3, rectangular ditch",
-         {u"--mode"_s, u"3"_s, u"--P"_s, u"3"_s, u"--t"_s, u"20"_s, u"--psi"_s, u"0.65"_s,
-          u"--F"_s, u"5000"_s, u"--slope"_s, u"5"_s, u"--material"_s, u"矩形明沟"_s,
-          u"--ditch-width"_s, u"0.4"_s, u"--roughness"_s, u"0.013"_s},
+         {u"--mode"_s, u"3"_s, u"--P"_s, u"3"_s, u"--t"_s, u"20"_s, u"--psi"_s, u"0.65"_s, u"--F"_s, u"5000"_s,
+          u"--slope"_s, u"5"_s, u"--material"_s, u"矩形明沟"_s, u"--ditch-width"_s, u"0.4"_s, u"--roughness"_s,
+          u"0.013"_s},
          "= 1*0.65*281.939*5000/10000 = 91.63(L/s)",
          {{"[明沟计算]", "明沟水深 = 0.197(m) 排水能力 = 91.88(L/s)"}}},
         // Trapezoid 0.4 m, m 1.5: h = 0.137 m: A = (0.4 + 0.2055)·0.137 = 0.082954,
         // χ = 0.4 + 0.274·1.802776 = 0.893961, R = 0.092793, v = 1.11 m/s, Q = 92.48 L/s.
         {"mode 3, trapezoidal ditch",
-         {u"--mode"_s, u"3"_s, u"--P"_s, u"3"_s, u"--t"_s, u"20"_s, u"--psi"_s, u"0.65"_s,
-          u"--F"_s, u"5000"_s, u"--slope"_s, u"5"_s, u"--material"_s, u"梯形明沟"_s,
-          u"--ditch-width"_s, u"0.4"_s, u"--roughness"_s, u"0.013"_s, u"--side-slope"_s,
-          u"1.5"_s},
+         {u"--mode"_s,       u"3"_s,        u"--P"_s,           u"3"_s,    u"--t"_s,         u"20"_s,
+          u"--psi"_s,        u"0.65"_s,     u"--F"_s,           u"5000"_s, u"--slope"_s,     u"5"_s,
+          u"--material"_s,   u"梯形明沟"_s, u"--ditch-width"_s, u"0.4"_s,  u"--roughness"_s, u"0.013"_s,
+          u"--side-slope"_s, u"1.5"_s},
          "= 1*0.65*281.939*5000/10000 = 91.63(L/s)",
          {{"[明沟计算]", "明沟水深 = 0.137(m) 排水能力 = 92.48(L/s)"}}},
     };

@@ -172,9 +172,9 @@ TEST(DitchFlowAtDepth, WorkedExamplesAndEdges)
     EXPECT_EQ(none.P, 0);
     EXPECT_EQ(none.R, kUntouched);
 
-    EXPECT_FALSE(ditch(0.4, 0.2, 0, 0.005, 0).ok);       // roughness 0
-    EXPECT_FALSE(ditch(0.4, 0.2, 0.013, -0.005, 0).ok);  // negative slope
-    EXPECT_FALSE(ditch(0.4, -0.1, 0.013, 0.005, 0).ok);  // negative area, R^(2/3)
+    EXPECT_FALSE(ditch(0.4, 0.2, 0, 0.005, 0).ok);      // roughness 0
+    EXPECT_FALSE(ditch(0.4, 0.2, 0.013, -0.005, 0).ok); // negative slope
+    EXPECT_FALSE(ditch(0.4, -0.1, 0.013, 0.005, 0).ok); // negative area, R^(2/3)
     EXPECT_FALSE(ditch(kNaN, 0.2, 0.013, 0.005, 0).ok);
     EXPECT_FALSE(ditch(1e300, 1e10, 0.013, 0.005, 0).ok); // overflow of the area
 }
@@ -273,8 +273,8 @@ TEST(DitchDepthForFlow, FastEqualsReference)
     const auto mOf = [&](int i) { return i % 3 == 0 ? 0.0 : logUniform(0.05, 4); };
 
     for (int i = 0; i < 600; ++i)
-        inputs.push_back({logUniform(0.01, 5000), logUniform(0.1, 5), logUniform(0.009, 0.04),
-                          logUniform(1e-4, 0.05), mOf(i)});
+        inputs.push_back(
+            {logUniform(0.01, 5000), logUniform(0.1, 5), logUniform(0.009, 0.04), logUniform(1e-4, 0.05), mOf(i)});
 
     // Targets (L/s) whose m³/s value is exactly the capacity at a grid depth, or one ulp
     // either side of it: the ">=" of the walk decides.
@@ -313,40 +313,31 @@ TEST(DitchDepthForFlow, FastEqualsReference)
         {1e-300, 0.4, 0.013, 0.005, 0},   // reached at the first step
         {4.9e-324, 0.4, 0.013, 0.005, 0}, // m³/s value underflows to 0: no step
         {1e30, 0.4, 0.013, 0.005, 0},     // unreachable
-        {10, 1e-30, 0.013, 0.005, 0},
-        {10, 1e-31, 0.013, 0.005, 0},
-        {10, 1e30, 0.013, 0.005, 0},
-        {10, 0.4, 1e-30, 0.005, 0},
-        {10, 0.4, 1e30, 0.005, 0},
-        {10, 0.4, 0.013, 1e-30, 0},
-        {10, 0.4, 0.013, 1e30, 0},
-        {10, 0.4, 0.013, 0.005, 1e-30},
-        {10, 0.4, 0.013, 0.005, 1e-31},
-        {10, 0.4, 0.013, 0.005, 1e30},
-        {10, 0.4, 0.013, 0.005, 1e31},
-        {10, 0, 0.013, 0.005, 0},         // no bottom and upright sides: carries nothing
-        {10, 0, 0.013, 0.005, 1},         // V-shaped
-        {10, -0.4, 0.013, 0.005, 0},
-        {10, 0.4, -0.013, 0.005, 0},
-        {10, 0.4, 0.013, 0, 0},
-        {10, 0.4, 0.013, 0.005, -0.5},
-        {kInf, 0.4, 0.013, 0.005, 0},
-        {10, kNaN, 0.013, 0.005, 0},
-        {10, 0.4, 0.013, 0.005, kInf},
-        {10, 1e200, 1e-200, 0.005, 0},    // overflow at every depth
+        {10, 1e-30, 0.013, 0.005, 0},     {10, 1e-31, 0.013, 0.005, 0},
+        {10, 1e30, 0.013, 0.005, 0},      {10, 0.4, 1e-30, 0.005, 0},
+        {10, 0.4, 1e30, 0.005, 0},        {10, 0.4, 0.013, 1e-30, 0},
+        {10, 0.4, 0.013, 1e30, 0},        {10, 0.4, 0.013, 0.005, 1e-30},
+        {10, 0.4, 0.013, 0.005, 1e-31},   {10, 0.4, 0.013, 0.005, 1e30},
+        {10, 0.4, 0.013, 0.005, 1e31},    {10, 0, 0.013, 0.005, 0}, // no bottom and upright sides: carries nothing
+        {10, 0, 0.013, 0.005, 1},                                   // V-shaped
+        {10, -0.4, 0.013, 0.005, 0},      {10, 0.4, -0.013, 0.005, 0},
+        {10, 0.4, 0.013, 0, 0},           {10, 0.4, 0.013, 0.005, -0.5},
+        {kInf, 0.4, 0.013, 0.005, 0},     {10, kNaN, 0.013, 0.005, 0},
+        {10, 0.4, 0.013, 0.005, kInf},    {10, 1e200, 1e-200, 0.005, 0}, // overflow at every depth
     };
     inputs.insert(inputs.end(), std::begin(edges), std::end(edges));
 
     for (const Input &in : inputs) {
         const Depth fast = depthFast(in.target, in.b, in.n, in.I, in.m);
         const Depth ref = depthReference(in.target, in.b, in.n, in.I, in.m);
-        const bool same = fast.ok == ref.ok && std::bit_cast<std::uint64_t>(fast.h) == std::bit_cast<std::uint64_t>(ref.h)
+        const bool same = fast.ok == ref.ok
+            && std::bit_cast<std::uint64_t>(fast.h) == std::bit_cast<std::uint64_t>(ref.h)
             && std::bit_cast<std::uint64_t>(fast.v) == std::bit_cast<std::uint64_t>(ref.v)
             && std::bit_cast<std::uint64_t>(fast.QLps) == std::bit_cast<std::uint64_t>(ref.QLps);
-        EXPECT_TRUE(same) << std::hexfloat << "target " << in.target << " b " << in.b << " n " << in.n
-                          << " I " << in.I << " m " << in.m << std::defaultfloat << " → fast " << fast.ok
-                          << ' ' << fast.h << ' ' << fast.v << ' ' << fast.QLps << ", reference " << ref.ok
-                          << ' ' << ref.h << ' ' << ref.v << ' ' << ref.QLps;
+        EXPECT_TRUE(same) << std::hexfloat << "target " << in.target << " b " << in.b << " n " << in.n << " I " << in.I
+                          << " m " << in.m << std::defaultfloat << " → fast " << fast.ok << ' ' << fast.h << ' '
+                          << fast.v << ' ' << fast.QLps << ", reference " << ref.ok << ' ' << ref.h << ' ' << ref.v
+                          << ' ' << ref.QLps;
     }
 
     // The deep end behaves as the walk defines it.
@@ -367,13 +358,10 @@ TEST(ConvertFlowUnits, CompletesTheTriplet)
         double eLps, eM3s, eM3h;
     };
     const Case cases[] = {
-        {36, 0, 0, 36, 0.036, 129.6},
-        {0, 0.036, 0, 36, 0.036, 129.6},
-        {0, 0, 129.6, 36, 0.036, 129.6},
-        {0, 0, 0, 0, 0, 0},
-        {1, 5, 7, 1, 0.001, 3.6},     // L/s wins over the others
-        {0, 5, 7.2, 2, 0.002, 7.2},   // then m³/h
-        {-10, 0, 0, -10, -0.01, -36}, // signs pass through
+        {36, 0, 0, 36, 0.036, 129.6}, {0, 0.036, 0, 36, 0.036, 129.6}, {0, 0, 129.6, 36, 0.036, 129.6},
+        {0, 0, 0, 0, 0, 0},           {1, 5, 7, 1, 0.001, 3.6}, // L/s wins over the others
+        {0, 5, 7.2, 2, 0.002, 7.2},                             // then m³/h
+        {-10, 0, 0, -10, -0.01, -36},                           // signs pass through
     };
     for (const Case &c : cases) {
         double lps = c.lps, m3s = c.m3s, m3h = c.m3h;

@@ -51,8 +51,8 @@ TEST(IniFile, ReadsGbkFileWithWindowsRules)
     EXPECT_EQ(ini.keys(u"LASTDATA"_s),
               (QStringList{u"重现期"_s, u"降雨历时"_s, u"汇水面积"_s, u"流量校正系数"_s, u"管材序号"_s}));
     EXPECT_EQ(ini.readString(u"LASTDATA"_s, u"重现期"_s), u"3"_s);
-    EXPECT_EQ(ini.readString(u"LASTDATA"_s, u"降雨历时"_s), u"5"_s);      // blanks dropped
-    EXPECT_EQ(ini.readString(u"LASTDATA"_s, u"汇水面积"_s), u"1000"_s);   // quotes removed
+    EXPECT_EQ(ini.readString(u"LASTDATA"_s, u"降雨历时"_s), u"5"_s);            // blanks dropped
+    EXPECT_EQ(ini.readString(u"LASTDATA"_s, u"汇水面积"_s), u"1000"_s);         // quotes removed
     EXPECT_EQ(ini.readString(u"LASTDATA"_s, u"流量校正系数"_s, u"d"_s), u""_s); // empty is a value
     EXPECT_EQ(ini.readString(u"LASTDATA"_s, u"管道数量"_s, u"d"_s), u"d"_s);
     EXPECT_EQ(ini.readString(u"NOSECTION"_s, u"重现期"_s, u"d"_s), u"d"_s);
@@ -63,14 +63,15 @@ TEST(IniFile, ReadsGbkFileWithWindowsRules)
     EXPECT_EQ(ini.readInteger(u"LASTDATA"_s, u"管材序号"_s, -1), -1);    // not an integer
     EXPECT_EQ(ini.readInteger(u"LASTDATA"_s, u"重现期"_s, -1), 3);
     EXPECT_TRUE(ini.readBool(u"OPTIONS"_s, u"显示适用范围图示"_s, false));
-    EXPECT_TRUE(ini.readBool(u"LASTDATA"_s, u"重现期"_s, false));        // 3 ≠ 0
-    EXPECT_FALSE(ini.readBool(u"LASTDATA"_s, u"管材序号"_s, false));     // not an integer
+    EXPECT_TRUE(ini.readBool(u"LASTDATA"_s, u"重现期"_s, false));    // 3 ≠ 0
+    EXPECT_FALSE(ini.readBool(u"LASTDATA"_s, u"管材序号"_s, false)); // not an integer
     EXPECT_TRUE(ini.readBool(u"LASTDATA"_s, u"管材序号"_s, true));
 }
 
 TEST(IniFile, SectionsExactKeysOptionallyWithoutCase)
 {
-    const QByteArray bytes = "[PVC]\nDiamter=110|160\nCrudeRadio=0.009\nDiamter=999\n[pvc]\nDiamter=50\n[PVC]\nPrefix=dn\n";
+    const QByteArray bytes
+        = "[PVC]\nDiamter=110|160\nCrudeRadio=0.009\nDiamter=999\n[pvc]\nDiamter=50\n[PVC]\nPrefix=dn\n";
     const IniFile exact = IniFile::fromData(bytes);
     const IniFile windows = IniFile::fromData(bytes, IniFile::KeyCase::Insensitive);
 
@@ -91,11 +92,11 @@ TEST(IniFile, WriteChangesOnlyItsLine)
 {
     bool ok = false;
     IniFile ini = IniFile::fromData(toGbk(kSettings, &ok), IniFile::KeyCase::Insensitive);
-    ini.writeString(u"LASTDATA"_s, u"重现期"_s, u"5"_s);           // existing key
-    ini.writeString(u"LASTDATA"_s, u"管道数量"_s, u" 2 "_s);       // new key: end of section
-    ini.writeInteger(u"OPTIONS"_s, u"计算类型序号"_s, 4);            // new key, last section
-    ini.writeBool(u"明沟"_s, u"显示"_s, false);                      // new section at the end
-    ini.writeString(u"options"_s, u"x"_s, u"1"_s);                   // sections keep their case
+    ini.writeString(u"LASTDATA"_s, u"重现期"_s, u"5"_s);     // existing key
+    ini.writeString(u"LASTDATA"_s, u"管道数量"_s, u" 2 "_s); // new key: end of section
+    ini.writeInteger(u"OPTIONS"_s, u"计算类型序号"_s, 4);    // new key, last section
+    ini.writeBool(u"明沟"_s, u"显示"_s, false);              // new section at the end
+    ini.writeString(u"options"_s, u"x"_s, u"1"_s);           // sections keep their case
 
     const QString expected = u"; 上次的输入\r\n"
                              "[LASTDATA]\r\n"
@@ -138,17 +139,13 @@ TEST(IniFile, RejectsNamesThatWouldBreakTheFile)
     const struct {
         QString section, key, value;
     } bad[] = {
-        {u"A"_s, u""_s, u"1"_s},
-        {u"A"_s, u"  "_s, u"1"_s},
-        {u"A"_s, u"a=b"_s, u"1"_s},
-        {u"A"_s, u";a"_s, u"1"_s},
-        {u"A"_s, u"[a"_s, u"1"_s},
-        {u"A]"_s, u"a"_s, u"1"_s},
-        {u"A\nB"_s, u"a"_s, u"1"_s},
-        {u"A"_s, u"a"_s, u"1\r\n[B]"_s},
+        {u"A"_s, u""_s, u"1"_s},     {u"A"_s, u"  "_s, u"1"_s},       {u"A"_s, u"a=b"_s, u"1"_s},
+        {u"A"_s, u";a"_s, u"1"_s},   {u"A"_s, u"[a"_s, u"1"_s},       {u"A]"_s, u"a"_s, u"1"_s},
+        {u"A\nB"_s, u"a"_s, u"1"_s}, {u"A"_s, u"a"_s, u"1\r\n[B]"_s},
     };
     for (const auto &b : bad)
-        EXPECT_THROW(ini.writeString(b.section, b.key, b.value), Error) << b.section.toStdString() << '/' << b.key.toStdString();
+        EXPECT_THROW(ini.writeString(b.section, b.key, b.value), Error)
+            << b.section.toStdString() << '/' << b.key.toStdString();
     EXPECT_TRUE(ini.sections().isEmpty());
 }
 
@@ -222,8 +219,9 @@ TEST(IniFile, FailedSaveKeepsTheOldFile)
     ini.writeString(u"LASTDATA"_s, u"x"_s, u"2"_s);
     const auto everyone = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
     ASSERT_TRUE(QFile::setPermissions(path, everyone | QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
-    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
-                                                      | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+    ASSERT_TRUE(QFile::setPermissions(dir.path(),
+                                      QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                                          | QFile::ReadOther | QFile::ExeOther));
     const auto saveAsUnprivilegedUser = [&] {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
             _exit(3);
@@ -237,9 +235,9 @@ TEST(IniFile, FailedSaveKeepsTheOldFile)
         }
     };
     // Either the save fails and the old file is intact (0), or it succeeds whole (4).
-    EXPECT_EXIT(saveAsUnprivilegedUser(),
-                [](int status) { return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 4); },
-                "");
+    EXPECT_EXIT(
+        saveAsUnprivilegedUser(),
+        [](int status) { return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 4); }, "");
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray after = readBytes(path);
     EXPECT_TRUE(after == old || after == QByteArray("[LASTDATA]\r\nx=2\r\n"));

@@ -57,7 +57,8 @@ TEST(LeftoverFilesTest, OnlyOldFilesOfOurNamesGo)
 
     LeftoverPlaces places;
     places.tempFolder = temp;
-    places.savedFiles = {user + u"/自定义暴雨强度公式.txt"_s, user + u"/自定义管道.ini"_s, tmp.path() + u"/config/options.ini"_s};
+    places.savedFiles
+        = {user + u"/自定义暴雨强度公式.txt"_s, user + u"/自定义管道.ini"_s, tmp.path() + u"/config/options.ini"_s};
     places.trashInfoFolder = trash;
     const QStringList removed = RemoveLeftoverFiles(places);
     for (const auto &c : cases) {

@@ -113,8 +113,8 @@ TEST_F(NetworkBookCli, BookOfTheTableAsItStandsAndItsErrors)
     ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
     empty.write(WriteNetworkFileBytes(NetworkTable()));
     empty.close();
-    r = cli({u"network"_s, u"book"_s, empty.fileName(), u"-o"_s, dir.filePath(u"空.xlsx"_s), u"--province"_s,
-             u"天津"_s, u"--city"_s, u"天津"_s});
+    r = cli({u"network"_s, u"book"_s, empty.fileName(), u"-o"_s, dir.filePath(u"空.xlsx"_s), u"--province"_s, u"天津"_s,
+             u"--city"_s, u"天津"_s});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains(u"没有计算结果可以输出"_s));
     EXPECT_FALSE(QFile::exists(dir.filePath(u"空.xlsx"_s)));

@@ -1,8 +1,8 @@
 // 初算 and 复算 of the sewer-line table over the main window's driver and the shipped
 // database: chain values, rounding from the texts, the stops and their messages.
+#include "hydraulics/Hydraulics.h"
 #include "network/NetworkCalc.h"
 #include "network/StormCalcModelNetworkDriver.h"
-#include "hydraulics/Hydraulics.h"
 #include "support/NetworkTestSupport.h"
 
 #include <cmath>
@@ -67,8 +67,15 @@ struct CalcCase {
 TEST_F(NetworkCalc, EdgeCasesOfTheChain)
 {
     const std::vector<CalcCase> cases = {
-        {"one segment", {{40, 0.2, 3, 0.65, Hdpe, u"3.0"_s}}, false, u"3.0"_s, true, nullptr,
-         NetworkCalcResult::Done, {}, [](const NetworkTable &t) {
+        {"one segment",
+         {{40, 0.2, 3, 0.65, Hdpe, u"3.0"_s}},
+         false,
+         u"3.0"_s,
+         true,
+         nullptr,
+         NetworkCalcResult::Done,
+         {},
+         [](const NetworkTable &t) {
              EXPECT_EQ(t.cell(1, ColTransferArea), u"0.0000"_s);
              EXPECT_EQ(t.cell(1, ColConcTime), u"10.000"_s); // t1 of mode 4
              EXPECT_EQ(t.cell(1, ColAvgRunoff), u"0.650"_s);
@@ -80,8 +87,15 @@ TEST_F(NetworkCalc, EdgeCasesOfTheChain)
              EXPECT_EQ(t.cell(1, ColFall), u"0.120"_s);
              EXPECT_GE(num(t, 1, ColCapacity), num(t, 1, ColDesignFlow));
          }},
-        {"two segments: average runoff coefficient", {{50, 1.0, 3, 0.6, u"钢筋混凝土管"_s, u"3.0"_s}, {50, 0.5, 3, 0.9, u"钢筋混凝土管"_s, u"3.0"_s}},
-         false, u"3.0"_s, true, nullptr, NetworkCalcResult::Done, {}, [](const NetworkTable &t) {
+        {"two segments: average runoff coefficient",
+         {{50, 1.0, 3, 0.6, u"钢筋混凝土管"_s, u"3.0"_s}, {50, 0.5, 3, 0.9, u"钢筋混凝土管"_s, u"3.0"_s}},
+         false,
+         u"3.0"_s,
+         true,
+         nullptr,
+         NetworkCalcResult::Done,
+         {},
+         [](const NetworkTable &t) {
              EXPECT_EQ(t.cell(2, ColTransferArea), u"1.0000"_s);
              EXPECT_EQ(t.cell(2, ColAvgRunoff), u"0.700"_s);
              EXPECT_EQ(t.totalArea, u"1.5000"_s);
@@ -90,18 +104,39 @@ TEST_F(NetworkCalc, EdgeCasesOfTheChain)
              EXPECT_EQ(t.cell(2, ColIntensity), FormatFixed(qTianjin(3, num(t, 2, ColConcTime)), 2));
              EXPECT_EQ(t.cell(2, ColDesignFlow), FormatFixed(rainFlow(t, 2), 2));
          }},
-        {"additional flow stays in its segment", {{30, 0.1, 3, 0.65, Hdpe, u"3.0"_s, 20}, {30, 0.1, 3, 0.65, Hdpe, u"3.0"_s}},
-         false, u"3.0"_s, true, nullptr, NetworkCalcResult::Done, {}, [](const NetworkTable &t) {
+        {"additional flow stays in its segment",
+         {{30, 0.1, 3, 0.65, Hdpe, u"3.0"_s, 20}, {30, 0.1, 3, 0.65, Hdpe, u"3.0"_s}},
+         false,
+         u"3.0"_s,
+         true,
+         nullptr,
+         NetworkCalcResult::Done,
+         {},
+         [](const NetworkTable &t) {
              EXPECT_EQ(t.cell(1, ColDesignFlow), FormatFixed(rainFlow(t, 1) + 20, 2));
              EXPECT_EQ(t.cell(2, ColDesignFlow), FormatFixed(rainFlow(t, 2), 2));
          }},
-        {"empty slope takes the default before the fall", {{50, 0.1, 3, 0.65, Hdpe, QString()}}, false, u"2.75"_s, true,
-         nullptr, NetworkCalcResult::Done, {}, [](const NetworkTable &t) {
+        {"empty slope takes the default before the fall",
+         {{50, 0.1, 3, 0.65, Hdpe, QString()}},
+         false,
+         u"2.75"_s,
+         true,
+         nullptr,
+         NetworkCalcResult::Done,
+         {},
+         [](const NetworkTable &t) {
              EXPECT_EQ(t.cell(1, ColSlope), u"2.8"_s);
              EXPECT_EQ(t.cell(1, ColFall), u"0.140"_s); // 2.8 ‰ over 50 m, not 2.75
          }},
-        {"a ditch keeps its own slope", {{60, 0.3, 3, 0.65, u"矩形明沟 n=0.013"_s, u"5.0"_s, 0, u"0.4"_s}}, false,
-         u"3.0"_s, true, nullptr, NetworkCalcResult::Done, {}, [](const NetworkTable &t) {
+        {"a ditch keeps its own slope",
+         {{60, 0.3, 3, 0.65, u"矩形明沟 n=0.013"_s, u"5.0"_s, 0, u"0.4"_s}},
+         false,
+         u"3.0"_s,
+         true,
+         nullptr,
+         NetworkCalcResult::Done,
+         {},
+         [](const NetworkTable &t) {
              EXPECT_EQ(t.cell(1, ColSlope), u"5.0"_s);
              double h = 0, v = 0, q = 0;
              ASSERT_TRUE(DitchDepthForFlowReference(rainFlow(t, 1), 0.4, 0.013, 0.005, 0, h, v, q));
@@ -110,30 +145,55 @@ TEST_F(NetworkCalc, EdgeCasesOfTheChain)
              EXPECT_EQ(t.cell(1, ColVelocity), FormatFixed(v, 2));
              EXPECT_EQ(t.cell(1, ColCapacity), FormatFixed(q, 3));
          }},
-        {"trapezoidal ditch", {{60, 0.3, 3, 0.65, u"梯形明沟 n=0.013 m=2"_s, u"5.0"_s, 0, u"0.4"_s}}, false,
-         u"3.0"_s, true, nullptr, NetworkCalcResult::Done, {}, [](const NetworkTable &t) {
+        {"trapezoidal ditch",
+         {{60, 0.3, 3, 0.65, u"梯形明沟 n=0.013 m=2"_s, u"5.0"_s, 0, u"0.4"_s}},
+         false,
+         u"3.0"_s,
+         true,
+         nullptr,
+         NetworkCalcResult::Done,
+         {},
+         [](const NetworkTable &t) {
              double h = 0, v = 0, q = 0;
              ASSERT_TRUE(DitchDepthForFlowReference(rainFlow(t, 1), 0.4, 0.013, 0.005, 2, h, v, q));
              EXPECT_EQ(t.cell(1, ColInnerOrSection), u"0.4×"_s + GeneralNumberText(h));
          }},
-        {"by inner diameter: dn400 and its inner 335", {{40, 0.3, 3, 0.65, Hdpe, u"3.0"_s}}, false, u"3.0"_s, true,
-         nullptr, NetworkCalcResult::Done, {}, [](const NetworkTable &t) {
+        {"by inner diameter: dn400 and its inner 335",
+         {{40, 0.3, 3, 0.65, Hdpe, u"3.0"_s}},
+         false,
+         u"3.0"_s,
+         true,
+         nullptr,
+         NetworkCalcResult::Done,
+         {},
+         [](const NetworkTable &t) {
              EXPECT_EQ(t.cell(1, ColDiameter), u"dn400"_s);
              EXPECT_EQ(t.cell(1, ColInnerOrSection), u"335"_s);
          }},
-        {"by nominal diameter the same flow fits dn315", {{40, 0.3, 3, 0.65, Hdpe, u"3.0"_s}}, false, u"3.0"_s, false,
-         nullptr, NetworkCalcResult::Done, {}, [](const NetworkTable &t) {
+        {"by nominal diameter the same flow fits dn315",
+         {{40, 0.3, 3, 0.65, Hdpe, u"3.0"_s}},
+         false,
+         u"3.0"_s,
+         false,
+         nullptr,
+         NetworkCalcResult::Done,
+         {},
+         [](const NetworkTable &t) {
              EXPECT_EQ(t.cell(1, ColDiameter), u"dn315"_s);
              EXPECT_EQ(t.cell(1, ColInnerOrSection), u"315"_s);
          }},
         {"overflow stops at its row; rows below untouched",
          {{40, 0.2, 3, 0.65, Hdpe, u"3.0"_s}, {40, 2.0, 3, 0.65, Steel, u"3.0"_s}, {40, 0.2, 3, 0.65, Hdpe, u"3.0"_s}},
-         false, u"3.0"_s, true,
+         false,
+         u"3.0"_s,
+         true,
          [](NetworkTable &t) {
              for (int c : {ColConcTime, ColFlowTime, ColIntensity, ColDesignFlow, ColVelocity})
                  t.setCell(3, c, u"旧"_s);
          },
-         NetworkCalcResult::Stopped, PipeOverflowMessage(u"2-3"_s), [](const NetworkTable &t) {
+         NetworkCalcResult::Stopped,
+         PipeOverflowMessage(u"2-3"_s),
+         [](const NetworkTable &t) {
              EXPECT_FALSE(t.cell(1, ColVelocity).isEmpty());
              EXPECT_FALSE(t.cell(2, ColIntensity).isEmpty());
              EXPECT_FALSE(t.cell(2, ColDesignFlow).isEmpty());
@@ -144,22 +204,47 @@ TEST_F(NetworkCalc, EdgeCasesOfTheChain)
              EXPECT_EQ(t.cell(3, ColTransferArea), u"2.2000"_s); // the steps before the rows ran
              EXPECT_EQ(t.totalArea, u"2.4000"_s);
          }},
-        {"repeat: pipe row without diameter", {{40, 0.2, 3, 0.65, Hdpe, u"3.0"_s}, {40, 0.2, 3, 0.65, Hdpe, u"3.0"_s}},
-         true, u"3.0"_s, true, [](NetworkTable &t) { t.setCell(1, ColDiameter, u"dn400"_s); },
-         NetworkCalcResult::Stopped, PipeDiameterMissingMessage(u"2-3"_s), [](const NetworkTable &t) {
+        {"repeat: pipe row without diameter",
+         {{40, 0.2, 3, 0.65, Hdpe, u"3.0"_s}, {40, 0.2, 3, 0.65, Hdpe, u"3.0"_s}},
+         true,
+         u"3.0"_s,
+         true,
+         [](NetworkTable &t) { t.setCell(1, ColDiameter, u"dn400"_s); },
+         NetworkCalcResult::Stopped,
+         PipeDiameterMissingMessage(u"2-3"_s),
+         [](const NetworkTable &t) {
              EXPECT_EQ(t.cell(1, ColInnerOrSection), u"335"_s);
              EXPECT_FALSE(t.cell(1, ColVelocity).isEmpty());
              EXPECT_FALSE(t.cell(2, ColIntensity).isEmpty());
              EXPECT_TRUE(t.cell(2, ColVelocity).isEmpty());
          }},
-        {"repeat: ditch row without depth", {{40, 0.2, 3, 0.65, u"矩形明沟 n=0.013"_s, u"3.0"_s, 0, u"0.4"_s}}, true,
-         u"3.0"_s, true, nullptr, NetworkCalcResult::Stopped, DitchDepthMissingMessage(u"1-2"_s),
+        {"repeat: ditch row without depth",
+         {{40, 0.2, 3, 0.65, u"矩形明沟 n=0.013"_s, u"3.0"_s, 0, u"0.4"_s}},
+         true,
+         u"3.0"_s,
+         true,
+         nullptr,
+         NetworkCalcResult::Stopped,
+         DitchDepthMissingMessage(u"1-2"_s),
          [](const NetworkTable &t) { EXPECT_TRUE(t.cell(1, ColVelocity).isEmpty()); }},
-        {"a material the catalogue does not know", {{40, 0.2, 3, 0.65, u"无此管"_s, u"3.0"_s}}, false, u"3.0"_s, true,
-         nullptr, NetworkCalcResult::Stopped, u"出错：管段\"1-2\"：管材“无此管”没有管径数据，请检查管材！"_s, nullptr},
-        {"repeat: a diameter not of the material", {{40, 0.2, 3, 0.65, Hdpe, u"3.0"_s}}, true, u"3.0"_s, true,
-         [](NetworkTable &t) { t.setCell(1, ColDiameter, u"dn350"_s); }, NetworkCalcResult::Stopped,
-         PipeOverflowMessage(u"1-2"_s), nullptr},
+        {"a material the catalogue does not know",
+         {{40, 0.2, 3, 0.65, u"无此管"_s, u"3.0"_s}},
+         false,
+         u"3.0"_s,
+         true,
+         nullptr,
+         NetworkCalcResult::Stopped,
+         u"出错：管段\"1-2\"：管材“无此管”没有管径数据，请检查管材！"_s,
+         nullptr},
+        {"repeat: a diameter not of the material",
+         {{40, 0.2, 3, 0.65, Hdpe, u"3.0"_s}},
+         true,
+         u"3.0"_s,
+         true,
+         [](NetworkTable &t) { t.setCell(1, ColDiameter, u"dn350"_s); },
+         NetworkCalcResult::Stopped,
+         PipeOverflowMessage(u"1-2"_s),
+         nullptr},
     };
     for (const CalcCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -247,11 +332,11 @@ TEST_F(NetworkCalc, InputsTheLineRefusesNameSegmentAndColumn)
         {ColRepeatYear, u"0"_s, u"重现期Y"_s}, // lg 0: the evaluator's invalid operation
         {ColRunoff, u"-0.65"_s, u"径流系数"_s},
         {ColSlope, u"-3.0"_s, u"坡度‰"_s},
-        {ColSlope, u"0.0"_s, u"坡度‰"_s},      // no velocity: blamed on the flow before
-        {ColExtraFlow, u"-30"_s, u"附加流量L/s"_s},          // lowered the design flow
-        {ColExtraFlow, u"-2147483649"_s, u"附加流量L/s"_s},  // a negative design flow, sized
-        {ColExtraFlow, u"1e308"_s, u"附加流量L/s"_s},        // "inf" written
-        {ColExtraFlow, u"１０"_s, u"附加流量L/s"_s},         // full-width digits counted as 0
+        {ColSlope, u"0.0"_s, u"坡度‰"_s},                   // no velocity: blamed on the flow before
+        {ColExtraFlow, u"-30"_s, u"附加流量L/s"_s},         // lowered the design flow
+        {ColExtraFlow, u"-2147483649"_s, u"附加流量L/s"_s}, // a negative design flow, sized
+        {ColExtraFlow, u"1e308"_s, u"附加流量L/s"_s},       // "inf" written
+        {ColExtraFlow, u"１０"_s, u"附加流量L/s"_s},        // full-width digits counted as 0
         {ColExtraFlow, u"10 L/s"_s, u"附加流量L/s"_s},
     };
     for (const Case &c : cases) {

@@ -1,10 +1,10 @@
 // pluvenor-cli network and pipes through the binary: the same table as the core gives,
 // exit codes and messages, the conversion of older files.
+#include "common/FileWrite.h"
+#include "common/TextCodec.h"
 #include "network/NetworkCalc.h"
 #include "network/NetworkFile.h"
 #include "network/StormCalcModelNetworkDriver.h"
-#include "common/FileWrite.h"
-#include "common/TextCodec.h"
 #include "support/Files.h"
 #include "support/NetworkTestSupport.h"
 #include "support/Run.h"
@@ -62,8 +62,8 @@ TEST(NetworkCli, CalcGivesTheCoresTableCellForCell)
     StormCalcModelNetworkDriver driver(*shipped.model);
     ASSERT_EQ(CalcDetailNetwork(expected, driver, ui), NetworkCalcResult::Done);
 
-    const QStringList common = {u"network"_s, u"calc"_s, in, u"--province"_s, u"天津"_s, u"--city"_s, u"天津"_s,
-                                u"--t1"_s, u"12"_s, u"--no-by-inner"_s};
+    const QStringList common = {u"network"_s, u"calc"_s, in,        u"--province"_s, u"天津"_s,
+                                u"--city"_s,  u"天津"_s, u"--t1"_s, u"12"_s,         u"--no-by-inner"_s};
     CliRun r = cli(common + QStringList{u"-o"_s, out});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const NetworkTable written = readTable(out);
@@ -117,12 +117,16 @@ TEST(NetworkCli, StopsAndBadInput)
         QString errStart;
     };
     const std::vector<Case> cases = {
-        {QStringList{u"network"_s, u"calc"_s, in, u"--t1"_s, u"x"_s} + place, u"出错：[地面集水t1(分钟)]数值有误，请检查！"_s},
+        {QStringList{u"network"_s, u"calc"_s, in, u"--t1"_s, u"x"_s} + place,
+         u"出错：[地面集水t1(分钟)]数值有误，请检查！"_s},
         {QStringList{u"network"_s, u"calc"_s, dir.filePath(u"无.txt"_s)} + place, u"出错：文件不存在"_s},
         {QStringList{u"network"_s, u"calc"_s, in, u"--province"_s, u"天津"_s}, u"出错：需要 --province 和 --city"_s},
-        {QStringList{u"network"_s, u"calc"_s, in, u"--province"_s, u"天津"_s, u"--city"_s, u"无"_s}, u"出错：没有找到城市“无”"_s},
-        {QStringList{u"network"_s, u"calc"_s, in, u"--formula"_s, u"9"_s} + place, u"出错：公式序号应为1到4之间的整数"_s},
-        {QStringList{u"network"_s, u"calc"_s, in, u"--by-inner"_s, u"--no-by-inner"_s} + place, u"出错：选项 --by-inner 与 --no-by-inner 不能同时使用"_s},
+        {QStringList{u"network"_s, u"calc"_s, in, u"--province"_s, u"天津"_s, u"--city"_s, u"无"_s},
+         u"出错：没有找到城市“无”"_s},
+        {QStringList{u"network"_s, u"calc"_s, in, u"--formula"_s, u"9"_s} + place,
+         u"出错：公式序号应为1到4之间的整数"_s},
+        {QStringList{u"network"_s, u"calc"_s, in, u"--by-inner"_s, u"--no-by-inner"_s} + place,
+         u"出错：选项 --by-inner 与 --no-by-inner 不能同时使用"_s},
         {QStringList{u"network"_s, u"calc"_s, in, u"--speed"_s} + place, u"未知选项：--speed"_s},
         {QStringList{u"network"_s, u"calc"_s, in, u"-o"_s} + place, u"出错：-o 需要一个文件名"_s},
         {QStringList{u"network"_s, u"sum"_s, in}, u"用法：pluvenor-cli network calc FILE"_s},
@@ -174,14 +178,15 @@ TEST(NetworkCli, RepeatReadsDiametersAfterTheMaterialsOwnPrefix)
 {
     QTemporaryDir dir;
     writeFile(dir.filePath(u"自定义管道.ini"_s),
-               toGbk(u"[Φ管]\r\nDiamter=200|300|400|500\r\nInnerDiamter=200|300|400|500\r\nPrefix=Φ\r\n"
-                     "CrudeRadio=0.013\r\nPipeType=塑料管\r\n"
-                     "[点管]\r\nDiamter=200|300|400|500\r\nInnerDiamter=200|300|400|500\r\nPrefix=DN.\r\n"
-                     "CrudeRadio=0.013\r\nPipeType=铸铁管\r\n"_s));
+              toGbk(u"[Φ管]\r\nDiamter=200|300|400|500\r\nInnerDiamter=200|300|400|500\r\nPrefix=Φ\r\n"
+                    "CrudeRadio=0.013\r\nPipeType=塑料管\r\n"
+                    "[点管]\r\nDiamter=200|300|400|500\r\nInnerDiamter=200|300|400|500\r\nPrefix=DN.\r\n"
+                    "CrudeRadio=0.013\r\nPipeType=铸铁管\r\n"_s));
     NetworkTable t;
     addRow(t, {40, 0.2, 3, 0.65, u"Φ管"_s, u"3.0"_s});
     addRow(t, {40, 0.2, 3, 0.65, u"点管"_s, u"3.0"_s});
-    const QString in = dir.filePath(u"线.txt"_s), initial = dir.filePath(u"初.txt"_s), repeated = dir.filePath(u"复.txt"_s);
+    const QString in = dir.filePath(u"线.txt"_s), initial = dir.filePath(u"初.txt"_s),
+                  repeated = dir.filePath(u"复.txt"_s);
     writeFile(in, WriteNetworkFileBytes(t));
     const QStringList calc = {u"--program-dir"_s, dir.path(), u"network"_s, u"calc"_s};
     const QStringList place = {u"--province"_s, u"天津"_s, u"--city"_s, u"天津"_s};
@@ -220,14 +225,14 @@ TEST(NetworkCli, NeverSavesOverAFifo)
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     ASSERT_TRUE(QFile::link(fifo, link));
     for (const QString &target : {fifo, link}) {
-        for (const QStringList &args : {QStringList{u"network"_s, u"calc"_s, in, u"--province"_s, u"天津"_s, u"--city"_s,
-                                                    u"天津"_s, u"-o"_s, target},
+        for (const QStringList &args : {QStringList{u"network"_s, u"calc"_s, in, u"--province"_s, u"天津"_s,
+                                                    u"--city"_s, u"天津"_s, u"-o"_s, target},
                                         QStringList{u"network"_s, u"convert"_s, in, u"-o"_s, target}}) {
             SCOPED_TRACE(args.join(u' ').toStdString());
             const CliRun r = cli(args);
             EXPECT_EQ(r.code, 1);
             EXPECT_EQ(r.err, u"出错：无法写入文件“%1”：%2\n"_s.arg(target, NotRegularTargetReason()));
-            struct stat st {};
+            struct stat st { };
             ASSERT_EQ(::lstat(QFile::encodeName(target).constData(), &st), 0);
             EXPECT_EQ(st.st_mode & S_IFMT, target == fifo ? S_IFIFO : S_IFLNK);
         }
@@ -265,8 +270,9 @@ TEST(NetworkCli, Pipes)
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 8);
-    EXPECT_TRUE(lines.contains(u"钢筋混凝土管\t铸铁管\tDN\t0.013\t300|400|500|600|700|800|900|1000|1100|1200|1350|1500|1650|1800|2000\t"
-                               "300|400|500|600|700|800|900|1000|1100|1200|1350|1500|1650|1800|2000"_s));
+    EXPECT_TRUE(lines.contains(
+        u"钢筋混凝土管\t铸铁管\tDN\t0.013\t300|400|500|600|700|800|900|1000|1100|1200|1350|1500|1650|1800|2000\t"
+        "300|400|500|600|700|800|900|1000|1100|1200|1350|1500|1650|1800|2000"_s));
     r = cli({u"pipes"_s, u"HDPE双壁波纹管（外径系列）"_s});
     ASSERT_EQ(r.code, 0);
     EXPECT_TRUE(r.out.startsWith(u"dn110\t110\t90\ndn160\t160\t134\n"_s)) << r.out.toStdString();
@@ -274,7 +280,7 @@ TEST(NetworkCli, Pipes)
     // The user's own material from the program folder is listed too.
     QTemporaryDir dir;
     writeFile(dir.filePath(u"自定义管道.ini"_s),
-               toGbk(u"[自家管]\r\nDiamter=100|200\r\nInnerDiamter=95|190\r\nPrefix=De\r\n"_s));
+              toGbk(u"[自家管]\r\nDiamter=100|200\r\nInnerDiamter=95|190\r\nPrefix=De\r\n"_s));
     r = cli({u"--program-dir"_s, dir.path(), u"pipes"_s, u"自家管"_s});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, u"De100\t100\t95\nDe200\t200\t190\n"_s);

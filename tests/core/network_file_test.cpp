@@ -1,7 +1,7 @@
 // The network data file: writing, reading versions 1.10 and 1.00 in their encodings, and
 // the save and load actions with their questions; a damaged file changes nothing.
-#include "network/NetworkFile.h"
 #include "common/TextCodec.h"
+#include "network/NetworkFile.h"
 #include "support/NetworkTestSupport.h"
 
 #include <QDir>
@@ -84,7 +84,8 @@ TEST(NetworkFile, LineSplittingAndQuoting)
     };
     for (const Case &c : cases)
         EXPECT_EQ(SplitNetworkFileLine(c.line), c.fields) << c.line.toStdString();
-    const QStringList awkward = {u"h"_s, u"a b"_s, u"1,2"_s, u"say \"hi\""_s, u" lead"_s, u""_s, u"tab\there"_s, u"x"_s, u""_s};
+    const QStringList awkward
+        = {u"h"_s, u"a b"_s, u"1,2"_s, u"say \"hi\""_s, u" lead"_s, u""_s, u"tab\there"_s, u"x"_s, u""_s};
     EXPECT_EQ(SplitNetworkFileLine(JoinNetworkFileLine(awkward)), awkward);
 }
 
@@ -253,12 +254,8 @@ TEST(NetworkFile, OnlyRegularFilesWithinTheCapAreRead)
         QString path;
         const char *reason;
     } cases[] = {
-        {fifo, "不是普通文件"},
-        {u"/dev/zero"_s, "不是普通文件"},
-        {link, "不是普通文件"},
-        {dir.path(), "文件夹"},
-        {large, "64 MB"},
-        {dir.filePath(u"无.txt"_s), "不存在"},
+        {fifo, "不是普通文件"}, {u"/dev/zero"_s, "不是普通文件"},      {link, "不是普通文件"}, {dir.path(), "文件夹"},
+        {large, "64 MB"},       {dir.filePath(u"无.txt"_s), "不存在"},
     };
     for (const auto &c : cases) {
         const NetworkFileContent content = ReadNetworkFile(c.path);

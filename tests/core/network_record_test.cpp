@@ -67,13 +67,19 @@ TEST(NetworkRecord, ChangesOutdateTheRowsFromTheChangedOnAndSettingsOutdateAll)
     const std::vector<Case> cases = {
         {"nothing", [](NetworkTable &, NetworkCalcSettings &) {}, false, 0, {}},
         {"a cell written with the text it holds",
-         [](NetworkTable &t, NetworkCalcSettings &) { t.setCell(2, ColLength, t.cell(2, ColLength)); }, false, 0, {}},
+         [](NetworkTable &t, NetworkCalcSettings &) { t.setCell(2, ColLength, t.cell(2, ColLength)); },
+         false,
+         0,
+         {}},
         {"row 3 modified", [](NetworkTable &t, NetworkCalcSettings &) { t.setCell(3, ColLength, u"99.00"_s); }, true, 3,
          u"管段“3-4”起（灰色）"_s},
         {"row 2 moved down", [](NetworkTable &t, NetworkCalcSettings &) { t.MoveSegmentDown(2); }, true, 2, u"2-3"_s},
         {"row 3 moved up", [](NetworkTable &t, NetworkCalcSettings &) { t.MoveSegmentUp(3); }, true, 2, u"2-3"_s},
-        {"the first row moved up: nothing moves", [](NetworkTable &t, NetworkCalcSettings &) { t.MoveSegmentUp(1); },
-         false, 0, {}},
+        {"the first row moved up: nothing moves",
+         [](NetworkTable &t, NetworkCalcSettings &) { t.MoveSegmentUp(1); },
+         false,
+         0,
+         {}},
         {"row 2 deleted", [&ui](NetworkTable &t, NetworkCalcSettings &) { t.DeleteSegment(2, ui); }, true, 2, u"2-3"_s},
         // Rows above a deleted last row stay right; the totals still count the deleted one.
         {"the last row deleted", [&ui](NetworkTable &t, NetworkCalcSettings &) { t.DeleteSegment(4, ui); }, true, 0,
@@ -81,9 +87,12 @@ TEST(NetworkRecord, ChangesOutdateTheRowsFromTheChangedOnAndSettingsOutdateAll)
         {"a row inserted before row 2", [](NetworkTable &t, NetworkCalcSettings &) { t.insertBlankRowBefore(2); }, true,
          2, u"2-3"_s},
         {"a row added at the end",
-         [](NetworkTable &t, NetworkCalcSettings &) { addRow(t, {30, 0.1, 3, 0.65, u"钢筋混凝土管"_s, u"3.0"_s}); }, true,
-         5, u"5-6"_s},
-        {"another formula", [](NetworkTable &, NetworkCalcSettings &s) { s.formula = u"q=B"_s; }, true, 1, u"公式已改变"_s},
+         [](NetworkTable &t, NetworkCalcSettings &) {
+             addRow(t, {30, 0.1, 3, 0.65, u"钢筋混凝土管"_s, u"3.0"_s});
+         },
+         true, 5, u"5-6"_s},
+        {"another formula", [](NetworkTable &, NetworkCalcSettings &s) { s.formula = u"q=B"_s; }, true, 1,
+         u"公式已改变"_s},
         {"another city", [](NetworkTable &, NetworkCalcSettings &s) { s.city = u"塘沽"_s; }, true, 1, u"城市已改变"_s},
         {"another t1", [](NetworkTable &, NetworkCalcSettings &s) { s.t1 = u"15"_s; }, true, 1, u"地面集水t1已改变"_s},
         {"by nominal diameter", [](NetworkTable &, NetworkCalcSettings &s) { s.byInner = false; }, true, 1,
@@ -95,10 +104,15 @@ TEST(NetworkRecord, ChangesOutdateTheRowsFromTheChangedOnAndSettingsOutdateAll)
          },
          true, 1, u"公式、地面集水t1已改变"_s},
         {"another table loaded over it",
-         [](NetworkTable &t, NetworkCalcSettings &) { t.setRows({t.dataRow(1), t.dataRow(2)}); }, true, 0,
-         u"表格尚未初算或复算"_s},
-        {"cleared: nothing to calculate", [&ui](NetworkTable &t, NetworkCalcSettings &) { t.ClearAllData(ui); }, false,
-         0, {}},
+         [](NetworkTable &t, NetworkCalcSettings &) {
+             t.setRows({t.dataRow(1), t.dataRow(2)});
+         },
+         true, 0, u"表格尚未初算或复算"_s},
+        {"cleared: nothing to calculate",
+         [&ui](NetworkTable &t, NetworkCalcSettings &) { t.ClearAllData(ui); },
+         false,
+         0,
+         {}},
     };
     for (const Case &c : cases) {
         NetworkTable t = calculatedFour();
@@ -231,7 +245,8 @@ TEST(NetworkRecord, AutomaticChoiceNamesTheFormulaOfEachSegment)
     ScriptedNetworkUi ui;
     ASSERT_EQ(calc(shipped, table, ui, false), NetworkCalcResult::Done) << ui.messages.join(u'\n').toStdString();
     const CalcBookData book = CalcBookDataOf(table, *shipped.model);
-    EXPECT_TRUE(book.formulaText.startsWith(u"1-2 ~ 2-3：q=12682.648/(t+28.369)^0.93"_s)) << book.formulaText.toStdString();
+    EXPECT_TRUE(book.formulaText.startsWith(u"1-2 ~ 2-3：q=12682.648/(t+28.369)^0.93"_s))
+        << book.formulaText.toStdString();
     EXPECT_TRUE(book.formulaText.contains(u"；3-4：q=14788.685/(t+31.311)^0.928"_s)) << book.formulaText.toStdString();
     EXPECT_FALSE(book.formulaText.contains(u"10848.487"_s)); // item 1, P=2
     EXPECT_EQ(book.returnPeriods, u"3、5"_s);

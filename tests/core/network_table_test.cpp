@@ -1,9 +1,9 @@
 // The sewer-line table's row operations and the row dialog's rules, without a window.
+#include "common/Error.h"
 #include "network/NetworkRowForm.h"
 #include "network/NetworkTable.h"
 #include "network/NetworkTableModel.h"
 #include "network/StormCalcModelNetworkDriver.h"
-#include "common/Error.h"
 #include "support/NetworkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -165,8 +165,9 @@ TEST(NetworkRowForm, AddFillsTheBlankRowThenAppendsWithConversions)
     ASSERT_FALSE(r.error);
     EXPECT_EQ(r.targetRow, 1);
     EXPECT_EQ(f.text(RowField::PipeLength), u"30"_s); // normalised
-    EXPECT_EQ(t.dataRow(1), (NetworkTable::Row{u"1-2"_s, u"30.00"_s, u"0.1000"_s, {}, u"3.0"_s, {}, {}, {}, u"0.650"_s,
-                                                {}, {}, u"0.00"_s, {}, Pvc, {}, {}, u"3.0"_s, {}, {}, {}}));
+    EXPECT_EQ(t.dataRow(1),
+              (NetworkTable::Row{u"1-2"_s, u"30.00"_s, u"0.1000"_s, {},  u"3.0"_s, {}, {},       {}, u"0.650"_s, {},
+                                 {},       u"0.00"_s,  {},          Pvc, {},       {}, u"3.0"_s, {}, {},         {}}));
     // The dialog keeps its values for the next segment.
     f.lengthUnit = u"km"_s;
     f.text(RowField::PipeLength) = u"0.03"_s;
@@ -276,10 +277,12 @@ TEST(NetworkRowForm, EveryFieldIsCheckedBeforeTheTableIsTouched)
         {NetworkRowForm::Mode::Modify, 2, RowField::GouShen, u"深"_s, u"出错：[有效水深]数值有误，请检查！"_s},
         // Numbers the line cannot use: refused here, not blamed on the flow at the calculation.
         {NetworkRowForm::Mode::Add, 1, RowField::HengGuanPoDu, u"-3"_s, u"出错：[管段坡度]数值有误，请检查！"_s},
-        {NetworkRowForm::Mode::Add, 1, RowField::HengGuanPoDu, u"0.04"_s, u"出错：[管段坡度]数值有误，请检查！"_s}, // "0.0"
+        {NetworkRowForm::Mode::Add, 1, RowField::HengGuanPoDu, u"0.04"_s,
+         u"出错：[管段坡度]数值有误，请检查！"_s}, // "0.0"
         {NetworkRowForm::Mode::Add, 1, RowField::ZhuanFlow, u"-30"_s, u"出错：[附加流量]数值有误，请检查！"_s},
         {NetworkRowForm::Mode::Add, 1, RowField::ZhuanFlow, u"-0.001"_s, u"出错：[附加流量]数值有误，请检查！"_s},
-        {NetworkRowForm::Mode::Add, 1, RowField::PipeLength, u"1e307"_s, u"出错：[管段长度]数值有误，请检查！"_s}, // "inf"
+        {NetworkRowForm::Mode::Add, 1, RowField::PipeLength, u"1e307"_s,
+         u"出错：[管段长度]数值有误，请检查！"_s}, // "inf"
         {NetworkRowForm::Mode::Add, 1, RowField::RepeatYear, u"0"_s, u"出错：[重现期]数值有误，请检查！"_s},
         {NetworkRowForm::Mode::Add, 2, RowField::GouCuCaoXiShu, u"0"_s, u"出错：[粗糙系数]数值有误，请检查！"_s},
         {NetworkRowForm::Mode::Modify, 2, RowField::GouShen, u"-0.5"_s, u"出错：[有效水深]数值有误，请检查！"_s},
@@ -342,13 +345,15 @@ TEST(NetworkRowForm, LayoutsAndKeyFilter)
     EXPECT_EQ(f.rowsBelowMaterial(), (std::vector<F>{F::HengGuanPoDu, F::ZhuanFlow}));
     EXPECT_EQ(f.slopeLabel(), u"管道坡度:"_s);
     f.selectMaterial(3);
-    EXPECT_EQ(f.rowsBelowMaterial(), (std::vector<F>{F::GouKuan, F::BianPoXiShu, F::GouCuCaoXiShu, F::HengGuanPoDu, F::ZhuanFlow}));
+    EXPECT_EQ(f.rowsBelowMaterial(),
+              (std::vector<F>{F::GouKuan, F::BianPoXiShu, F::GouCuCaoXiShu, F::HengGuanPoDu, F::ZhuanFlow}));
     EXPECT_EQ(f.slopeLabel(), u"明沟坡度"_s);
     EXPECT_FALSE(f.isShown(F::GouShen));
     NetworkRowForm m = form(NetworkRowForm::Mode::Modify);
     EXPECT_EQ(m.rowsBelowMaterial(), (std::vector<F>{F::Diameter, F::HengGuanPoDu, F::ZhuanFlow}));
     m.selectMaterial(2);
-    EXPECT_EQ(m.rowsBelowMaterial(), (std::vector<F>{F::GouShen, F::GouKuan, F::GouCuCaoXiShu, F::HengGuanPoDu, F::ZhuanFlow}));
+    EXPECT_EQ(m.rowsBelowMaterial(),
+              (std::vector<F>{F::GouShen, F::GouKuan, F::GouCuCaoXiShu, F::HengGuanPoDu, F::ZhuanFlow}));
     EXPECT_TRUE(m.isShown(F::RepeatYear));
 
     for (F field : {F::PipeLength, F::WaterArea, F::JingLiuXiShu, F::RepeatYear}) {
@@ -397,7 +402,8 @@ TEST(NetworkTableModel, FollowsTheTableAfterEveryOperation)
     EXPECT_EQ(model.columnCount(), NetworkColumnCount);
     EXPECT_EQ(model.headerData(ColSlope, Qt::Horizontal).toString(), u"坡度‰"_s);
     EXPECT_EQ(model.data(model.index(1, ColLength)).toString(), u"r2c1"_s);
-    EXPECT_EQ(model.data(model.index(1, ColLength), Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+    EXPECT_EQ(model.data(model.index(1, ColLength), Qt::TextAlignmentRole).toInt(),
+              int(Qt::AlignRight | Qt::AlignVCenter));
     ScriptedNetworkUi ui;
     ASSERT_TRUE(t.DeleteSegment(1, ui));
     EXPECT_EQ(resets, 1);

@@ -34,7 +34,8 @@ public:
         if (!m_dir.isValid())
             return;
         QProcess p;
-        p.start(u"localedef"_s, {u"-i"_s, u"de_DE"_s, u"-f"_s, u"UTF-8"_s, m_dir.filePath(QString::fromLatin1(commaLocale))});
+        p.start(u"localedef"_s,
+                {u"-i"_s, u"de_DE"_s, u"-f"_s, u"UTF-8"_s, m_dir.filePath(QString::fromLatin1(commaLocale))});
         if (!p.waitForFinished(120000)) {
             m_problem = "localedef did not run (package \"locales\" missing?)";
             return;
@@ -80,8 +81,8 @@ struct InCommaLocale {
     ~InCommaLocale() { std::setlocale(LC_ALL, "C"); }
 };
 
-#define REQUIRE_COMMA_LOCALE()                                                                                   \
-    if (!commaLocaleOnce().available())                                                                          \
+#define REQUIRE_COMMA_LOCALE()                                                                                         \
+    if (!commaLocaleOnce().available())                                                                                \
     GTEST_SKIP() << "no locale with a decimal comma on this machine: " << commaLocaleOnce().problem()
 
 double cStrtod(const char *text)
@@ -101,8 +102,25 @@ std::string cPrintf(const char *format, int digits, double x)
 // Doubles of every magnitude, both signs, the subnormals and the exact halves included.
 QList<double> sampleValues()
 {
-    QList<double> values = {0, -0.0, 0.5, 2.5, 0.125, 3.455, 1.0 / 3, 508.66262537218, 1e-5, 1e-6, 1e15, 1e16,
-                            1e300, 4.9e-324, 2.2250738585072014e-308, 1.7976931348623157e308, 12.345, 0.005, 99.995};
+    QList<double> values = {0,
+                            -0.0,
+                            0.5,
+                            2.5,
+                            0.125,
+                            3.455,
+                            1.0 / 3,
+                            508.66262537218,
+                            1e-5,
+                            1e-6,
+                            1e15,
+                            1e16,
+                            1e300,
+                            4.9e-324,
+                            2.2250738585072014e-308,
+                            1.7976931348623157e308,
+                            12.345,
+                            0.005,
+                            99.995};
     QRandomGenerator random(20261216);
     for (int i = 0; i < 3000; ++i) {
         const double mantissa = random.generateDouble() * 10;
@@ -121,10 +139,25 @@ TEST(NumberLocale, CLocaleResultsAreThoseOfTheCLibrary)
 {
     // strtod and printf in the C locale are what the helpers returned before they stopped
     // depending on the locale; they must return the same still.
-    const char *const texts[] = {"5", ".5", "5.", "-2", "+2", "1e3", "1.5E-3", "1e-400", "-1e-400", "1e-320", "2e-324",
-                                 "3e-324", "1.7976931348623157e308", "0.1", "123456789.987654321", "0e999999999999999999999",
-                                 "0.00000000000000000000000000000000000000000000000000000000000000000000000000000000001e-300",
-                                 "100000000000000000000000000000000000000000000000000000000000000000000000000000000e-400"};
+    const char *const texts[]
+        = {"5",
+           ".5",
+           "5.",
+           "-2",
+           "+2",
+           "1e3",
+           "1.5E-3",
+           "1e-400",
+           "-1e-400",
+           "1e-320",
+           "2e-324",
+           "3e-324",
+           "1.7976931348623157e308",
+           "0.1",
+           "123456789.987654321",
+           "0e999999999999999999999",
+           "0.00000000000000000000000000000000000000000000000000000000000000000000000000000000001e-300",
+           "100000000000000000000000000000000000000000000000000000000000000000000000000000000e-400"};
     for (const char *text : texts) {
         const auto v = ParseDecimal(QString::fromLatin1(text));
         ASSERT_TRUE(v.has_value()) << text;
@@ -218,7 +251,9 @@ TEST(NumberLocale, CommandLineUnderACommaLocale)
         {u"formulas"_s, u"天津"_s, u"天津"_s},
         report + QStringList{u"--mode"_s, u"1"_s, u"--F"_s, u"500.5"_s, u"--P"_s, u"5.5"_s},
         report + QStringList{u"--mode"_s, u"2"_s, u"--F"_s, u"800"_s, u"--psi"_s, u"0.9"_s},
-        report + QStringList{u"--mode"_s, u"3"_s, u"--F"_s, u"5000"_s, u"--material"_s, u"梯形明沟"_s, u"--side-slope"_s, u"1.5"_s},
+        report
+            + QStringList{u"--mode"_s, u"3"_s, u"--F"_s, u"5000"_s, u"--material"_s, u"梯形明沟"_s, u"--side-slope"_s,
+                          u"1.5"_s},
     };
     for (const QStringList &args : commands) {
         const auto inC = run(args, cEnv);

@@ -41,12 +41,12 @@ TEST(FirstLetterKey, Names)
         QString name;
         QString key;
     } cases[] = {
-        {u"重庆"_s, u"CQ"_s},      // not ZQ
-        {u"重庆市"_s, u"ZQS"_s},   // only the bare name is special
+        {u"重庆"_s, u"CQ"_s},    // not ZQ
+        {u"重庆市"_s, u"ZQS"_s}, // only the bare name is special
         {u"北京"_s, u"BJ"_s},
         {u"石家庄"_s, u"SJZ"_s},
         {u"广东"_s, u"GD"_s},
-        {u"参"_s, u"S"_s},         // B2CE inside the C range
+        {u"参"_s, u"S"_s}, // B2CE inside the C range
         {u"[bj]"_s, u"bj"_s},
         {u"BJ"_s, u"BJ"_s},
         {u"a1-b.2"_s, u"a1-b.2"_s}, // ASCII digits and signs pass unchanged
@@ -54,7 +54,7 @@ TEST(FirstLetterKey, Names)
         {u"[北京]A区"_s, u"BJAQ"_s},
         {u"北京（市）"_s, u"BJS"_s}, // full-width brackets of row A3 add nothing
         {u"，。、"_s, QString()},
-        {u"饣"_s, u" "_s},          // radical form: a blank
+        {u"饣"_s, u" "_s}, // radical form: a blank
         {u"东莞"_s, u"DG"_s},
         // Level-2 characters of place names.
         {u"宝坻"_s, u"BD"_s},
@@ -96,11 +96,11 @@ TEST(FirstLetterKey, WholeRowD8)
 
 TEST(CharFirstLetter, ByteAreas)
 {
-    EXPECT_EQ(CharFirstLetter(0xB0, 0xA1), u"A"_s);  // 啊, first of level 1
-    EXPECT_EQ(CharFirstLetter(0xB0, 0xC5), u"B"_s);  // 芭, first B
-    EXPECT_EQ(CharFirstLetter(0xB2, 0xC0), u"B"_s);  // 簿, last B
-    EXPECT_EQ(CharFirstLetter(0xB2, 0xCE), u"S"_s);  // 参
-    EXPECT_EQ(CharFirstLetter(0xD7, 0xF9), u"Z"_s);  // 座, last of level 1
+    EXPECT_EQ(CharFirstLetter(0xB0, 0xA1), u"A"_s);    // 啊, first of level 1
+    EXPECT_EQ(CharFirstLetter(0xB0, 0xC5), u"B"_s);    // 芭, first B
+    EXPECT_EQ(CharFirstLetter(0xB2, 0xC0), u"B"_s);    // 簿, last B
+    EXPECT_EQ(CharFirstLetter(0xB2, 0xCE), u"S"_s);    // 参
+    EXPECT_EQ(CharFirstLetter(0xD7, 0xF9), u"Z"_s);    // 座, last of level 1
     EXPECT_EQ(CharFirstLetter(0xA3, 0xC1), QString()); // Ａ, full-width letter
     EXPECT_EQ(CharFirstLetter(0xA1, 0xA1), QString()); // ideographic space
     EXPECT_EQ(CharFirstLetter(0xF8, 0xA1), QString()); // user-defined area

@@ -44,8 +44,7 @@ protected:
         QStringList rows;
         for (const Row &r : kTableRows)
             rows << u"INSERT INTO pipe (PipeName, PipeType, Diamter, InnerDiamter, Prefix, CrudeRadio) "
-                    "VALUES ('%1', '%2', '%3', '%4', '%5', %6)"_s
-                        .arg(r.name, r.type, r.diameters, r.inner, r.prefix)
+                    "VALUES ('%1', '%2', '%3', '%4', '%5', %6)"_s.arg(r.name, r.type, r.diameters, r.inner, r.prefix)
                         .arg(r.n);
         m_db.open(test::makeFixtureDatabase(m_dir, rows));
     }
@@ -78,16 +77,16 @@ struct Sized {
     QString prefix = u"?"_s;
 };
 
-Sized minDiameter(const PipeCatalogue &c, const QString &name, bool byInner, double target,
-                  double fill = 1.0, double slope = 10)
+Sized minDiameter(const PipeCatalogue &c, const QString &name, bool byInner, double target, double fill = 1.0,
+                  double slope = 10)
 {
     Sized s{};
     s.ok = c.FindMinPipeDiameter(name, byInner, target, fill, slope, s.nominal, s.used, s.prefix, s.v, s.Q);
     return s;
 }
 
-Sized capacityOf(const PipeCatalogue &c, const QString &name, bool byInner, double nominal,
-                 double fill = 1.0, double slope = 10)
+Sized capacityOf(const PipeCatalogue &c, const QString &name, bool byInner, double nominal, double fill = 1.0,
+                 double slope = 10)
 {
     Sized s{};
     s.ok = c.PipeCapacityOfDiameter(name, byInner, nominal, fill, slope, s.used, s.prefix, s.v, s.Q);
@@ -112,8 +111,7 @@ Sloped minSlope(const PipeCatalogue &c, const QString &name, bool byInner, doubl
 TEST_F(PipeCatalogueTest, TableMaterialsWithoutUserFile)
 {
     const PipeCatalogue catalogue(m_db, userFile());
-    EXPECT_EQ(catalogue.ListPipeMaterials(),
-              (QStringList{u"PVC-U排水管"_s, u"铸铁管"_s, u"HDPE"_s, u"焊接钢管"_s}));
+    EXPECT_EQ(catalogue.ListPipeMaterials(), (QStringList{u"PVC-U排水管"_s, u"铸铁管"_s, u"HDPE"_s, u"焊接钢管"_s}));
 
     const TPipeMaterial pvc = catalogue.LoadPipeMaterial(u"PVC-U排水管"_s);
     EXPECT_EQ(pvc.name, u"PVC-U排水管"_s);
@@ -135,9 +133,12 @@ TEST_F(PipeCatalogueTest, TableMaterialsWithoutUserFile)
 
 TEST_F(PipeCatalogueTest, UserSectionsOverrideAndFollowInReverseOrder)
 {
-    writeUserSection(u"铸铁管"_s, {{u"Diamter"_s, u"300|400"_s}, {u"InnerDiamter"_s, u"300|400"_s},
-                                  {u"Prefix"_s, u"D"_s}, {u"CrudeRadio"_s, u"0.014"_s},
-                                  {u"PipeType"_s, u"钢管"_s}});
+    writeUserSection(u"铸铁管"_s,
+                     {{u"Diamter"_s, u"300|400"_s},
+                      {u"InnerDiamter"_s, u"300|400"_s},
+                      {u"Prefix"_s, u"D"_s},
+                      {u"CrudeRadio"_s, u"0.014"_s},
+                      {u"PipeType"_s, u"钢管"_s}});
     writeUserSection(u"甲管"_s, {{u"Diamter"_s, u"50"_s}, {u"InnerDiamter"_s, u"48"_s}, {u"CrudeRadio"_s, u"0.01"_s}});
     writeUserSection(u"hdpe"_s, {{u"Diamter"_s, u"90"_s}, {u"InnerDiamter"_s, u"85"_s}, {u"CrudeRadio"_s, u"0.011"_s}});
     writeUserSection(u"乙管"_s, {{u"Diamter"_s, u"63"_s}, {u"InnerDiamter"_s, u"59"_s}, {u"CrudeRadio"_s, u"0.01"_s}});
@@ -172,9 +173,12 @@ TEST_F(PipeCatalogueTest, UserSectionsOverrideAndFollowInReverseOrder)
 
 TEST_F(PipeCatalogueTest, InnerDiameterOption)
 {
-    writeUserSection(u"PE"_s, {{u"Diamter"_s, u"110|160"_s}, {u"InnerDiamter"_s, u"103.6|147.6"_s},
-                              {u"Prefix"_s, u"dn"_s}, {u"CrudeRadio"_s, u"0.009"_s},
-                              {u"PipeType"_s, u"塑料管"_s}});
+    writeUserSection(u"PE"_s,
+                     {{u"Diamter"_s, u"110|160"_s},
+                      {u"InnerDiamter"_s, u"103.6|147.6"_s},
+                      {u"Prefix"_s, u"dn"_s},
+                      {u"CrudeRadio"_s, u"0.009"_s},
+                      {u"PipeType"_s, u"塑料管"_s}});
     const PipeCatalogue catalogue(m_db, userFile());
     // A flow that 110 mm carries and its inner 103.6 mm does not.
     const double target = (fullPipeFlow(103.6, 10, 0.009) + fullPipeFlow(110, 10, 0.009)) / 2;
@@ -215,12 +219,13 @@ TEST_F(PipeCatalogueTest, LargestPipeTooSmall)
 TEST_F(PipeCatalogueTest, BrokenUserMaterialsFailWithoutThrowing)
 {
     writeUserSection(u"无粗糙系数"_s, {{u"Diamter"_s, u"110|160"_s}, {u"InnerDiamter"_s, u"103.6|147.6"_s}});
-    writeUserSection(u"坏管径"_s, {{u"Diamter"_s, u"110|abc"_s}, {u"InnerDiamter"_s, u"103.6|147.6"_s},
-                                 {u"CrudeRadio"_s, u"0.009"_s}});
-    writeUserSection(u"缺内径"_s, {{u"Diamter"_s, u"110|160"_s}, {u"InnerDiamter"_s, u"103.6"_s},
-                                 {u"CrudeRadio"_s, u"0.009"_s}});
-    writeUserSection(u"粗糙系数不是数"_s, {{u"Diamter"_s, u"110"_s}, {u"InnerDiamter"_s, u"103.6"_s},
-                                        {u"CrudeRadio"_s, u"n=0.009"_s}});
+    writeUserSection(
+        u"坏管径"_s,
+        {{u"Diamter"_s, u"110|abc"_s}, {u"InnerDiamter"_s, u"103.6|147.6"_s}, {u"CrudeRadio"_s, u"0.009"_s}});
+    writeUserSection(u"缺内径"_s,
+                     {{u"Diamter"_s, u"110|160"_s}, {u"InnerDiamter"_s, u"103.6"_s}, {u"CrudeRadio"_s, u"0.009"_s}});
+    writeUserSection(u"粗糙系数不是数"_s,
+                     {{u"Diamter"_s, u"110"_s}, {u"InnerDiamter"_s, u"103.6"_s}, {u"CrudeRadio"_s, u"n=0.009"_s}});
     const PipeCatalogue catalogue(m_db, userFile());
     EXPECT_EQ(catalogue.LoadPipeMaterial(u"无粗糙系数"_s).roughness, 0);
     EXPECT_EQ(catalogue.LoadPipeMaterial(u"粗糙系数不是数"_s).roughness, 0);
@@ -289,8 +294,10 @@ TEST_F(PipeCatalogueTest, SlopeSearchVelocityLimits)
 {
     for (const char *type : {"塑料管", "铸铁管", "钢管"})
         writeUserSection(QString::fromUtf8(type) + u"100"_s,
-                         {{u"Diamter"_s, u"100|150"_s}, {u"InnerDiamter"_s, u"100|150"_s},
-                          {u"CrudeRadio"_s, u"0.013"_s}, {u"PipeType"_s, QString::fromUtf8(type)}});
+                         {{u"Diamter"_s, u"100|150"_s},
+                          {u"InnerDiamter"_s, u"100|150"_s},
+                          {u"CrudeRadio"_s, u"0.013"_s},
+                          {u"PipeType"_s, QString::fromUtf8(type)}});
     const PipeCatalogue catalogue(m_db, userFile());
 
     struct Case {
@@ -300,13 +307,9 @@ TEST_F(PipeCatalogueTest, SlopeSearchVelocityLimits)
         double vLimit;
     };
     const Case cases[] = {
-        {"塑料管100", 0.030, true, 5},
-        {"塑料管100", 0.045, false, 5}, // capacity would suffice at about 760 ‰, at 5.7 m/s
-        {"铸铁管100", 0.045, true, 10},
-        {"钢管100", 0.045, true, 10},
-        {"钢管100", 0.075, true, 10},
-        {"钢管100", 0.090, false, 10},
-        {"铸铁管100", 0.090, false, 10},
+        {"塑料管100", 0.030, true, 5},  {"塑料管100", 0.045, false, 5}, // capacity would suffice at about 760 ‰, at 5.7 m/s
+        {"铸铁管100", 0.045, true, 10}, {"钢管100", 0.045, true, 10},    {"钢管100", 0.075, true, 10},
+        {"钢管100", 0.090, false, 10},  {"铸铁管100", 0.090, false, 10},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.material << " " << c.targetM3s);
@@ -343,19 +346,25 @@ TEST_F(PipeCatalogueTest, SlopeSearchVelocityLimits)
 // passes only with the metal limit of 10 m/s.
 TEST_F(PipeCatalogueTest, MetalFlagDecidesTheVelocityLimit)
 {
-    const QString columns = u"INSERT INTO pipe (PipeName, PipeType, Metal, Diamter, InnerDiamter, Prefix, CrudeRadio) "_s;
+    const QString columns
+        = u"INSERT INTO pipe (PipeName, PipeType, Metal, Diamter, InnerDiamter, Prefix, CrudeRadio) "_s;
     FormulaDatabase db;
-    db.open(test::makeFixtureDatabase(m_dir, {
-        u"ALTER TABLE pipe ADD COLUMN Metal INTEGER"_s, // as the shipped catalogue does
-        columns + u"VALUES ('混凝土管', '铸铁管', 0, '100', '100', 'DN', 0.013)"_s,
-        columns + u"VALUES ('铸铁管', '铸铁管', NULL, '100', '100', 'DN', 0.013)"_s,
-        columns + u"VALUES ('金属塑料管', '塑料管', 1, '100', '100', 'DN', 0.013)"_s,
-    }, u"metal.db"_s));
+    db.open(
+        test::makeFixtureDatabase(m_dir,
+                                  {
+                                      u"ALTER TABLE pipe ADD COLUMN Metal INTEGER"_s, // as the shipped catalogue does
+                                      columns + u"VALUES ('混凝土管', '铸铁管', 0, '100', '100', 'DN', 0.013)"_s,
+                                      columns + u"VALUES ('铸铁管', '铸铁管', NULL, '100', '100', 'DN', 0.013)"_s,
+                                      columns + u"VALUES ('金属塑料管', '塑料管', 1, '100', '100', 'DN', 0.013)"_s,
+                                  },
+                                  u"metal.db"_s));
 
     // User sections as old files (no key) and new ones write them.
     const auto section = [&](const QString &name, const QString &type, const std::optional<QString> &metal) {
-        QList<QPair<QString, QString>> keys = {{u"Diamter"_s, u"100"_s}, {u"InnerDiamter"_s, u"100"_s},
-                                               {u"CrudeRadio"_s, u"0.013"_s}, {u"PipeType"_s, type}};
+        QList<QPair<QString, QString>> keys = {{u"Diamter"_s, u"100"_s},
+                                               {u"InnerDiamter"_s, u"100"_s},
+                                               {u"CrudeRadio"_s, u"0.013"_s},
+                                               {u"PipeType"_s, type}};
         if (metal)
             keys.append({u"Metal"_s, *metal});
         writeUserSection(name, keys);
@@ -374,15 +383,11 @@ TEST_F(PipeCatalogueTest, MetalFlagDecidesTheVelocityLimit)
         const char *material;
         bool metal;
     } cases[] = {
-        {"铸铁管", true},       // column NULL: the class
-        {"金属塑料管", true},   // column 1 over the class 塑料管
-        {"旧钢管", true},
-        {"旧塑料管", false},
-        {"无类别管", false},
-        {"非金属铸铁管", false},
-        {"金属塑料管2", true},
-        {"看不懂的钢管", true}, // a value that says nothing: the class
-        {"混凝土管", true},     // the user section without the key: its class
+        {"铸铁管", true},     // column NULL: the class
+        {"金属塑料管", true}, // column 1 over the class 塑料管
+        {"旧钢管", true},        {"旧塑料管", false},   {"无类别管", false},
+        {"非金属铸铁管", false}, {"金属塑料管2", true}, {"看不懂的钢管", true}, // a value that says nothing: the class
+        {"混凝土管", true}, // the user section without the key: its class
     };
     for (const auto &c : cases) {
         const QString name = QString::fromUtf8(c.material);
@@ -406,8 +411,11 @@ TEST_F(PipeCatalogueTest, MetalFlagDecidesTheVelocityLimit)
 // velocity limit: the search then ends true at 10 002 ‰ with the last capacity.
 TEST_F(PipeCatalogueTest, SlopeSearchGivesUpAfterTenThousandSteps)
 {
-    writeUserSection(u"粗"_s, {{u"Diamter"_s, u"100"_s}, {u"InnerDiamter"_s, u"100"_s},
-                             {u"CrudeRadio"_s, u"1000"_s}, {u"PipeType"_s, u"钢管"_s}});
+    writeUserSection(u"粗"_s,
+                     {{u"Diamter"_s, u"100"_s},
+                      {u"InnerDiamter"_s, u"100"_s},
+                      {u"CrudeRadio"_s, u"1000"_s},
+                      {u"PipeType"_s, u"钢管"_s}});
     const PipeCatalogue catalogue(m_db, userFile());
     const Sloped s = minSlope(catalogue, u"粗"_s, false, 100, 1.0);
     EXPECT_TRUE(s.ok);

@@ -4,9 +4,9 @@
 #include "common/TextCodec.h"
 #include "database/FormulaDatabase.h"
 #include "hydraulics/PipeCatalogue.h"
+#include "sizing/PipeInfoEditor.h"
 #include "support/Files.h"
 #include "support/Recorders.h"
-#include "sizing/PipeInfoEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -48,12 +48,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        m_db.open(test::makeFixtureDatabase(m_dir, {
-            u"INSERT INTO pipe (PipeName, PipeType, Diamter, InnerDiamter, Prefix, CrudeRadio) "
-            "VALUES ('PVC-U排水管', '塑料管', '50|75|110', '46|70.4|103.6', 'dn', 0.009)"_s,
-            u"INSERT INTO pipe (PipeName, PipeType, Diamter, InnerDiamter, Prefix, CrudeRadio) "
-            "VALUES ('铸铁管', '铸铁管', '100|150|200', '100|150|200', 'DN', 0.013)"_s,
-        }));
+        m_db.open(test::makeFixtureDatabase(
+            m_dir,
+            {
+                u"INSERT INTO pipe (PipeName, PipeType, Diamter, InnerDiamter, Prefix, CrudeRadio) "
+                "VALUES ('PVC-U排水管', '塑料管', '50|75|110', '46|70.4|103.6', 'dn', 0.009)"_s,
+                u"INSERT INTO pipe (PipeName, PipeType, Diamter, InnerDiamter, Prefix, CrudeRadio) "
+                "VALUES ('铸铁管', '铸铁管', '100|150|200', '100|150|200', 'DN', 0.013)"_s,
+            }));
         m_catalogue = std::make_unique<PipeCatalogue>(m_db, userFile());
     }
 
@@ -159,10 +161,11 @@ TEST_F(PipeInfoEditorTest, ANewNameClearsTheFormAndSavesANewSection)
 // the class's default when the user picks a class, changed by hand and saved.
 TEST_F(PipeInfoEditorTest, MetalFlagIsShownFollowsTheClassAndIsSaved)
 {
-    writeFile(userFile(), gbk(u"[旧铸铁管]\r\nDiamter=300\r\nInnerDiamter=300\r\nPrefix=DN\r\nCrudeRadio=0.013\r\n"
-                               "PipeType=铸铁管\r\n"
-                               "[混凝土管]\r\nDiamter=300\r\nInnerDiamter=300\r\nPrefix=DN\r\nCrudeRadio=0.013\r\n"
-                               "PipeType=铸铁管\r\nMetal=0\r\n"_s));
+    writeFile(userFile(),
+              gbk(u"[旧铸铁管]\r\nDiamter=300\r\nInnerDiamter=300\r\nPrefix=DN\r\nCrudeRadio=0.013\r\n"
+                  "PipeType=铸铁管\r\n"
+                  "[混凝土管]\r\nDiamter=300\r\nInnerDiamter=300\r\nPrefix=DN\r\nCrudeRadio=0.013\r\n"
+                  "PipeType=铸铁管\r\nMetal=0\r\n"_s));
     auto e = editor(u"PVC-U排水管"_s);
     EXPECT_FALSE(e->metal);
     e->pipeTextEdited(u"旧铸铁管"_s);
@@ -217,8 +220,9 @@ TEST_F(PipeInfoEditorTest, RowOperations)
     e->deleteRow(); // cancelled
     EXPECT_EQ(e->rows.size(), 3);
     e->deleteRow();
-    EXPECT_EQ(m_ui.questions, (QStringList{u"确认|确定删除[直径-75 计算内径-70.4]吗？"_s,
-                                           u"确认|确定删除[直径-75 计算内径-70.4]吗？"_s}));
+    EXPECT_EQ(
+        m_ui.questions,
+        (QStringList{u"确认|确定删除[直径-75 计算内径-70.4]吗？"_s, u"确认|确定删除[直径-75 计算内径-70.4]吗？"_s}));
     EXPECT_EQ(e->rows, table({{"50", "46"}, {"110", "103.6"}}));
 
     e->addRow();
@@ -244,8 +248,8 @@ TEST_F(PipeInfoEditorTest, ARejectedSaveLeavesTheFileAsItWas)
          u"第2行的“计算内径(mm)”应为大于0的数值，请检查！"_s, 1, 1},
         {"not a number", [](PipeInfoModel &e) { e.rows[2].diameter = u"110mm"_s; },
          u"第3行的“管径”应为大于0的数值，请检查！"_s, 2, 0},
-        {"zero", [](PipeInfoModel &e) { e.rows[0].diameter = u"0"_s; },
-         u"第1行的“管径”应为大于0的数值，请检查！"_s, 0, 0},
+        {"zero", [](PipeInfoModel &e) { e.rows[0].diameter = u"0"_s; }, u"第1行的“管径”应为大于0的数值，请检查！"_s, 0,
+         0},
         {"quoted number", [](PipeInfoModel &e) { e.rows[0].innerDiameter = u"\"46\""_s; },
          u"第1行的“计算内径(mm)”应为大于0的数值，请检查！"_s, 0, 1},
         {"no rows", [](PipeInfoModel &e) { e.rows.clear(); }, u"请至少输入一行管径和计算内径"_s},
@@ -255,16 +259,31 @@ TEST_F(PipeInfoEditorTest, ARejectedSaveLeavesTheFileAsItWas)
          u"粗糙系数n应为大于0且小于1的数值（曼宁公式的粗糙系数，如塑料管0.009，铸铁管0.013），请检查！"_s},
         {"roughness empty", [](PipeInfoModel &e) { e.roughness.clear(); },
          u"粗糙系数n应为大于0且小于1的数值（曼宁公式的粗糙系数，如塑料管0.009，铸铁管0.013），请检查！"_s},
-        {"no name", [](PipeInfoModel &e) { e.pipeBox.currentIndex = -1; e.pipeBox.text = u" "_s; },
+        {"no name",
+         [](PipeInfoModel &e) {
+             e.pipeBox.currentIndex = -1;
+             e.pipeBox.text = u" "_s;
+         },
          u"请输入管道材质的名称"_s},
-        {"a ditch", [](PipeInfoModel &e) { e.pipeBox.currentIndex = -1; e.pipeBox.text = u"梯形明沟"_s; },
+        {"a ditch",
+         [](PipeInfoModel &e) {
+             e.pipeBox.currentIndex = -1;
+             e.pipeBox.text = u"梯形明沟"_s;
+         },
          u"“梯形明沟”是明沟，不能作为管道材质的名称"_s},
-        {"only letter case differs", [](PipeInfoModel &e) { e.pipeBox.currentIndex = -1; e.pipeBox.text = u"pvc-u排水管"_s; },
+        {"only letter case differs",
+         [](PipeInfoModel &e) {
+             e.pipeBox.currentIndex = -1;
+             e.pipeBox.text = u"pvc-u排水管"_s;
+         },
          u"已有管道材质“PVC-U排水管”，名称只差字母大小写：请使用该名称或另取名称"_s},
-        {"bracket in the name", [](PipeInfoModel &e) { e.pipeBox.currentIndex = -1; e.pipeBox.text = u"PE]管"_s; },
+        {"bracket in the name",
+         [](PipeInfoModel &e) {
+             e.pipeBox.currentIndex = -1;
+             e.pipeBox.text = u"PE]管"_s;
+         },
          u"管道材质的名称不能含有方括号"_s},
-        {"a character GBK cannot hold", [](PipeInfoModel &e) { e.prefix = u"dn😀"_s; },
-         QString()},
+        {"a character GBK cannot hold", [](PipeInfoModel &e) { e.prefix = u"dn😀"_s; }, QString()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -42,10 +42,8 @@ TEST(FindMinPipeDiameter, SkipsEntriesItCannotCompute)
         bool found;
         double nominal, Q;
     } cases[] = {
-        {u"0|100|150"_s, small, true, 100, q100},
-        {u"0|100|150"_s, between, true, 150, q150},
-        {u"100|0|150"_s, between, true, 150, q150},
-        {u"abc|100"_s, small, true, 100, q100},
+        {u"0|100|150"_s, small, true, 100, q100},   {u"0|100|150"_s, between, true, 150, q150},
+        {u"100|0|150"_s, between, true, 150, q150}, {u"abc|100"_s, small, true, 100, q100},
         {u"100|0"_s, between, false, 100, q100}, // the last computed entry stays in the outputs
         {u"0|0"_s, small, false, -1, -1},
     };

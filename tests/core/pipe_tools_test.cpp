@@ -4,9 +4,9 @@
 #include "common/IniFile.h"
 #include "database/FormulaDatabase.h"
 #include "hydraulics/PipeCatalogue.h"
-#include "support/Recorders.h"
 #include "sizing/DitchTool.h"
 #include "sizing/PipeTool.h"
+#include "support/Recorders.h"
 
 #include <gtest/gtest.h>
 
@@ -27,14 +27,16 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        m_db.open(test::makeFixtureDatabase(m_dir, {
-            u"INSERT INTO pipe (PipeName, PipeType, Diamter, InnerDiamter, Prefix, CrudeRadio) "
-            "VALUES ('PVC-U排水管', '塑料管', '50|75|110|160', '46|70.4|103.6|152', 'dn', 0.009)"_s,
-            u"INSERT INTO pipe (PipeName, PipeType, Diamter, InnerDiamter, Prefix, CrudeRadio) "
-            "VALUES ('铸铁管', '铸铁管', '100|150|200', '100|150|200', 'DN', 0.013)"_s,
-            u"INSERT INTO pipe (PipeName, PipeType, Diamter, InnerDiamter, Prefix, CrudeRadio) "
-            "VALUES ('HDPE', '塑料管', '200|300', '195|294', 'DN', 0.010)"_s,
-        }));
+        m_db.open(test::makeFixtureDatabase(
+            m_dir,
+            {
+                u"INSERT INTO pipe (PipeName, PipeType, Diamter, InnerDiamter, Prefix, CrudeRadio) "
+                "VALUES ('PVC-U排水管', '塑料管', '50|75|110|160', '46|70.4|103.6|152', 'dn', 0.009)"_s,
+                u"INSERT INTO pipe (PipeName, PipeType, Diamter, InnerDiamter, Prefix, CrudeRadio) "
+                "VALUES ('铸铁管', '铸铁管', '100|150|200', '100|150|200', 'DN', 0.013)"_s,
+                u"INSERT INTO pipe (PipeName, PipeType, Diamter, InnerDiamter, Prefix, CrudeRadio) "
+                "VALUES ('HDPE', '塑料管', '200|300', '195|294', 'DN', 0.010)"_s,
+            }));
         // Two pipes alike but for their class, and a user override of a table material.
         IniFile ini(userFile());
         for (const auto &[name, type] : {std::pair{u"塑料试验管"_s, u"塑料管"_s}, {u"钢试验管"_s, u"钢管"_s}}) {
@@ -83,9 +85,9 @@ TEST_F(PipeToolsTest, ResultLinesAndMessages)
     struct Case {
         const char *what;
         std::function<void(PipeToolModel &, DitchToolModel &)> set;
-        bool pipe;          // which tool's 计算 is pressed
-        QString result;     // the result line afterwards
-        QString message;    // a message box ("caption|text"), or none
+        bool pipe;       // which tool's 计算 is pressed
+        QString result;  // the result line afterwards
+        QString message; // a message box ("caption|text"), or none
     };
     const QString design = PipeToolModel::DesignResultText;
     const QString slopeTooSmall = u"出错|坡度太小，没有相应的管径，请增大坡度或选择其它管道材质"_s;
@@ -99,67 +101,144 @@ TEST_F(PipeToolsTest, ResultLinesAndMessages)
     const Case cases[] = {
         {"ditch defaults at opening", [](PipeToolModel &, DitchToolModel &) {}, false, opening, {}},
         {"ditch depth for 10 L/s",
-         [](PipeToolModel &, DitchToolModel &d) { d.byShuiShen = false; d.rb_ByShuiShenClick(); },
-         false, u"有效水深：0.043 m  流速：0.59 m/s"_s, {}},
+         [](PipeToolModel &, DitchToolModel &d) {
+             d.byShuiShen = false;
+             d.rb_ByShuiShenClick();
+         },
+         false,
+         u"有效水深：0.043 m  流速：0.59 m/s"_s,
+         {}},
         {"trapezoid, side slope 2",
-         [](PipeToolModel &, DitchToolModel &d) { d.shapeBox.select(1); d.cbb_MingGouStyleChange(); },
-         false, u"流量：215.95 L/s (777.43 m3/h) 流速：1.35 m/s"_s, {}},
+         [](PipeToolModel &, DitchToolModel &d) {
+             d.shapeBox.select(1);
+             d.cbb_MingGouStyleChange();
+         },
+         false,
+         u"流量：215.95 L/s (777.43 m3/h) 流速：1.35 m/s"_s,
+         {}},
         {"trapezoid depth for 10 L/s",
          [](PipeToolModel &, DitchToolModel &d) {
-             d.shapeBox.select(1); d.cbb_MingGouStyleChange(); d.byShuiShen = false; d.rb_ByShuiShenClick();
+             d.shapeBox.select(1);
+             d.cbb_MingGouStyleChange();
+             d.byShuiShen = false;
+             d.rb_ByShuiShenClick();
          },
-         false, u"有效水深：0.039 m  流速：0.55 m/s"_s, {}},
+         false,
+         u"有效水深：0.039 m  流速：0.55 m/s"_s,
+         {}},
         {"ditch flow given in m3/h",
-         [](PipeToolModel &, DitchToolModel &d) { d.byShuiShen = false; d.liuLiang = u"36"_s; d.liuLiangUnit = 2; },
-         false, u"有效水深：0.043 m  流速：0.59 m/s"_s, {}},
+         [](PipeToolModel &, DitchToolModel &d) {
+             d.byShuiShen = false;
+             d.liuLiang = u"36"_s;
+             d.liuLiangUnit = 2;
+         },
+         false,
+         u"有效水深：0.043 m  流速：0.59 m/s"_s,
+         {}},
         {"ditch deeper than 1000 m",
-         [](PipeToolModel &, DitchToolModel &d) { d.byShuiShen = false; d.liuLiang = u"1"_s; d.liuLiangUnit = 1; d.shuiLiPoJiang = u"0.0000000001"_s; },
-         false, u"有效水深大于1000m，取消计算"_s, {}},
+         [](PipeToolModel &, DitchToolModel &d) {
+             d.byShuiShen = false;
+             d.liuLiang = u"1"_s;
+             d.liuLiangUnit = 1;
+             d.shuiLiPoJiang = u"0.0000000001"_s;
+         },
+         false,
+         u"有效水深大于1000m，取消计算"_s,
+         {}},
         // The steepest ratio accepted, by hand: A = 0.4·0.2 = 0.08 m², R = 0.08/0.8 = 0.1 m,
         // v = 0.1^(2/3)·√0.5/0.013 = 0.215443·0.707107/0.013 = 11.7186 m/s,
         // Q = 0.08·11.7186 = 0.937486 m³/s = 937.49 L/s = 3374.95 m³/h.
         {"ditch gradient 0.5",
          [](PipeToolModel &, DitchToolModel &d) { d.shuiLiPoJiang = u"0.5"_s; },
-         false, u"流量：937.49 L/s (3374.95 m3/h) 流速：11.72 m/s"_s, {}},
+         false,
+         u"流量：937.49 L/s (3374.95 m3/h) 流速：11.72 m/s"_s,
+         {}},
         {"ditch width not a number keeps the line",
-         [](PipeToolModel &, DitchToolModel &d) { d.gouKuan = u"."_s; }, false, opening, {}},
+         [](PipeToolModel &, DitchToolModel &d) { d.gouKuan = u"."_s; },
+         false,
+         opening,
+         {}},
         {"slope known: DN200 of cast iron",
-         [](PipeToolModel &p, DitchToolModel &) { p.pipeBox.select(1); p.cbb_PipeChange(); p.flow = u"30"_s; },
-         true, u"管径：DN200；排水能力：32.80L/s(118.07m3/h)；流速：1.04m/s"_s, {}},
+         [](PipeToolModel &p, DitchToolModel &) {
+             p.pipeBox.select(1);
+             p.cbb_PipeChange();
+             p.flow = u"30"_s;
+         },
+         true,
+         u"管径：DN200；排水能力：32.80L/s(118.07m3/h)；流速：1.04m/s"_s,
+         {}},
         {"diameter known: DN200 of cast iron",
          [](PipeToolModel &p, DitchToolModel &) {
-             p.pipeBox.select(1); p.cbb_PipeChange(); p.flow = u"30"_s; p.byPoDu = false; p.rb_ByPoDuClick();
+             p.pipeBox.select(1);
+             p.cbb_PipeChange();
+             p.flow = u"30"_s;
+             p.byPoDu = false;
+             p.rb_ByPoDuClick();
              p.diameterBox.select(2);
          },
-         true, u"坡度：9.00‰；排水能力：31.12L/s(112.02m3/h)；流速：0.99m/s"_s, {}},
+         true,
+         u"坡度：9.00‰；排水能力：31.12L/s(112.02m3/h)；流速：0.99m/s"_s,
+         {}},
         {"0.036 m3/s is 36 L/s",
-         [](PipeToolModel &p, DitchToolModel &) { p.poDu = u"30"_s; p.flow = u"0.036"_s; p.flowUnit = 1; },
-         true, u"管径：dn160；排水能力：39.47L/s(142.10m3/h)；流速：2.18m/s"_s, {}},
+         [](PipeToolModel &p, DitchToolModel &) {
+             p.poDu = u"30"_s;
+             p.flow = u"0.036"_s;
+             p.flowUnit = 1;
+         },
+         true,
+         u"管径：dn160；排水能力：39.47L/s(142.10m3/h)；流速：2.18m/s"_s,
+         {}},
         {"129.6 m3/h is 36 L/s",
-         [](PipeToolModel &p, DitchToolModel &) { p.poDu = u"30"_s; p.flow = u"129.6"_s; p.flowUnit = 2; },
-         true, u"管径：dn160；排水能力：39.47L/s(142.10m3/h)；流速：2.18m/s"_s, {}},
+         [](PipeToolModel &p, DitchToolModel &) {
+             p.poDu = u"30"_s;
+             p.flow = u"129.6"_s;
+             p.flowUnit = 2;
+         },
+         true,
+         u"管径：dn160；排水能力：39.47L/s(142.10m3/h)；流速：2.18m/s"_s,
+         {}},
         {"36 L/s",
-         [](PipeToolModel &p, DitchToolModel &) { p.poDu = u"30"_s; p.flow = u"36"_s; },
-         true, u"管径：dn160；排水能力：39.47L/s(142.10m3/h)；流速：2.18m/s"_s, {}},
+         [](PipeToolModel &p, DitchToolModel &) {
+             p.poDu = u"30"_s;
+             p.flow = u"36"_s;
+         },
+         true,
+         u"管径：dn160；排水能力：39.47L/s(142.10m3/h)；流速：2.18m/s"_s,
+         {}},
         {"largest pipe too small at this slope",
-         [](PipeToolModel &p, DitchToolModel &) { p.pipeBox.select(1); p.cbb_PipeChange(); p.flow = u"36"_s; },
+         [](PipeToolModel &p, DitchToolModel &) {
+             p.pipeBox.select(1);
+             p.cbb_PipeChange();
+             p.flow = u"36"_s;
+         },
          true, design, slopeTooSmall},
         {"plastic: 5 m/s passed before 12 L/s",
          [](PipeToolModel &p, DitchToolModel &) {
-             p.pipeBox.select(int(p.pipeBox.items.indexOf(u"塑料试验管"_s))); p.cbb_PipeChange();
-             p.flow = u"12"_s; p.byPoDu = false; p.diameterBox.select(0);
+             p.pipeBox.select(int(p.pipeBox.items.indexOf(u"塑料试验管"_s)));
+             p.cbb_PipeChange();
+             p.flow = u"12"_s;
+             p.byPoDu = false;
+             p.diameterBox.select(0);
          },
          true, design, diameterTooSmall},
         {"steel: 12 L/s below 10 m/s",
          [](PipeToolModel &p, DitchToolModel &) {
-             p.pipeBox.select(int(p.pipeBox.items.indexOf(u"钢试验管"_s))); p.cbb_PipeChange();
-             p.flow = u"12"_s; p.byPoDu = false; p.diameterBox.select(0);
+             p.pipeBox.select(int(p.pipeBox.items.indexOf(u"钢试验管"_s)));
+             p.cbb_PipeChange();
+             p.flow = u"12"_s;
+             p.byPoDu = false;
+             p.diameterBox.select(0);
          },
-         true, u"坡度：1043.00‰；排水能力：12.00L/s(43.20m3/h)；流速：6.11m/s"_s, {}},
+         true,
+         u"坡度：1043.00‰；排水能力：12.00L/s(43.20m3/h)；流速：6.11m/s"_s,
+         {}},
         {"steel: 10 m/s passed before 25 L/s",
          [](PipeToolModel &p, DitchToolModel &) {
-             p.pipeBox.select(int(p.pipeBox.items.indexOf(u"钢试验管"_s))); p.cbb_PipeChange();
-             p.flow = u"25"_s; p.byPoDu = false; p.diameterBox.select(0);
+             p.pipeBox.select(int(p.pipeBox.items.indexOf(u"钢试验管"_s)));
+             p.cbb_PipeChange();
+             p.flow = u"25"_s;
+             p.byPoDu = false;
+             p.diameterBox.select(0);
          },
          true, design, diameterTooSmall},
         {"flow 0 keeps the line", [](PipeToolModel &p, DitchToolModel &) { p.flow = u"0"_s; }, true, design, {}},
@@ -217,18 +296,36 @@ TEST_F(PipeToolsTest, InvalidInputsShowTheirBalloonOnlyWhileShown)
         QString balloon;
     };
     const DitchCase ditchCases[] = {
-        {[](DitchToolModel &d) { d.gouKuan = u"0"_s; d.cuCaoXiShu.clear(); }, ToolBox::edt_GouKuan, u"出错：[沟宽]数值有误，请检查！"_s},
-        {[](DitchToolModel &d) { d.cuCaoXiShu = u"."_s; }, ToolBox::edt_CuCaoXiShu, u"出错：[粗糙系数]数值有误，请检查！"_s},
-        {[](DitchToolModel &d) { d.shuiLiPoJiang = u"0.000"_s; }, ToolBox::edt_ShuiLiPoJiang, u"出错：[水力坡降]数值有误，请检查！"_s},
+        {[](DitchToolModel &d) {
+             d.gouKuan = u"0"_s;
+             d.cuCaoXiShu.clear();
+         },
+         ToolBox::edt_GouKuan, u"出错：[沟宽]数值有误，请检查！"_s},
+        {[](DitchToolModel &d) { d.cuCaoXiShu = u"."_s; }, ToolBox::edt_CuCaoXiShu,
+         u"出错：[粗糙系数]数值有误，请检查！"_s},
+        {[](DitchToolModel &d) { d.shuiLiPoJiang = u"0.000"_s; }, ToolBox::edt_ShuiLiPoJiang,
+         u"出错：[水力坡降]数值有误，请检查！"_s},
         // A ratio, not ‰: 5 meant as 5 ‰, and the first value above 0.5.
         {[](DitchToolModel &d) { d.shuiLiPoJiang = u"5"_s; }, ToolBox::edt_ShuiLiPoJiang, gradientTooLarge},
-        {[](DitchToolModel &d) { d.byShuiShen = false; d.shuiLiPoJiang = u"0.501"_s; }, ToolBox::edt_ShuiLiPoJiang, gradientTooLarge},
-        {[](DitchToolModel &d) { d.shapeBox.select(1); d.bianPoXiShu = u"0"_s; }, ToolBox::edt_BianPoXiShu, u"出错：[边坡系数]数值有误，请检查！"_s},
+        {[](DitchToolModel &d) {
+             d.byShuiShen = false;
+             d.shuiLiPoJiang = u"0.501"_s;
+         },
+         ToolBox::edt_ShuiLiPoJiang, gradientTooLarge},
+        {[](DitchToolModel &d) {
+             d.shapeBox.select(1);
+             d.bianPoXiShu = u"0"_s;
+         },
+         ToolBox::edt_BianPoXiShu, u"出错：[边坡系数]数值有误，请检查！"_s},
         {[](DitchToolModel &d) { d.shuiShen = u"0..2"_s; }, ToolBox::edt_ShuiShen, u"出错：[沟深]数值有误，请检查！"_s},
         // Pasted text that could not have been typed: no exponent, no blank.
         {[](DitchToolModel &d) { d.shuiShen = u"2e-1"_s; }, ToolBox::edt_ShuiShen, u"出错：[沟深]数值有误，请检查！"_s},
         {[](DitchToolModel &d) { d.shuiShen = u" 0.2"_s; }, ToolBox::edt_ShuiShen, u"出错：[沟深]数值有误，请检查！"_s},
-        {[](DitchToolModel &d) { d.byShuiShen = false; d.liuLiang = u"0"_s; }, ToolBox::edt_LiuLiang, u"出错：[流量]数值有误，请检查！"_s},
+        {[](DitchToolModel &d) {
+             d.byShuiShen = false;
+             d.liuLiang = u"0"_s;
+         },
+         ToolBox::edt_LiuLiang, u"出错：[流量]数值有误，请检查！"_s},
     };
     for (const DitchCase &c : ditchCases) {
         DitchToolModel ditch(m_ui);

@@ -31,7 +31,7 @@ TEST(ProgramPaths, SettingsFolderHasNoDoubledSeparator)
 
 TEST(ProgramPaths, PictureFolderHandOver)
 {
-    {   // an existing "res" keeps the update folder untouched
+    { // an existing "res" keeps the update folder untouched
         QTemporaryDir dir;
         writeFile(dir.filePath(u"res/a.png"_s), "old");
         writeFile(dir.filePath(u"update/res/b.png"_s), "new");
@@ -39,14 +39,14 @@ TEST(ProgramPaths, PictureFolderHandOver)
         EXPECT_TRUE(QFileInfo::exists(dir.filePath(u"update/res/b.png"_s)));
         EXPECT_FALSE(QFileInfo::exists(dir.filePath(u"res/b.png"_s)));
     }
-    {   // no "res": the update's pictures move over and "update" goes
+    { // no "res": the update's pictures move over and "update" goes
         QTemporaryDir dir;
         writeFile(dir.filePath(u"update/res/sub/b.png"_s), "new");
         HandOverPictureFolder(dir.path());
         EXPECT_TRUE(QFileInfo::exists(dir.filePath(u"res/sub/b.png"_s)));
         EXPECT_FALSE(QFileInfo::exists(dir.filePath(u"update"_s)));
     }
-    {   // neither: an empty "res", no error
+    { // neither: an empty "res", no error
         QTemporaryDir dir;
         HandOverPictureFolder(dir.path());
         EXPECT_TRUE(QFileInfo(dir.filePath(u"res"_s)).isDir());
@@ -71,8 +71,9 @@ TEST(ProgramPaths, EachRunHasItsOwnDatabaseCopy)
 
 TEST(UserFormulaFile, FieldsAndKindsOfLines)
 {
-    EXPECT_EQ(SplitUserFormulaFields(u"50001|天津|天津|4369|2011|0.811||8|0.711"_s),
-              (QStringList{u"50001"_s, u"天津"_s, u"天津"_s, u"4369"_s, u"2011"_s, u"0.811"_s, u""_s, u"8"_s, u"0.711"_s}));
+    EXPECT_EQ(
+        SplitUserFormulaFields(u"50001|天津|天津|4369|2011|0.811||8|0.711"_s),
+        (QStringList{u"50001"_s, u"天津"_s, u"天津"_s, u"4369"_s, u"2011"_s, u"0.811"_s, u""_s, u"8"_s, u"0.711"_s}));
     EXPECT_EQ(SplitUserFormulaFields(u"1|\"a|b\"| c ,d"_s), (QStringList{u"1"_s, u"a|b"_s, u" c ,d"_s}));
     EXPECT_EQ(ClassifyUserFormulaLine(u"  // note"_s), UserLineKind::Comment);
     EXPECT_EQ(ClassifyUserFormulaLine(u"   "_s), UserLineKind::Blank);

@@ -101,8 +101,10 @@ protected:
 
 TEST_F(SettingsTest, StartUpRestoresThenCalculatesExactlyOnce)
 {
-    writeFile(paths.OptionsIniPath,
-               toGbk(u"[LASTDATA]\r\n计算类型序号=2\r\n只显示总公式=1\r\n按内径计算=0\r\n管材序号=1\r\n省=天津\r\n市=天津\r\n公式编号=1\r\n"_s));
+    writeFile(
+        paths.OptionsIniPath,
+        toGbk(
+            u"[LASTDATA]\r\n计算类型序号=2\r\n只显示总公式=1\r\n按内径计算=0\r\n管材序号=1\r\n省=天津\r\n市=天津\r\n公式编号=1\r\n"_s));
     auto m = std::make_unique<StormCalcModel>(paths, ui);
     m->textWidth = [](const QString &s) { return int(s.size()) * 10; };
     ui.model = m.get();
@@ -154,10 +156,11 @@ TEST_F(SettingsTest, WhatIsSavedComesBackAndOtherKeysStay)
     const IniFile ini = IniFile::read(paths.OptionsIniPath);
     EXPECT_EQ(ini.readString(u"其他"_s, u"键"_s), u"值"_s);
     EXPECT_EQ(ini.readString(u"LASTDATA"_s, u"旧键"_s), u"1"_s);
-    EXPECT_EQ(ini.keys(u"LASTDATA"_s),
-              (QStringList{u"旧键"_s, u"只显示总公式"_s, u"按内径计算"_s, u"省"_s, u"市"_s, u"公式编号"_s, u"重现期"_s,
-                           u"降雨历时"_s, u"流量校正系数"_s, u"汇水面积"_s, u"综合径流系数"_s, u"横管坡度"_s,
-                           u"悬吊管坡度"_s, u"管道数量"_s, u"管材序号"_s, u"明沟宽"_s, u"明沟粗糙系数"_s, u"计算类型序号"_s}));
+    EXPECT_EQ(
+        ini.keys(u"LASTDATA"_s),
+        (QStringList{u"旧键"_s, u"只显示总公式"_s, u"按内径计算"_s, u"省"_s, u"市"_s, u"公式编号"_s, u"重现期"_s,
+                     u"降雨历时"_s, u"流量校正系数"_s, u"汇水面积"_s, u"综合径流系数"_s, u"横管坡度"_s, u"悬吊管坡度"_s,
+                     u"管道数量"_s, u"管材序号"_s, u"明沟宽"_s, u"明沟粗糙系数"_s, u"计算类型序号"_s}));
     EXPECT_EQ(ini.readString(u"OPTIONS"_s, u"显示适用范围图示"_s), u"0"_s);
     EXPECT_EQ(ini.encoding(), TextEncoding::Gbk);
 
@@ -193,7 +196,8 @@ TEST_F(SettingsTest, StoredValuesMeetTheLists)
         {"a formula index outside the list selects the first formula",
          u"[LASTDATA]\r\n省=天津\r\n市=天津\r\n公式编号=7\r\n重现期= \r\n"_s, u"天津"_s, u"天津"_s, u"5"_s, 0},
         {"a blank text key leaves the box, a stored index selects",
-         u"[LASTDATA]\r\n省=天津\r\n市=天津\r\n公式编号=1\r\n重现期=\r\n明沟宽=\r\n"_s, u"天津"_s, u"天津"_s, u"5"_s, 1},
+         u"[LASTDATA]\r\n省=天津\r\n市=天津\r\n公式编号=1\r\n重现期=\r\n明沟宽=\r\n"_s, u"天津"_s, u"天津"_s, u"5"_s,
+         1},
     };
     for (const auto &c : cases) {
         writeFile(paths.OptionsIniPath, toGbk(c.file));

@@ -31,7 +31,10 @@ using namespace Qt::Literals::StringLiterals;
 using namespace pluvenor;
 
 // Readable failure messages: QString lives in the global namespace, so GoogleTest finds this.
-void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -197,8 +200,7 @@ double ProgramValue(const StormRow &row, bool automatic, double P, double t)
 {
     TFormulaObject f = RecordOf(row);
     if (automatic
-        && (MentionsPOrT(f.a1) || MentionsPOrT(f.c) || MentionsPOrT(f.a1c) || MentionsPOrT(f.b)
-            || MentionsPOrT(f.n))) {
+        && (MentionsPOrT(f.a1) || MentionsPOrT(f.c) || MentionsPOrT(f.a1c) || MentionsPOrT(f.b) || MentionsPOrT(f.n))) {
         for (QString *coefficient : {&f.a1, &f.c, &f.a1c, &f.b, &f.n}) {
             const QString trimmed = coefficient->trimmed();
             if (trimmed.isEmpty() || (coefficient == &f.c && trimmed == u"0"_s))
@@ -251,8 +253,7 @@ protected:
 
     // Rows that FormulaDatabase does not list (autocity as a whole, Table_G) are read over a
     // second, plain connection.
-    template <typename F>
-    static void WithPlainQuery(const QString &sql, F &&perRow)
+    template <typename F> static void WithPlainQuery(const QString &sql, F &&perRow)
     {
         const QString name = u"shipped-formulas-plain"_s;
         {

@@ -4,14 +4,14 @@
 #include "common/ProgramPaths.h"
 #include "support/FixtureDatabase.h"
 
-#include <QFile>
-#include <QTextCodec>
-#include <cmath>
-#include <random>
 #include "common/Error.h"
 #include "support/Recorders.h"
+#include <QFile>
 #include <QTemporaryDir>
+#include <QTextCodec>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace pluvenor;
 using namespace Qt::Literals::StringLiterals;
@@ -36,8 +36,10 @@ const QStringList fixtureRows = {
     storm(10, u"广东"_s, u"甲市"_s, 4369, u"1200"_s, u"0"_s, u""_s, u"8"_s, u"0.7"_s, u"P=2"_s, u"P=2"_s, 1),
     storm(11, u"广东"_s, u"甲市"_s, 4369, u"1500"_s, u"0"_s, u""_s, u"10"_s, u"0.75"_s, u"P=5"_s, u"P=5"_s, 2),
     storm(12, u"广东"_s, u"甲市"_s, 4369, u"1800"_s, u"0"_s, u""_s, u"12"_s, u"0.8"_s, u"P=10"_s, u"P=10"_s, 3),
-    storm(20, u"广东"_s, u"乙市"_s, 4369, u"2000"_s, u"0.8"_s, u""_s, u"10"_s, u"0.7"_s, u"短历时"_s, u"P≥2|T≤120"_s, 1),
-    storm(21, u"广东"_s, u"乙市"_s, 4369, u"3000"_s, u"0.8"_s, u""_s, u"20"_s, u"0.8"_s, u"总公式 长历时"_s, u"P≥2|T>120"_s, 2),
+    storm(20, u"广东"_s, u"乙市"_s, 4369, u"2000"_s, u"0.8"_s, u""_s, u"10"_s, u"0.7"_s, u"短历时"_s, u"P≥2|T≤120"_s,
+          1),
+    storm(21, u"广东"_s, u"乙市"_s, 4369, u"3000"_s, u"0.8"_s, u""_s, u"20"_s, u"0.8"_s, u"总公式 长历时"_s,
+          u"P≥2|T>120"_s, 2),
     storm(22, u"广东"_s, u"丙市"_s, 4369, u"2000"_s, u"0.5+0.1LGP"_s, u""_s, u"10"_s, u"0.7"_s, u"区间"_s, u""_s, 1),
     storm(23, u"广东"_s, u"丁市"_s, 4369, u"@"_s, u"100*T"_s, u"1"_s, u""_s, u""_s, u"自由"_s, u""_s, 1),
     storm(30, u"广东"_s, u"戊市"_s, 4369, u"2000"_s, u"0.8"_s, u""_s, u"10"_s, u"0.7"_s, u"总公式"_s, u""_s, 1),
@@ -46,7 +48,8 @@ const QStringList fixtureRows = {
     storm(50, u"广东"_s, u"庚市"_s, 4369, u"2000"_s, u"0.8"_s, u""_s, u"10"_s, u"0.7"_s, u"总公式"_s, u""_s, 1),
     storm(51, u"广东"_s, u"辛市"_s, 4369, u"1200"_s, u"0"_s, u""_s, u"8"_s, u"0.7"_s, u"P=2"_s, u"P=2"_s, 1),
     storm(60, u"四川"_s, u"成都"_s, 4369, u"2000"_s, u"0.8"_s, u""_s, u"10"_s, u"0.7"_s, u"总公式"_s, u""_s, 1),
-    storm(70, u"重庆"_s, u"渝中区"_s, 4369, u"1132"_s, u"0.958"_s, u""_s, u"5.408"_s, u"0.595"_s, u"总公式"_s, u""_s, 1),
+    storm(70, u"重庆"_s, u"渝中区"_s, 4369, u"1132"_s, u"0.958"_s, u""_s, u"5.408"_s, u"0.595"_s, u"总公式"_s, u""_s,
+          1),
     u"INSERT INTO autocity VALUES (1,'广东','甲市',1,NULL);"_s,
     u"INSERT INTO autocity VALUES (2,'广东','乙市',2,NULL);"_s,
     u"INSERT INTO autocity VALUES (3,'广东','丙市',2,'');"_s,
@@ -176,8 +179,9 @@ TEST_F(ModelTest, WorkedExampleOfIntensityAndFlow)
     EXPECT_NEAR(d.A_总雨水流量_m3s, 0.01653154, 1e-8);
     EXPECT_NEAR(d.A_总雨水流量_m3h, 59.51353, 1e-5);
     EXPECT_DOUBLE_EQ(d.A_雨水流量_ls, d.A_总雨水流量_ls);
-    EXPECT_TRUE(model->memo.startsWith(u"计算过程：\r\n暴雨强度公式：\r\n      q=2011(1+0.811lgP)/(t+8)^0.711 (L/s.ha)\r\n"
-                                       "      公式出处：某文件\r\n      适用地区：某地区\r\n其中：\r\n"_s))
+    EXPECT_TRUE(
+        model->memo.startsWith(u"计算过程：\r\n暴雨强度公式：\r\n      q=2011(1+0.811lgP)/(t+8)^0.711 (L/s.ha)\r\n"
+                               "      公式出处：某文件\r\n      适用地区：某地区\r\n其中：\r\n"_s))
         << model->memo.toStdString();
     EXPECT_EQ(model->panel.texts.top, u"2011(1+0.811lgP)"_s);
 }
@@ -198,9 +202,9 @@ TEST_F(ModelTest, InterpolationBetweenPerPFormulas)
         QString P;
         QString a1, b, n;
     } cases[] = {
-        {u"3"_s, u"1300"_s, u"8.66667"_s, u"0.71667"_s},  // between P=2 and P=5
-        {u"1"_s, u"1100"_s, u"7.33333"_s, u"0.68333"_s},  // below the first: extrapolated
-        {u"20"_s, u"2400"_s, u"16"_s, u"0.9"_s},          // above the last: from the last two
+        {u"3"_s, u"1300"_s, u"8.66667"_s, u"0.71667"_s}, // between P=2 and P=5
+        {u"1"_s, u"1100"_s, u"7.33333"_s, u"0.68333"_s}, // below the first: extrapolated
+        {u"20"_s, u"2400"_s, u"16"_s, u"0.9"_s},         // above the last: from the last two
     };
     for (const auto &c : cases) {
         calc(c.P, u"10"_s);
@@ -240,7 +244,8 @@ TEST_F(ModelTest, ChoiceByConditionAndIntervalVariables)
 
     select(u"广东"_s, u"丙市"_s);
     calc(u"10"_s, u"10"_s);
-    EXPECT_TRUE(model->memo.contains(u"区间变量计算：\r\n      167A = 2000 = 2000\r\n      c = 0.5+0.1LGP = 0.6\r\n"_s)) << model->memo.toStdString() << ui.errors.join(u' ').toStdString();
+    EXPECT_TRUE(model->memo.contains(u"区间变量计算：\r\n      167A = 2000 = 2000\r\n      c = 0.5+0.1LGP = 0.6\r\n"_s))
+        << model->memo.toStdString() << ui.errors.join(u' ').toStdString();
     EXPECT_EQ(model->CityFormulas[0]->c, u"0.5+0.1LGP"_s); // the list entry keeps its expression
     EXPECT_NEAR(model->AllData.A_暴雨强度_LSha, 2000 * 1.6 / std::pow(20, 0.7), 1e-9);
 
@@ -292,7 +297,8 @@ TEST_F(ModelTest, MainFormulaOnlyOption)
     model->showMainFormulaOnly = true;
     select(u"广东"_s, u"甲市"_s); // calc_type 1: the option is switched off with a warning
     EXPECT_FALSE(model->showMainFormulaOnly);
-    EXPECT_TRUE(ui.messages.contains(u"注意|广东-甲市 不包含总公式!\r\n总公式优先选项已取消！"_s)) << ui.messages.join(u';').toStdString();
+    EXPECT_TRUE(ui.messages.contains(u"注意|广东-甲市 不包含总公式!\r\n总公式优先选项已取消！"_s))
+        << ui.messages.join(u';').toStdString();
     EXPECT_EQ(itemTexts().last(), u"临时"_s);
 }
 
@@ -304,7 +310,11 @@ TEST_F(ModelTest, UserFormulaFileOverlay)
                          "50001|西藏|拉萨|4369|1500|0.8||8|0.7\r\n"
                          "0|1\r\n"_s;
     bool ok = false;
-    start(fixtureRows, [&] { QTextCodec *c = QTextCodec::codecForName("GBK"); ok = true; return c->fromUnicode(file); }());
+    start(fixtureRows, [&] {
+        QTextCodec *c = QTextCodec::codecForName("GBK");
+        ok = true;
+        return c->fromUnicode(file);
+    }());
     ASSERT_TRUE(ok);
     EXPECT_TRUE(model->provinceBox.items.contains(u"西藏"_s));
     EXPECT_EQ(model->provinceBox.items.indexOf(u"西藏"_s), 4); // in key order: CQ GD SC TJ XZ
@@ -409,16 +419,16 @@ TEST_F(ModelTest, RiserThresholdIsTheFlowWithTwoDecimals)
 TEST_F(ModelTest, MalformedUserFormulasNeverCrashOrReportNonNumbers)
 {
     // Field texts a user could write into the formula file, good and bad.
-    const QStringList pool = {u""_s,    u"@"_s,    u"P"_s,        u"T"_s,     u"lgP"_s,   u"lg(P-1)"_s, u"0"_s,
-                              u"-2"_s,  u"+-3"_s,  u"1e308"_s,    u"1E400"_s, u"(("_s,    u"2)"_s,      u"\"1|2\""_s,
-                              u"0.5"_s, u"2011"_s, u"0.811lgP"_s, u"∏"_s,     u"e"_s,     u"1,5"_s,     u"x"_s};
+    const QStringList pool = {u""_s,    u"@"_s,    u"P"_s,        u"T"_s,     u"lgP"_s, u"lg(P-1)"_s, u"0"_s,
+                              u"-2"_s,  u"+-3"_s,  u"1e308"_s,    u"1E400"_s, u"(("_s,  u"2)"_s,      u"\"1|2\""_s,
+                              u"0.5"_s, u"2011"_s, u"0.811lgP"_s, u"∏"_s,     u"e"_s,   u"1,5"_s,     u"x"_s};
     const QStringList types = {u"4369"_s, u"4386"_s, u"8721"_s, u"50"_s, u"0"_s, u"abc"_s, u"-1"_s, u"4402"_s};
     std::mt19937 random(20261216);
     auto pick = [&](const QStringList &from) { return from[int(random() % from.size())]; };
     QStringList lines;
     for (int i = 0; i < 40; ++i)
-        lines << u"%1|天津|天津|%2|%3|%4|%5|%6|%7"_s.arg(QString::number(50001 + i), pick(types), pick(pool), pick(pool),
-                                                       pick(pool), pick(pool), pick(pool));
+        lines << u"%1|天津|天津|%2|%3|%4|%5|%6|%7"_s.arg(QString::number(50001 + i), pick(types), pick(pool),
+                                                         pick(pool), pick(pool), pick(pool), pick(pool));
     start(fixtureRows, QTextCodec::codecForName("GBK")->fromUnicode(lines.join(u"\r\n"_s)));
     try {
         select(u"天津"_s, u"天津"_s);
@@ -553,7 +563,8 @@ TEST_F(ModelTest, OverflowsEndInTheOutOfRangeError)
         ui.balloon.clear();
         model->MyCalcFuncMain();
         EXPECT_TRUE(ui.balloon.isEmpty()) << ui.balloon.toStdString();
-        ASSERT_EQ(ui.errors.size(), 1) << c.place.toStdString() << " mode " << c.mode << "\n" << model->memo.toStdString();
+        ASSERT_EQ(ui.errors.size(), 1) << c.place.toStdString() << " mode " << c.mode << "\n"
+                                       << model->memo.toStdString();
         EXPECT_EQ(ui.errors[0], u"出错：计算结果超出数值范围，请检查输入的数值"_s);
         EXPECT_FALSE(model->memo.contains(u"inf"_s, Qt::CaseInsensitive)) << model->memo.toStdString();
         EXPECT_FALSE(model->memo.contains(u"nan"_s, Qt::CaseInsensitive)) << model->memo.toStdString();
@@ -572,10 +583,12 @@ TEST_F(ModelTest, TabulatedLookupWithAHugeReturnPeriod)
 
 TEST_F(ModelTest, SameReturnPeriodsCannotBeInterpolated)
 {
-    start(fixtureRows + QStringList{
-        storm(90, u"广东"_s, u"癸市"_s, 4369, u"1200"_s, u"0"_s, u""_s, u"8"_s, u"0.7"_s, u"P=2"_s, u"P=2"_s, 1),
-        storm(91, u"广东"_s, u"癸市"_s, 4369, u"1500"_s, u"0"_s, u""_s, u"10"_s, u"0.75"_s, u"P=2"_s, u"P=2.0"_s, 2),
-        u"INSERT INTO autocity VALUES (20,'广东','癸市',1,NULL);"_s});
+    start(fixtureRows
+          + QStringList{
+              storm(90, u"广东"_s, u"癸市"_s, 4369, u"1200"_s, u"0"_s, u""_s, u"8"_s, u"0.7"_s, u"P=2"_s, u"P=2"_s, 1),
+              storm(91, u"广东"_s, u"癸市"_s, 4369, u"1500"_s, u"0"_s, u""_s, u"10"_s, u"0.75"_s, u"P=2"_s, u"P=2.0"_s,
+                    2),
+              u"INSERT INTO autocity VALUES (20,'广东','癸市',1,NULL);"_s});
     select(u"广东"_s, u"癸市"_s);
     ui.errors.clear();
     calc(u"3"_s, u"5"_s);
@@ -616,11 +629,14 @@ TEST_F(ModelTest, TypingACityNameCalculatesWithThatCityOrNotAtAll)
 // hide / deleted: NULL or empty means in use, anything else (blanks too) means ignored.
 TEST_F(ModelTest, BlankHideAndDeletedMarksIgnoreTheRow)
 {
-    start(fixtureRows + QStringList{
-        storm(4, u"天津"_s, u"天津"_s, 4369, u"1"_s, u"0"_s, u""_s, u"1"_s, u"1"_s, u"空白隐藏"_s, u""_s, 4, u"  "_s),
-        storm(5, u"天津"_s, u"天津"_s, 4369, u"1"_s, u"0"_s, u""_s, u"1"_s, u"1"_s, u"空串"_s, u""_s, 5, u""_s),
-        storm(95, u"广东"_s, u"子市"_s, 4369, u"2000"_s, u"0.8"_s, u""_s, u"10"_s, u"0.7"_s, u"总公式"_s, u""_s, 1),
-        u"INSERT INTO autocity VALUES (21,'广东','子市',2,'  ');"_s});
+    start(
+        fixtureRows
+        + QStringList{
+            storm(4, u"天津"_s, u"天津"_s, 4369, u"1"_s, u"0"_s, u""_s, u"1"_s, u"1"_s, u"空白隐藏"_s, u""_s, 4,
+                  u"  "_s),
+            storm(5, u"天津"_s, u"天津"_s, 4369, u"1"_s, u"0"_s, u""_s, u"1"_s, u"1"_s, u"空串"_s, u""_s, 5, u""_s),
+            storm(95, u"广东"_s, u"子市"_s, 4369, u"2000"_s, u"0.8"_s, u""_s, u"10"_s, u"0.7"_s, u"总公式"_s, u""_s, 1),
+            u"INSERT INTO autocity VALUES (21,'广东','子市',2,'  ');"_s});
     select(u"天津"_s, u"天津"_s);
     EXPECT_EQ(itemTexts(), (QStringList{u"公式一 总公式"_s, u"公式二 旧公式"_s, u"公式三 空串"_s}));
     EXPECT_EQ(model->calcTypeOf(u"广东"_s, u"子市"_s), 0);
@@ -630,9 +646,10 @@ TEST_F(ModelTest, BlankHideAndDeletedMarksIgnoreTheRow)
 // city shows "没有对应的公式" as the choice by condition does.
 TEST_F(ModelTest, TabulatedCityWithoutValueOrFormula)
 {
-    start(fixtureRows + QStringList{
-        storm(96, u"广东"_s, u"壬市"_s, 4369, u"1200"_s, u"0"_s, u""_s, u"8"_s, u"0.7"_s, u"P=2"_s, u"P=2"_s, 1),
-        u"INSERT INTO autocity VALUES (22,'广东','壬市',3,NULL);"_s});
+    start(fixtureRows
+          + QStringList{
+              storm(96, u"广东"_s, u"壬市"_s, 4369, u"1200"_s, u"0"_s, u""_s, u"8"_s, u"0.7"_s, u"P=2"_s, u"P=2"_s, 1),
+              u"INSERT INTO autocity VALUES (22,'广东','壬市',3,NULL);"_s});
     select(u"广东"_s, u"壬市"_s);
     ui.errors.clear();
     calc(u"3"_s, u"10"_s);

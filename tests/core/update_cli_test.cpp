@@ -57,19 +57,22 @@ protected:
         writeFile(program + u"/PluvenorVer2.17"_s, "old");
         writeFile(program + u"/update.ini"_s, "PluvenorVer2.17\r\nupdate.ini\r\n");
         config = tmp.path() + u"/config"_s;
-        writeFile(config + u"/Tarvelin/Pluvenor/options.ini"_s,
-                  toGbk(u"[OPTIONS]\r\n升级公钥="_s + QString::fromLatin1(MakerTestKey().publicKey.toHex()) + u"\r\n"_s));
+        writeFile(
+            config + u"/Tarvelin/Pluvenor/options.ini"_s,
+            toGbk(u"[OPTIONS]\r\n升级公钥="_s + QString::fromLatin1(MakerTestKey().publicKey.toHex()) + u"\r\n"_s));
     }
 
     void serve(const QByteArray &version, bool rightDigest)
     {
-        package = MakeZip({{u"PluvenorVer2.18"_s, "new", 0100755},
-                           {u"update.ini"_s, toGbk(u"PluvenorVer2.18\r\nupdate.ini\r\n"_s)}});
+        package = MakeZip(
+            {{u"PluvenorVer2.18"_s, "new", 0100755}, {u"update.ini"_s, toGbk(u"PluvenorVer2.18\r\nupdate.ini\r\n"_s)}});
         server.answer("/u.zip", {200, package});
-        const QByteArray digest = QCryptographicHash::hash(rightDigest ? package : "x", QCryptographicHash::Sha256).toHex();
+        const QByteArray digest
+            = QCryptographicHash::hash(rightDigest ? package : "x", QCryptographicHash::Sha256).toHex();
         server.answer(UpdateCheckPath().toUtf8(),
-                      {200, version + "|" + server.base().toUtf8() + "/u.zip#sha256=" + digest + "&sig="
-                                + MakerTestKey().sign(package).toHex() + "|第一条\x1b[2J|第二条\x07@@@@"});
+                      {200,
+                       version + "|" + server.base().toUtf8() + "/u.zip#sha256=" + digest
+                           + "&sig=" + MakerTestKey().sign(package).toHex() + "|第一条\x1b[2J|第二条\x07@@@@"});
     }
 
     QCoreApplication &application = app();
@@ -126,11 +129,12 @@ TEST_F(UpdateCliTest, StartRecoversAnInstallationCutOffByAKill)
 {
     // The installation stops after its journal and the first moves, as a kill would leave it.
     const QString zip = tmp.path() + u"/p.zip"_s;
-    writeFile(zip, MakeZip({{u"PluvenorVer2.18"_s, "new", 0100755},
-                            {u"update.ini"_s, toGbk(u"PluvenorVer2.18\r\nupdate.ini\r\n"_s)}}));
+    writeFile(zip,
+              MakeZip({{u"PluvenorVer2.18"_s, "new", 0100755},
+                       {u"update.ini"_s, toGbk(u"PluvenorVer2.18\r\nupdate.ini\r\n"_s)}}));
     const QStringList old = {u"PluvenorVer2.17"_s, u"update.ini"_s};
     UnpackUpdatePackage(zip, program + u"/update"_s, qint64(1) << 30, 100);
-    struct Killed {};
+    struct Killed { };
     try {
         InstallUnpackedUpdate(program, old, {}, [](int step) {
             if (step == 3)

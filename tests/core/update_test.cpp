@@ -3,32 +3,32 @@
 // (the program folder stays byte for byte as it was), the staged installation and its
 // recovery after a kill at every step, against a loopback HTTP server of the test's own.
 #include "common/Error.h"
+#include "common/ProgramPaths.h"
 #include "common/TextCodec.h"
 #include "support/Files.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/TestSigningKey.h"
+#include "support/ZipFixture.h"
 #include "update/PackageSignature.h"
 #include "update/UpdateAnswer.h"
 #include "update/UpdateHttp.h"
 #include "update/UpdateInstaller.h"
 #include "update/UpdatePackage.h"
 #include "update/Updater.h"
-#include "common/ProgramPaths.h"
-#include "support/LoopbackHttpServer.h"
-#include "support/TestSigningKey.h"
-#include "support/ZipFixture.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <csignal>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <csignal>
 #include <iostream>
 
 using namespace pluvenor;
@@ -39,8 +39,9 @@ namespace {
 // The fragment of a package that the maker announces: its digest and its signature.
 QString signedFragment(const QByteArray &package)
 {
-    return u"#sha256=%1&sig=%2"_s.arg(QString::fromLatin1(
-        QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex()), QString::fromLatin1(MakerTestKey().sign(package).toHex()));
+    return u"#sha256=%1&sig=%2"_s.arg(
+        QString::fromLatin1(QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex()),
+        QString::fromLatin1(MakerTestKey().sign(package).toHex()));
 }
 
 // The application the test main makes for the whole run.
@@ -78,8 +79,8 @@ QStringList listing(const QString &folder)
 
 using test::writeFile;
 
-const QStringList OldList = {u"PluvenorVer2.17"_s, u"pluvenor-cli"_s, u"软件说明书.html"_s,
-                             u"res\\北京.jpg"_s, u"update.ini"_s};
+const QStringList OldList
+    = {u"PluvenorVer2.17"_s, u"pluvenor-cli"_s, u"软件说明书.html"_s, u"res\\北京.jpg"_s, u"update.ini"_s};
 
 // A portable program folder of version 2.17 with one file of the user's own.
 void makeProgramFolder(const QString &dir)
@@ -123,8 +124,8 @@ protected:
 
     bool install(const UpdateAnswer &answer, QString *newProgram = nullptr)
     {
-        return DownloadAndInstallUpdate(http, answer, {program, OldList, {u"PluvenorVer2.17"_s}, MakerTestKey().publicKey},
-                                        {}, newProgram);
+        return DownloadAndInstallUpdate(
+            http, answer, {program, OldList, {u"PluvenorVer2.17"_s}, MakerTestKey().publicKey}, {}, newProgram);
     }
 
     QCoreApplication &application = app(); // before the sockets and the network manager
@@ -138,7 +139,8 @@ protected:
 
 TEST(UpdateAnswerTest, FieldsVersionsAndEndMark)
 {
-    const UpdateAnswer a = ParseUpdateAnswer("2.2\r\nhttp://h/u.zip#sha256=AB|修复了一处错误|新增 a|b\r\n第三行@@@@<p>ignored|9.9</p>");
+    const UpdateAnswer a
+        = ParseUpdateAnswer("2.2\r\nhttp://h/u.zip#sha256=AB|修复了一处错误|新增 a|b\r\n第三行@@@@<p>ignored|9.9</p>");
     EXPECT_EQ(a.version, u"2.2"_s);
     EXPECT_EQ(a.packageAddress, u"http://h/u.zip#sha256=AB"_s);
     EXPECT_EQ(a.notes, (QStringList{u"修复了一处错误"_s, u"新增 a"_s, u"b"_s, u"第三行"_s}));
@@ -159,13 +161,15 @@ TEST(UpdateAnswerTest, DigestFragment)
     const QString hex = QString(64, u'a');
     EXPECT_EQ(PackageDigest(u"https://h/u.zip#sha256="_s + hex.toUpper()), hex.toLatin1());
     EXPECT_EQ(PackageRequestAddress(u"https://h/u.zip#sha256="_s + hex), u"https://h/u.zip"_s);
-    for (const QString &address : QStringList{u"https://h/u.zip"_s, u"https://h/u.zip#sha256="_s + hex.left(63),
-                                              u"https://h/u.zip#md5="_s + hex, u"https://h/u.zip#sha256="_s + hex + u"0"_s})
+    for (const QString &address :
+         QStringList{u"https://h/u.zip"_s, u"https://h/u.zip#sha256="_s + hex.left(63), u"https://h/u.zip#md5="_s + hex,
+                     u"https://h/u.zip#sha256="_s + hex + u"0"_s})
         EXPECT_FALSE(PackageDigest(address)) << address.toStdString();
 
     // Several fields joined by "&", in any order.
     const QByteArray signature(64, '\x5a');
-    const QString both = u"http://h/u.zip#size=1234&sig="_s + QString::fromLatin1(signature.toHex()) + u"&sha256="_s + hex;
+    const QString both
+        = u"http://h/u.zip#size=1234&sig="_s + QString::fromLatin1(signature.toHex()) + u"&sha256="_s + hex;
     EXPECT_EQ(PackageDigest(both), hex.toLatin1());
     EXPECT_EQ(PackageAnnouncedSize(both), 1234);
     EXPECT_EQ(PackageSignature(both), signature);
@@ -198,9 +202,9 @@ TEST_F(UpdateTest, GoodPackageInstallsInPlace)
     qint64 maximum = 0, position = 0;
     QString newProgram;
     const UpdateAnswer answer = serve(package, signedFragment(package));
-    ASSERT_TRUE(DownloadAndInstallUpdate(http, answer, {program, OldList, {u"PluvenorVer2.17"_s}, MakerTestKey().publicKey},
-                                         {[&](qint64 m) { maximum = m; }, [&](qint64 p) { position = p; }},
-                                         &newProgram));
+    ASSERT_TRUE(
+        DownloadAndInstallUpdate(http, answer, {program, OldList, {u"PluvenorVer2.17"_s}, MakerTestKey().publicKey},
+                                 {[&](qint64 m) { maximum = m; }, [&](qint64 p) { position = p; }}, &newProgram));
     EXPECT_EQ(newProgram, QDir(program).absoluteFilePath(u"PluvenorVer2.18"_s));
     EXPECT_EQ(maximum, package.size() + 1000000);
     EXPECT_EQ(position, maximum); // the bar ends full
@@ -237,7 +241,9 @@ TEST_F(UpdateTest, RefusedPackagesLeaveTheProgramFolderAsItWas)
     const QString hex64 = QString(64, u'0');
     using Fragment = std::function<QString(const QByteArray &)>;
     const Fragment signedOnly = [](const QByteArray &p) -> QString {
-        return u"#sig="_s + QString::fromLatin1(MakerTestKey().sign(p).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+        return u"#sig="_s
+            + QString::fromLatin1(
+                   MakerTestKey().sign(p).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
     };
     const struct {
         const char *what;
@@ -247,21 +253,40 @@ TEST_F(UpdateTest, RefusedPackagesLeaveTheProgramFolderAsItWas)
     } cases[] = {
         {"nothing to verify with", goodEntries(), [](const QByteArray &) -> QString { return QString(); }, "签名"},
         {"wrong digest, right signature", goodEntries(),
-         [](const QByteArray &p) -> QString { return signedFragment(p).replace(0, 8 + 64, u"#sha256="_s + QString(64, u'a')); }, "校验"},
-        {"digest but no signature over http", goodEntries(), [&](const QByteArray &p) -> QString { return u"#sha256="_s + QString::fromLatin1(sha256(p)); },
-         "签名"},
+         [](const QByteArray &p) -> QString {
+             return signedFragment(p).replace(0, 8 + 64, u"#sha256="_s + QString(64, u'a'));
+         },
+         "校验"},
+        {"digest but no signature over http", goodEntries(),
+         [&](const QByteArray &p) -> QString { return u"#sha256="_s + QString::fromLatin1(sha256(p)); }, "签名"},
         {"signature of another key", goodEntries(),
-         [](const QByteArray &p) -> QString { return u"#sig="_s + QString::fromLatin1(StrangerTestKey().sign(p).toHex()); }, "签名无效"},
+         [](const QByteArray &p) -> QString {
+             return u"#sig="_s + QString::fromLatin1(StrangerTestKey().sign(p).toHex());
+         },
+         "签名无效"},
         {"signature of other bytes", goodEntries(),
-         [](const QByteArray &p) -> QString { return u"#sig="_s + QString::fromLatin1(MakerTestKey().sign(p + "x").toHex()); }, "签名无效"},
-        {"malformed signature", goodEntries(), [&](const QByteArray &) -> QString { return u"#sig="_s + hex64; }, "签名"},
-        {"entry ../x", entriesWith([](auto &e) { e << ZipEntry{u"../x"_s, "evil"}; }), signedFragment, "不安全"},
-        {"absolute entry", entriesWith([](auto &e) { e << ZipEntry{u"/tmp/pluvenor-evil"_s, "evil"}; }), signedFragment, "不安全"},
-        {"link entry", entriesWith([](auto &e) { e << ZipEntry{u"res/link"_s, "/etc/passwd", 0120777}; }), signedFragment, "不安全"},
-        {"list line ..\\", entriesWith([](auto &e) { e[3].data = NewListText + "..\\outside.txt\r\n"; }), signedFragment, "不安全"},
+         [](const QByteArray &p) -> QString {
+             return u"#sig="_s + QString::fromLatin1(MakerTestKey().sign(p + "x").toHex());
+         },
+         "签名无效"},
+        {"malformed signature", goodEntries(), [&](const QByteArray &) -> QString { return u"#sig="_s + hex64; },
+         "签名"},
+        {"entry ../x", entriesWith([](auto &e) {
+             e << ZipEntry{u"../x"_s, "evil"};
+         }),
+         signedFragment, "不安全"},
+        {"absolute entry", entriesWith([](auto &e) {
+             e << ZipEntry{u"/tmp/pluvenor-evil"_s, "evil"};
+         }),
+         signedFragment, "不安全"},
+        {"link entry", entriesWith([](auto &e) {
+             e << ZipEntry{u"res/link"_s, "/etc/passwd", 0120777};
+         }),
+         signedFragment, "不安全"},
+        {"list line ..\\", entriesWith([](auto &e) { e[3].data = NewListText + "..\\outside.txt\r\n"; }),
+         signedFragment, "不安全"},
         {"missing file", entriesWith([](auto &e) { e.removeAt(1); }), signedFragment, "缺少文件"},
-        {"program named like the running one",
-         entriesWith([](auto &e) {
+        {"program named like the running one", entriesWith([](auto &e) {
              e << ZipEntry{u"PluvenorVer2.17"_s, "same name"};
              e[3].data = "PluvenorVer2.17\r\nupdate.ini\r\n";
          }),
@@ -276,7 +301,8 @@ TEST_F(UpdateTest, RefusedPackagesLeaveTheProgramFolderAsItWas)
         {"the user formula file as a folder", entriesWith([](auto &e) {
              e << ZipEntry{u"自定义暴雨强度公式.txt/x"_s, "x"};
              e[3].data = NewListText + toGbk(u"自定义暴雨强度公式.txt\\x\r\n"_s);
-         }), signedOnly, "用户的文件"},
+         }),
+         signedOnly, "用户的文件"},
     };
     const QStringList before = listing(tmp.path());
     for (const auto &c : cases) {
@@ -296,8 +322,10 @@ TEST_F(UpdateTest, SignatureAloneOrDetachedIsEnoughOverHttp)
     // A base64url signature in the fragment, no digest.
     QByteArray package = MakeZip(goodEntries());
     QString newProgram;
-    ASSERT_TRUE(install(serve(package, u"#sig="_s + QString::fromLatin1(MakerTestKey().sign(package).toBase64(
-                                                     QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))),
+    ASSERT_TRUE(install(serve(package,
+                              u"#sig="_s
+                                  + QString::fromLatin1(MakerTestKey().sign(package).toBase64(
+                                      QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))),
                         &newProgram));
     EXPECT_EQ(QFileInfo(newProgram).fileName(), u"PluvenorVer2.18"_s);
 
@@ -314,7 +342,8 @@ TEST_F(UpdateTest, SignatureAloneOrDetachedIsEnoughOverHttp)
     makeProgramFolder(program = tmp.path() + u"/program3"_s);
     const QStringList before = listing(tmp.path());
     const qsizetype requests = server.requests().size();
-    EXPECT_THROW(DownloadAndInstallUpdate(http, serve(package, signedFragment(package)), {program, OldList, {}, {}}, {}, nullptr),
+    EXPECT_THROW(DownloadAndInstallUpdate(http, serve(package, signedFragment(package)), {program, OldList, {}, {}}, {},
+                                          nullptr),
                  Error);
     EXPECT_EQ(server.requests().size(), requests + 1); // the check only
     EXPECT_EQ(listing(tmp.path()), before);
@@ -325,7 +354,8 @@ TEST(UpdateTrustTest, PublicKeyTexts)
     const QByteArray key = MakerTestKey().publicKey;
     EXPECT_EQ(DecodeUpdatePublicKey(QString::fromLatin1(key.toHex())), key);
     EXPECT_EQ(DecodeUpdatePublicKey(u" "_s + QString::fromLatin1(key.toBase64()) + u"\n"_s), key);
-    for (const QString &bad : {QString(), QString::fromLatin1(key.toHex().left(62)), u"不是密钥"_s, QString::fromLatin1(key.left(31).toBase64())})
+    for (const QString &bad : {QString(), QString::fromLatin1(key.toHex().left(62)), u"不是密钥"_s,
+                               QString::fromLatin1(key.left(31).toBase64())})
         EXPECT_TRUE(DecodeUpdatePublicKey(bad).isEmpty()) << bad.toStdString();
 }
 
@@ -368,14 +398,15 @@ TEST_F(UpdateTest, HostileServersAreCutOff)
     // over the cap of a package that announces none, and slower than its deadline.
     LoopbackHttpServer::Answer noLength;
     noLength.sendLength = false;
-    refused("over the announced size", serve(package, signedFragment(package) + u"&size=%1"_s.arg(package.size() - 1), noLength),
-            "超过");
+    refused("over the announced size",
+            serve(package, signedFragment(package) + u"&size=%1"_s.arg(package.size() - 1), noLength), "超过");
     http.limits().packageBytes = package.size() - 1;
     LoopbackHttpServer::Answer stallingWithoutLength;
     stallingWithoutLength.sendLength = false;
     stallingWithoutLength.stallAfter = package.size(); // the whole package, then nothing: only the cap can end it early
     refused("over the cap", serve(package + "trailing", signedFragment(package)), "超过");
-    refused("over the cap, no length", serve(package + "trailing", signedFragment(package), stallingWithoutLength), "超过");
+    refused("over the cap, no length", serve(package + "trailing", signedFragment(package), stallingWithoutLength),
+            "超过");
     refused("a size announced over the cap", serve(package, signedFragment(package) + u"&size=999999999999"_s), "超过");
     http.limits().packageBytes = qint64(200) * 1024 * 1024;
     http.limits().packageDeadlineBaseMs = 300;
@@ -489,7 +520,7 @@ struct KillScenario {
 // exactly the new version.
 TEST(UpdateKillTest, EveryStepRecoversToTheOldOrTheNewVersion)
 {
-    struct Killed {};
+    struct Killed { };
     QTemporaryDir tmp;
     const KillScenario scenario(tmp.path());
     const QStringList &oldListing = scenario.oldListing, &newListing = scenario.newListing;

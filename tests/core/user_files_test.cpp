@@ -54,10 +54,12 @@ const QList<Unusable> kUnusable = {
     {"fifo", [](const QString &p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; }, u"不是普通文件"_s},
     {"link to /dev/zero", [](const QString &p) { return QFile::link(u"/dev/zero"_s, p); }, u"不是普通文件"_s},
     {"dangling link", [](const QString &p) { return QFile::link(p + u".gone"_s, p); }, u"链接指向的文件不存在"_s},
-    {"over 64 MB", [](const QString &p) {
+    {"over 64 MB",
+     [](const QString &p) {
          QFile f(p);
          return f.open(QIODevice::WriteOnly) && f.resize(UserFileSizeCap + 1); // sparse
-     }, u"文件大于64 MB"_s},
+     },
+     u"文件大于64 MB"_s},
 };
 
 class UserFilesTest : public ::testing::Test {
@@ -152,12 +154,17 @@ TEST_F(UserFilesTest, BadFormulaLinesAreSkipped)
     } cases[] = {
         {"type is no integer",
          (u"\xFEFF// mine\r\n"_s + good + u"8|天津|天津|x|1|1||1|1\r\n"_s + hide + u"7|天津|天津|||\r\n"_s).toUtf8(),
-         {u"天津"_s}, {u"1"_s, u"9"_s},
+         {u"天津"_s},
+         {u"1"_s, u"9"_s},
          u"文件“%1”第3行无法读取（“x”不是有效的整数），已跳过该行；另有1行同样无法读取，已跳过。"_s},
-        {"UTF-16 without a mark", [&] {
+        {"UTF-16 without a mark",
+         [&] {
              const QString text = good + hide;
              return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
-         }(), {u"塘沽"_s, u"天津"_s}, {u"1"_s}, u"文件“%1”第1行无法读取"_s},
+         }(),
+         {u"塘沽"_s, u"天津"_s},
+         {u"1"_s},
+         u"文件“%1”第1行无法读取"_s},
         {"all good", (good + hide).toUtf8().prepend("\xEF\xBB\xBF"), {u"天津"_s}, {u"1"_s, u"9"_s}, QString()},
     };
     for (const Case &c : cases) {
@@ -188,10 +195,15 @@ TEST_F(UserFilesTest, BadFormulaLinesAreSkipped)
 TEST_F(UserFilesTest, FilesAreReadAgainWhenChanged)
 {
     const auto pipeSection = [](const QString &d) {
-        return (u"[自管]\r\nDiamter="_s + d + u"\r\nInnerDiamter="_s + d + u"\r\nPrefix=DN\r\nCrudeRadio=0.013\r\nPipeType=钢管\r\n"_s).toUtf8().prepend("\xEF\xBB\xBF");
+        return (u"[自管]\r\nDiamter="_s + d + u"\r\nInnerDiamter="_s + d
+                + u"\r\nPrefix=DN\r\nCrudeRadio=0.013\r\nPipeType=钢管\r\n"_s)
+            .toUtf8()
+            .prepend("\xEF\xBB\xBF");
     };
     writeFile(paths.UserPipeFile, pipeSection(u"100|150"_s));
-    writeFile(paths.UserFormulaFile, "\xEF\xBB\xBF" "9|天津|天津|4369|3000|0.8||10|0.7\r\n");
+    writeFile(paths.UserFormulaFile,
+              "\xEF\xBB\xBF"
+              "9|天津|天津|4369|3000|0.8||10|0.7\r\n");
     open();
     EXPECT_EQ(model->pipeBox.items, (QStringList{u"铸铁管"_s, u"塑料管"_s, u"自管"_s}));
     EXPECT_EQ(model->catalogue().LoadPipeMaterial(u"自管"_s).diameters, (QStringList{u"100"_s, u"150"_s}));
@@ -208,13 +220,14 @@ TEST_F(UserFilesTest, FilesAreReadAgainWhenChanged)
 
     // Saved by the editor (another size): the next calculation sees it.
     writeFile(paths.UserPipeFile, pipeSection(u"200|300|400"_s));
-    EXPECT_EQ(model->catalogue().LoadPipeMaterial(u"自管"_s).diameters,
-              (QStringList{u"200"_s, u"300"_s, u"400"_s}));
+    EXPECT_EQ(model->catalogue().LoadPipeMaterial(u"自管"_s).diameters, (QStringList{u"200"_s, u"300"_s, u"400"_s}));
 
     ASSERT_TRUE(model->selectProvince(u"天津"_s));
     ASSERT_TRUE(model->selectCity(u"天津"_s));
     EXPECT_EQ(cityFormulaIds(), (QStringList{u"1"_s, u"9"_s}));
-    writeFile(paths.UserFormulaFile, "\xEF\xBB\xBF" "9|天津|天津|4369|3000|0.8||10|0.7\r\n8|天津|天津|4369|3000|0.8||10|0.7\r\n");
+    writeFile(paths.UserFormulaFile,
+              "\xEF\xBB\xBF"
+              "9|天津|天津|4369|3000|0.8||10|0.7\r\n8|天津|天津|4369|3000|0.8||10|0.7\r\n");
     ASSERT_TRUE(model->selectCity(u"塘沽"_s));
     ASSERT_TRUE(model->selectCity(u"天津"_s));
     EXPECT_EQ(cityFormulaIds(), (QStringList{u"1"_s, u"9"_s, u"8"_s}));

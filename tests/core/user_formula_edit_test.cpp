@@ -97,8 +97,13 @@ TEST(UserFormulaLines, AnIdThatIsNoIntegerStopsAddAndModifyUnchanged)
 TEST(UserFormulaLines, ModifyAndDeleteKeepCommentsBlanksAndTheHideLine)
 {
     const QStringList start = {
-        u"// my formulas"_s, u"50001|天津|天津|4369|1|1||1|1"_s, u""_s, u"0|7"_s,
-        u"50002|天津|天津|4369|2|1||1|1"_s, u"50001|天津|天津|4369|3|1||1|1"_s, u"// end"_s,
+        u"// my formulas"_s,
+        u"50001|天津|天津|4369|1|1||1|1"_s,
+        u""_s,
+        u"0|7"_s,
+        u"50002|天津|天津|4369|2|1||1|1"_s,
+        u"50001|天津|天津|4369|3|1||1|1"_s,
+        u"// end"_s,
     };
     const struct {
         const char *what;
@@ -111,17 +116,16 @@ TEST(UserFormulaLines, ModifyAndDeleteKeepCommentsBlanksAndTheHideLine)
           u"50001|天津|天津|4369|2011|0.811||8|0.711"_s}},
         {"delete removes only the upper line of the id",
          [](QStringList &l) { DeleteUserFormulaLine(l, u"50001"_s); },
-         {u"// my formulas"_s, u""_s, u"0|7"_s, u"50002|天津|天津|4369|2|1||1|1"_s,
-          u"50001|天津|天津|4369|3|1||1|1"_s, u"// end"_s}},
+         {u"// my formulas"_s, u""_s, u"0|7"_s, u"50002|天津|天津|4369|2|1||1|1"_s, u"50001|天津|天津|4369|3|1||1|1"_s,
+          u"// end"_s}},
         {"deleting a database formula extends the first hide line",
          [](QStringList &l) { DeleteUserFormulaLine(l, u"12"_s); },
          {u"// my formulas"_s, u"50001|天津|天津|4369|1|1||1|1"_s, u""_s, u"0|7|12"_s,
           u"50002|天津|天津|4369|2|1||1|1"_s, u"50001|天津|天津|4369|3|1||1|1"_s, u"// end"_s}},
         {"an add takes the next id and goes last",
          [](QStringList &l) { EXPECT_EQ(StoreUserFormulaLine(l, tianjin()), 50003); },
-         {u"// my formulas"_s, u"50001|天津|天津|4369|1|1||1|1"_s, u""_s, u"0|7"_s,
-          u"50002|天津|天津|4369|2|1||1|1"_s, u"50001|天津|天津|4369|3|1||1|1"_s, u"// end"_s,
-          u"50003|天津|天津|4369|2011|0.811||8|0.711"_s}},
+         {u"// my formulas"_s, u"50001|天津|天津|4369|1|1||1|1"_s, u""_s, u"0|7"_s, u"50002|天津|天津|4369|2|1||1|1"_s,
+          u"50001|天津|天津|4369|3|1||1|1"_s, u"// end"_s, u"50003|天津|天津|4369|2011|0.811||8|0.711"_s}},
     };
     for (const auto &c : cases) {
         QStringList lines = start;
@@ -163,12 +167,21 @@ TEST(UserFormulaFileWrite, EncodingOfTheRewrite)
         QByteArray expected;
     } cases[] = {
         {"a new file is GBK without a mark", {}, {name}, toGbk(name + u"\r\n"_s)},
-        {"a UTF-8 file keeps its mark", "\xEF\xBB\xBF// x\r\n", {u"// x"_s, name},
+        {"a UTF-8 file keeps its mark",
+         "\xEF\xBB\xBF// x\r\n",
+         {u"// x"_s, name},
          "\xEF\xBB\xBF" + (u"// x\r\n"_s + name + u"\r\n"_s).toUtf8()},
-        {"a GBK file stays GBK", toGbk(u"// 注释\n"_s), {u"// 注释"_s, name}, toGbk(u"// 注释\r\n"_s + name + u"\r\n"_s)},
-        {"a name outside GBK turns a GBK file into UTF-8 with a mark", toGbk(u"// 注释\r\n"_s),
-         {u"// 注释"_s, outside}, "\xEF\xBB\xBF" + (u"// 注释\r\n"_s + outside + u"\r\n"_s).toUtf8()},
-        {"UTF-16 stays UTF-16", QByteArray("\xFF\xFE/\0/\0\r\0\n\0", 10), {u"//"_s},
+        {"a GBK file stays GBK",
+         toGbk(u"// 注释\n"_s),
+         {u"// 注释"_s, name},
+         toGbk(u"// 注释\r\n"_s + name + u"\r\n"_s)},
+        {"a name outside GBK turns a GBK file into UTF-8 with a mark",
+         toGbk(u"// 注释\r\n"_s),
+         {u"// 注释"_s, outside},
+         "\xEF\xBB\xBF" + (u"// 注释\r\n"_s + outside + u"\r\n"_s).toUtf8()},
+        {"UTF-16 stays UTF-16",
+         QByteArray("\xFF\xFE/\0/\0\r\0\n\0", 10),
+         {u"//"_s},
          QByteArray("\xFF\xFE/\0/\0\r\0\n\0", 10)},
     };
     for (const auto &c : cases) {
@@ -210,15 +223,30 @@ TEST(FormulaDialog, RefusesEmptyBoxesUnsplittableFieldsAndFormulasThatDoNotCompu
     } cases[] = {
         {"all filled", [](FormulaDialogModel &) {}, std::nullopt, QString()},
         {"coefficient as an expression", [](FormulaDialogModel &m) { m.a1 = u"2011*1.0"_s; }, std::nullopt, QString()},
-        {"coefficient in P, worked out first", [](FormulaDialogModel &m) { m.c = u"0.5+0.1LGP"_s; }, std::nullopt, QString()},
-        {"empty city", [](FormulaDialogModel &m) { m.city = u"  "_s; }, FormulaDialogBox::City, u"出错：[市/地]数值有误，请检查！"_s},
-        {"first empty box wins", [](FormulaDialogModel &m) { m.b.clear(); m.province.clear(); }, FormulaDialogBox::Province,
-         u"出错：[省/直辖市]数值有误，请检查！"_s},
-        {"placeholder names the box", [](FormulaDialogModel &m) { m.a1.clear(); }, FormulaDialogBox::A1, u"出错：[167A1]数值有误，请检查！"_s},
-        {"i formula of style two", [](FormulaDialogModel &m) { m.unitIndex = UnitIMmH; m.styleIndex = StyleTwo; m.ComboBoxType_YangShiChange(); m.c.clear(); },
+        {"coefficient in P, worked out first", [](FormulaDialogModel &m) { m.c = u"0.5+0.1LGP"_s; }, std::nullopt,
+         QString()},
+        {"empty city", [](FormulaDialogModel &m) { m.city = u"  "_s; }, FormulaDialogBox::City,
+         u"出错：[市/地]数值有误，请检查！"_s},
+        {"first empty box wins",
+         [](FormulaDialogModel &m) {
+             m.b.clear();
+             m.province.clear();
+         },
+         FormulaDialogBox::Province, u"出错：[省/直辖市]数值有误，请检查！"_s},
+        {"placeholder names the box", [](FormulaDialogModel &m) { m.a1.clear(); }, FormulaDialogBox::A1,
+         u"出错：[167A1]数值有误，请检查！"_s},
+        {"i formula of style two",
+         [](FormulaDialogModel &m) {
+             m.unitIndex = UnitIMmH;
+             m.styleIndex = StyleTwo;
+             m.ComboBoxType_YangShiChange();
+             m.c.clear();
+         },
          FormulaDialogBox::C, u"出错：[C]数值有误，请检查！"_s},
-        {"bar in a name", [](FormulaDialogModel &m) { m.city = u"天|津"_s; }, FormulaDialogBox::City, u"出错：[市/地]数值有误，请检查！"_s},
-        {"leading quote", [](FormulaDialogModel &m) { m.n = u" \"0.7"_s; }, FormulaDialogBox::N, u"出错：[n]数值有误，请检查！"_s},
+        {"bar in a name", [](FormulaDialogModel &m) { m.city = u"天|津"_s; }, FormulaDialogBox::City,
+         u"出错：[市/地]数值有误，请检查！"_s},
+        {"leading quote", [](FormulaDialogModel &m) { m.n = u" \"0.7"_s; }, FormulaDialogBox::N,
+         u"出错：[n]数值有误，请检查！"_s},
     };
     for (const auto &c : cases) {
         FormulaDialogModel m;
@@ -429,7 +457,8 @@ TEST_F(ActionsTest, ACorrectedDatabaseFormulaReplacesItLastAndItsDeleteHidesItTo
         return true;
     };
     EXPECT_TRUE(DeleteCurrentFormula(*model, yes));
-    EXPECT_EQ(asked, u"确认|即将删除\"天津-天津 公式二 自定义\"\r\nq=2100(1+0.811lgP)/(t+8)^0.711 (L/s.ha)\r\n是否确定？"_s);
+    EXPECT_EQ(asked,
+              u"确认|即将删除\"天津-天津 公式二 自定义\"\r\nq=2100(1+0.811lgP)/(t+8)^0.711 (L/s.ha)\r\n是否确定？"_s);
     EXPECT_EQ(ReadUserFormulaFile(paths.UserFormulaFile), QStringList{u"0|1"_s});
     EXPECT_EQ(model->cityBox.selectedText(), u"蓟州"_s); // the province's first city
     ASSERT_TRUE(model->selectCity(u"天津"_s));
@@ -468,7 +497,7 @@ TEST_F(ActionsTest, AFileThatWasLeftOutIsNeverReplacedByAnEdit)
     EXPECT_EQ(refused([&] { StoreUserFormula(*model, tianjin(u"2500"_s), u"1"_s); }), refusal);
     EXPECT_EQ(refused([&] { DeleteCurrentFormula(*model, [](const QString &, const QString &) { return true; }); }),
               refusal);
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }

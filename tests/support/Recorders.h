@@ -115,8 +115,7 @@ public:
         return openName;
     }
     // Choices come from their own script (-1, none chosen, when it is empty).
-    int askChoice(NetworkIcon, const QString &caption, const QString &text, const QStringList &buttons,
-                  int) override
+    int askChoice(NetworkIcon, const QString &caption, const QString &text, const QStringList &buttons, int) override
     {
         questions << caption + u'|' + text;
         choiceButtons = buttons;

@@ -221,7 +221,6 @@ private slots:
     }
 };
 
-
 // The main window's add, modify and delete through its buttons and menus, with the real
 // dialog (the shipped database: 安徽 is the first province, 合肥 its one city with one
 // formula and no automatic choice).
@@ -257,8 +256,7 @@ private:
     QString userFile() const { return m_dir->filePath(u"自定义暴雨强度公式.txt"_s); }
 
     // Runs `fill` on the dialog once it is open (it is modal), then `trigger` opens it.
-    template <typename Fill, typename Trigger>
-    static bool inDialog(Fill fill, Trigger trigger)
+    template <typename Fill, typename Trigger> static bool inDialog(Fill fill, Trigger trigger)
     {
         bool seen = false;
         QTimer::singleShot(0, [&] {
@@ -271,10 +269,7 @@ private:
         trigger();
         return seen;
     }
-    static void set(QLineEdit *e, const QString &text)
-    {
-        e->setText(text);
-    }
+    static void set(QLineEdit *e, const QString &text) { e->setText(text); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QStringList m_messages, m_questions;
@@ -369,7 +364,8 @@ private slots:
             QCOMPARE(ini.readString(u"LASTDATA"_s, u"汇水面积"_s), u"5000"_s);
             QCOMPARE(ini.readString(u"LASTDATA"_s, u"省"_s), u"安徽"_s);
         }
-        auto w = open(toGbk(u"[LASTDATA]\r\n计算类型序号=2\r\n省=重庆\r\n汇水面积=750\r\n[OPTIONS]\r\n显示适用范围图示=0\r\n"_s));
+        auto w = open(
+            toGbk(u"[LASTDATA]\r\n计算类型序号=2\r\n省=重庆\r\n汇水面积=750\r\n[OPTIONS]\r\n显示适用范围图示=0\r\n"_s));
         QVERIFY(w->RadioButton2->isChecked());
         QCOMPARE(w->cbb_Province->currentText(), u"重庆"_s);
         QCOMPARE(w->edit(Box::FlowArea)->text(), u"750"_s);
@@ -383,7 +379,8 @@ private slots:
     void theShareAnswerIsShownAsPlainText()
     {
         LoopbackHttpServer server;
-        const QByteArray answer = "<a href=\"file:///etc/passwd\">\xe7\x82\xb9\xe6\xad\xa4</a><img src=\"http://x/y.png\">";
+        const QByteArray answer
+            = "<a href=\"file:///etc/passwd\">\xe7\x82\xb9\xe6\xad\xa4</a><img src=\"http://x/y.png\">";
         server.answer("/zb_users/upload/pluvenor/upload.php", {200, answer});
         auto w = open(toGbk(u"[OPTIONS]\r\n服务器地址="_s + server.base() + u"\r\n"_s), true);
         QString shownText;

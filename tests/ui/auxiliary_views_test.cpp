@@ -2,9 +2,9 @@
 // window beside the main window, formula pictures from the menus, help and about.
 #include "AuxiliaryViews.h"
 #include "NetworkPanel.h"
+#include "ToolTipTiming.h"
 #include "UnitAbout.h"
 #include "UnitAreaDefine.h"
-#include "ToolTipTiming.h"
 #include "UnitStormCalc.h"
 #include "common/BuildSettings.h"
 #include "common/ProgramPaths.h"
@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QLabel>
@@ -24,10 +25,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolTip>
-#include <QTest>
-#include <QElapsedTimer>
 
 using namespace pluvenor;
 using namespace Qt::Literals::StringLiterals;
@@ -72,9 +72,8 @@ struct Fixture {
     void start()
     {
         window = std::make_unique<TFormStormCalc>(MakeProgramPaths(dir.path(), dir.filePath(u"appdata"_s)));
-        window->messageSink = [this](MessageKind, const QString &caption, const QString &text) {
-            messages << caption + u'|' + text;
-        };
+        window->messageSink
+            = [this](MessageKind, const QString &caption, const QString &text) { messages << caption + u'|' + text; };
         aux = window->findChild<AuxiliaryViews *>();
         aux->openUrl = [this](const QUrl &url) {
             opened << url;
@@ -106,9 +105,7 @@ class AuxiliaryViewsTest : public QObject {
 private slots:
     void areaWindowStandsBesideAndFollowsTheMainWindow()
     {
-        Fixture f([](const QString &exe) {
-            writeFixture(exe + u"res/天津.png"_s, {640, 480});
-        });
+        Fixture f([](const QString &exe) { writeFixture(exe + u"res/天津.png"_s, {640, 480}); });
         QVERIFY(f.aux->ShowAreaPicture(u"天津"_s, u"天津"_s));
         TFormAreaDefine *area = f.aux->areaWindow();
         QVERIFY(area && area->isVisible());
@@ -132,9 +129,7 @@ private slots:
 
     void doubleClickTogglesTheNaturalSizeAndDragMoves()
     {
-        Fixture f([](const QString &exe) {
-            writeFixture(exe + u"res/天津-天津.jpg"_s, {520, 410});
-        });
+        Fixture f([](const QString &exe) { writeFixture(exe + u"res/天津-天津.jpg"_s, {520, 410}); });
         QVERIFY(f.aux->ShowAreaPicture(u"天津"_s, u"天津"_s));
         TFormAreaDefine *area = f.aux->areaWindow();
         QCOMPARE(area->size(), QSize(300, 350));
@@ -156,9 +151,7 @@ private slots:
 
     void optionOffDestroysTheWindowAndOnMakesANewOne()
     {
-        Fixture f([](const QString &exe) {
-            writeFixture(exe + u"res/天津.png"_s, {640, 480});
-        });
+        Fixture f([](const QString &exe) { writeFixture(exe + u"res/天津.png"_s, {640, 480}); });
         QAction *option = f.action(u"menu_ShowAreaDefine"_s);
         QVERIFY(option && option->isCheckable() && option->isChecked() && option->isEnabled());
         QVERIFY(f.window->model().selectProvince(u"天津"_s));
@@ -223,9 +216,7 @@ private slots:
 
     void anUntickedOptionStaysUntickedAfterARestart()
     {
-        Fixture f([](const QString &exe) {
-            writeFixture(exe + u"res/天津.png"_s, {640, 480});
-        });
+        Fixture f([](const QString &exe) { writeFixture(exe + u"res/天津.png"_s, {640, 480}); });
         QVERIFY(f.window->model().selectProvince(u"天津"_s));
         QVERIFY(f.aux->areaWindow() && f.aux->areaWindow()->isVisible());
         QAction *option = f.action(u"menu_ShowAreaDefine"_s);
@@ -308,9 +299,10 @@ private slots:
         QStringList texts;
         for (QAction *a : popup->actions())
             texts << a->objectName() + u'=' + a->text();
-        QCOMPARE(texts, (QStringList{u"BMP1=保存公式图片(BMP格式)"_s, u"JPG1=保存公式图片(JPG格式)"_s,
-                                     u"PNG1=保存公式图片(PNG格式)"_s, u"="_s, u"N5=编辑公式"_s,
-                                     u"Menu_DelCurrentFormula=删除公式"_s}));
+        QCOMPARE(texts,
+                 (QStringList{u"BMP1=保存公式图片(BMP格式)"_s, u"JPG1=保存公式图片(JPG格式)"_s,
+                              u"PNG1=保存公式图片(PNG格式)"_s, u"="_s, u"N5=编辑公式"_s,
+                              u"Menu_DelCurrentFormula=删除公式"_s}));
         typed = f.dir.filePath(u"图"_s);
         switchTo = 2;
         f.window->findChild<QAction *>(u"JPG1"_s)->trigger();

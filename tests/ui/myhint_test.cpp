@@ -3,8 +3,8 @@
 #include "UnitMyHint.h"
 
 #include <QLabel>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 
@@ -14,8 +14,8 @@ using namespace pluvenor;
 namespace {
 
 struct Ink {
-    double share = 0;  // non-background pixels / all pixels
-    QRect bounds;      // box around them
+    double share = 0; // non-background pixels / all pixels
+    QRect bounds;     // box around them
 };
 
 Ink InkOf(const QImage &image)
@@ -43,8 +43,7 @@ Ink InkOf(const QImage &image)
 
 // Runs `during` once the dialog's modal loop runs; a guard closes the dialog when the checks
 // did not, so that a fault fails the test instead of hanging it. False when the guard fired.
-bool RunWhileModal(TFormMyHint &dialog, const std::function<void()> &start,
-                   const std::function<void()> &during)
+bool RunWhileModal(TFormMyHint &dialog, const std::function<void()> &start, const std::function<void()> &during)
 {
     bool guardFired = false;
     QTimer check;
@@ -127,9 +126,8 @@ private slots:
     void windowHoldsNineTaggedPictures()
     {
         TFormMyHint dialog;
-        const QList<QLabel *> images = {dialog.Image1, dialog.Image2, dialog.Image3,
-                                        dialog.Image4, dialog.Image5, dialog.Image6,
-                                        dialog.Image7, dialog.Image8, dialog.Image9};
+        const QList<QLabel *> images = {dialog.Image1, dialog.Image2, dialog.Image3, dialog.Image4, dialog.Image5,
+                                        dialog.Image6, dialog.Image7, dialog.Image8, dialog.Image9};
         for (int tag = 1; tag <= HelpPictureCount; ++tag) {
             QLabel *image = images[tag - 1];
             QVERIFY(image);

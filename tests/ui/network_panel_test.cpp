@@ -33,9 +33,9 @@ namespace {
 
 // Answers given by the test in place of the message boxes and file dialogs.
 struct ScriptedAnswers final : NetworkUserInterface {
-    QStringList said;        // "caption|text" of every message and question, in order
-    QList<bool> okAnswers;   // next answers to OK/Cancel questions (Cancel when none left)
-    QList<int> choices;      // next buttons chosen in questions with buttons of their own (none when none left)
+    QStringList said;      // "caption|text" of every message and question, in order
+    QList<bool> okAnswers; // next answers to OK/Cancel questions (Cancel when none left)
+    QList<int> choices;    // next buttons chosen in questions with buttons of their own (none when none left)
     QString saveName, openName;
 
     void showMessage(NetworkIcon, const QString &caption, const QString &text) override
@@ -251,8 +251,16 @@ private slots:
             return;
         const QStringList lengths = column(t, ColLength);
 
-        const QStringList names = {u"mni_Add"_s, u"mni_Modify"_s, u"mni_InsertRow"_s, u"mni_DeleteRow"_s, {},
-                                   u"mni_moveUp"_s, u"mni_MoveDown"_s, {}, u"mni_ClearAllData"_s, {},
+        const QStringList names = {u"mni_Add"_s,
+                                   u"mni_Modify"_s,
+                                   u"mni_InsertRow"_s,
+                                   u"mni_DeleteRow"_s,
+                                   {},
+                                   u"mni_moveUp"_s,
+                                   u"mni_MoveDown"_s,
+                                   {},
+                                   u"mni_ClearAllData"_s,
+                                   {},
                                    u"mni_MaxXiangSuanArea"_s};
         const QList<QAction *> items = p.PopupMenu_StringGrid->actions();
         QCOMPARE(items.size(), names.size());
@@ -420,7 +428,9 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         const QAbstractItemModel *grid = p.SG_DetailCalc->model();
-        const auto grey = [grid](int row) { return grid->index(row - 1, 1).data(Qt::ForegroundRole) == QVariant(QColor(Qt::gray)); };
+        const auto grey = [grid](int row) {
+            return grid->index(row - 1, 1).data(Qt::ForegroundRole) == QVariant(QColor(Qt::gray));
+        };
         QVERIFY(!p.lbl_CalcState->isHidden()); // not calculated yet
         QVERIFY(p.lbl_CalcState->text().contains(u"尚未初算或复算"_s));
         QVERIFY(!grey(1));
@@ -512,10 +522,10 @@ private slots:
         QVERIFY2(m_answers.said.isEmpty(), qPrintable(m_answers.said.join(u'\n')));
 
         const QString out = m_dir->filePath(u"output.txt"_s);
-        const test::CliRun cli = test::cli({u"network"_s, u"calc"_s, m_answers.saveName, u"--province"_s,
-                                            w->cbb_Province->currentText(), u"--city"_s, w->cbb_City->currentText(),
-                                            u"-o"_s, out},
-                                           {.timeoutMs = 30000});
+        const test::CliRun cli
+            = test::cli({u"network"_s, u"calc"_s, m_answers.saveName, u"--province"_s, w->cbb_Province->currentText(),
+                         u"--city"_s, w->cbb_City->currentText(), u"-o"_s, out},
+                        {.timeoutMs = 30000});
         QCOMPARE(cli.code, 0);
         const NetworkFileContent content = ReadNetworkFile(out);
         QVERIFY2(content.error.isEmpty(), qPrintable(content.error));
@@ -605,7 +615,7 @@ static void enterEightSegments(TFormStormCalc &w)
     const struct {
         const char16_t *length, *area, *material;
     } segments[] = {
-        {u"35", u"1800", nullptr}, {u"42", u"2600", nullptr},  {u"38", u"3100", nullptr},
+        {u"35", u"1800", nullptr},     {u"42", u"2600", nullptr},     {u"38", u"3100", nullptr},
         {u"50", u"4200", u"矩形明沟"}, {u"46", u"3800", u"矩形明沟"}, {u"40", u"2500", nullptr},
         {u"55", u"5200", u"梯形明沟"}, {u"60", u"6100", u"梯形明沟"},
     };
@@ -648,9 +658,9 @@ int main(int argc, char **argv)
         };
         p.btn_XiangSuan1Click(1);
         dialogShot(u"network-dialog-pipe-add"_s);
-        for (const auto &[row, name] : {std::pair{1, u"network-dialog-pipe-modify"_s},
-                                        std::pair{4, u"network-dialog-rectangular-ditch"_s},
-                                        std::pair{8, u"network-dialog-trapezoidal-ditch"_s}}) {
+        for (const auto &[row, name] :
+             {std::pair{1, u"network-dialog-pipe-modify"_s}, std::pair{4, u"network-dialog-rectangular-ditch"_s},
+              std::pair{8, u"network-dialog-trapezoidal-ditch"_s}}) {
             p.selectRow(row);
             p.OpenModifyDialog();
             dialogShot(name);

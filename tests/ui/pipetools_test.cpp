@@ -22,9 +22,9 @@
 #include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextCodec>
 #include <QTimer>
-#include <QTest>
 
 using namespace pluvenor;
 using namespace Qt::Literals::StringLiterals;
@@ -67,8 +67,7 @@ QByteArray readBytes(const QString &path)
 }
 
 // Runs `body` on the modal window of type W once it is shown, then closes it.
-template <class W>
-void whileModal(std::function<void(W *)> body, bool *ran)
+template <class W> void whileModal(std::function<void(W *)> body, bool *ran)
 {
     QTimer::singleShot(0, qApp, [body, ran] {
         QWidget *modal = QApplication::activeModalWidget();
@@ -186,66 +185,68 @@ private slots:
         const double lastFlow = main->model().AllData.A_雨水流量_ls;
         QVERIFY(lastFlow > 0);
         bool ran = false;
-        whileModal<TFormPipeCalc>([&](TFormPipeCalc *w) {
-            QCOMPARE(w->windowTitle(), u"雨水管优化计算"_s);
-            QCOMPARE(items(w->cbb_Pipe), mainItems.mid(0, mainItems.size() - 2));
-            QCOMPARE(w->cbb_Pipe->currentText(), material);
-            QCOMPARE(w->edt_PoDu->text(), main->edit(Box::HengGuanPoDu)->text());
-            QCOMPARE(w->edt_Flow->text(), GeneralNumberText(RoundHalfUp(lastFlow, 2)));
-            QCOMPARE(w->cbb_Flow->currentText(), u"L/s"_s);
-            QVERIFY(w->chk_CalcByInner->isChecked());
-            QVERIFY(w->rb_ByPoDu->isChecked());
-            QVERIFY(!w->cbb_Diameter->isEnabled());
-            QVERIFY(w->lbl_RealFlow->text().startsWith(u"管径："_s));
-            // The diameter found is the one the list shows.
-            QVERIFY(w->lbl_RealFlow->text().contains(w->cbb_Diameter->currentText() + u"；"_s));
+        whileModal<TFormPipeCalc>(
+            [&](TFormPipeCalc *w) {
+                QCOMPARE(w->windowTitle(), u"雨水管优化计算"_s);
+                QCOMPARE(items(w->cbb_Pipe), mainItems.mid(0, mainItems.size() - 2));
+                QCOMPARE(w->cbb_Pipe->currentText(), material);
+                QCOMPARE(w->edt_PoDu->text(), main->edit(Box::HengGuanPoDu)->text());
+                QCOMPARE(w->edt_Flow->text(), GeneralNumberText(RoundHalfUp(lastFlow, 2)));
+                QCOMPARE(w->cbb_Flow->currentText(), u"L/s"_s);
+                QVERIFY(w->chk_CalcByInner->isChecked());
+                QVERIFY(w->rb_ByPoDu->isChecked());
+                QVERIFY(!w->cbb_Diameter->isEnabled());
+                QVERIFY(w->lbl_RealFlow->text().startsWith(u"管径："_s));
+                // The diameter found is the one the list shows.
+                QVERIFY(w->lbl_RealFlow->text().contains(w->cbb_Diameter->currentText() + u"；"_s));
 
-            choose(w->cbb_Pipe, u"钢筋混凝土管"_s);
-            typeInto(w->edt_Flow, u"0.2"_s);
-            choose(w->cbb_Flow, u"m3/s"_s);
-            typeInto(w->edt_PoDu, u"3"_s);
-            QTest::mouseClick(w->btn_Calc, Qt::LeftButton);
-            const QString bySlope = w->lbl_RealFlow->text();
-            QVERIFY2(bySlope.startsWith(u"管径：DN"_s), qPrintable(bySlope));
-            const QString found = w->cbb_Diameter->currentText();
-            QVERIFY(!found.isEmpty());
-            // 0.2 m3/s is 200 L/s and 720 m3/h.
-            typeInto(w->edt_Flow, u"720"_s);
-            choose(w->cbb_Flow, u"m3/h"_s);
-            QTest::mouseClick(w->btn_Calc, Qt::LeftButton);
-            QCOMPARE(w->lbl_RealFlow->text(), bySlope);
+                choose(w->cbb_Pipe, u"钢筋混凝土管"_s);
+                typeInto(w->edt_Flow, u"0.2"_s);
+                choose(w->cbb_Flow, u"m3/s"_s);
+                typeInto(w->edt_PoDu, u"3"_s);
+                QTest::mouseClick(w->btn_Calc, Qt::LeftButton);
+                const QString bySlope = w->lbl_RealFlow->text();
+                QVERIFY2(bySlope.startsWith(u"管径：DN"_s), qPrintable(bySlope));
+                const QString found = w->cbb_Diameter->currentText();
+                QVERIFY(!found.isEmpty());
+                // 0.2 m3/s is 200 L/s and 720 m3/h.
+                typeInto(w->edt_Flow, u"720"_s);
+                choose(w->cbb_Flow, u"m3/h"_s);
+                QTest::mouseClick(w->btn_Calc, Qt::LeftButton);
+                QCOMPARE(w->lbl_RealFlow->text(), bySlope);
 
-            QTest::mouseClick(w->rb_ByDiameter, Qt::LeftButton);
-            QVERIFY(w->cbb_Diameter->isEnabled());
-            QVERIFY(!w->edt_PoDu->isEnabled());
-            choose(w->cbb_Diameter, found);
-            QTest::mouseClick(w->btn_Calc, Qt::LeftButton);
-            QVERIFY2(w->lbl_RealFlow->text().startsWith(u"坡度："_s), qPrintable(w->lbl_RealFlow->text()));
-            // The smallest whole slope of the found diameter is at most the slope typed.
-            QVERIFY(w->edt_PoDu->text().toDouble() <= 3);
-            QVERIFY(m_messages.isEmpty());
+                QTest::mouseClick(w->rb_ByDiameter, Qt::LeftButton);
+                QVERIFY(w->cbb_Diameter->isEnabled());
+                QVERIFY(!w->edt_PoDu->isEnabled());
+                choose(w->cbb_Diameter, found);
+                QTest::mouseClick(w->btn_Calc, Qt::LeftButton);
+                QVERIFY2(w->lbl_RealFlow->text().startsWith(u"坡度："_s), qPrintable(w->lbl_RealFlow->text()));
+                // The smallest whole slope of the found diameter is at most the slope typed.
+                QVERIFY(w->edt_PoDu->text().toDouble() <= 3);
+                QVERIFY(m_messages.isEmpty());
 
-            // Too much for the largest pipe at 3 ‰, and for a plastic pipe at 5 m/s.
-            QTest::mouseClick(w->rb_ByPoDu, Qt::LeftButton);
-            typeInto(w->edt_Flow, u"99999"_s);
-            choose(w->cbb_Flow, u"L/s"_s);
-            QTest::mouseClick(w->btn_Calc, Qt::LeftButton);
-            QCOMPARE(m_messages.size(), 1);
-            QCOMPARE(m_messages[0].kind, MessageKind::Error);
-            QCOMPARE(m_messages[0].caption, u"出错"_s);
-            QCOMPARE(m_messages[0].text, u"坡度太小，没有相应的管径，请增大坡度或选择其它管道材质"_s);
-            choose(w->cbb_Pipe, u"PVC-U排水管"_s);
-            QTest::mouseClick(w->rb_ByDiameter, Qt::LeftButton);
-            choose(w->cbb_Diameter, u"dn50"_s);
-            QTest::mouseClick(w->btn_Calc, Qt::LeftButton);
-            QCOMPARE(m_messages.last().text, u"管径太小，超出流速限制：金属管10m/s;非金属管5m/s"_s);
+                // Too much for the largest pipe at 3 ‰, and for a plastic pipe at 5 m/s.
+                QTest::mouseClick(w->rb_ByPoDu, Qt::LeftButton);
+                typeInto(w->edt_Flow, u"99999"_s);
+                choose(w->cbb_Flow, u"L/s"_s);
+                QTest::mouseClick(w->btn_Calc, Qt::LeftButton);
+                QCOMPARE(m_messages.size(), 1);
+                QCOMPARE(m_messages[0].kind, MessageKind::Error);
+                QCOMPARE(m_messages[0].caption, u"出错"_s);
+                QCOMPARE(m_messages[0].text, u"坡度太小，没有相应的管径，请增大坡度或选择其它管道材质"_s);
+                choose(w->cbb_Pipe, u"PVC-U排水管"_s);
+                QTest::mouseClick(w->rb_ByDiameter, Qt::LeftButton);
+                choose(w->cbb_Diameter, u"dn50"_s);
+                QTest::mouseClick(w->btn_Calc, Qt::LeftButton);
+                QCOMPARE(m_messages.last().text, u"管径太小，超出流速限制：金属管10m/s;非金属管5m/s"_s);
 
-            // A flow of 0 is refused at its box while the window is shown.
-            typeInto(w->edt_Flow, u"0"_s);
-            QTest::mouseClick(w->btn_Calc, Qt::LeftButton);
-            QCOMPARE(w->BalloonHint1->text(), u"出错：[雨水流量]数值有误，请检查！"_s);
-            QCOMPARE(w->focusWidget(), w->edt_Flow);
-        }, &ran);
+                // A flow of 0 is refused at its box while the window is shown.
+                typeInto(w->edt_Flow, u"0"_s);
+                QTest::mouseClick(w->btn_Calc, Qt::LeftButton);
+                QCOMPARE(w->BalloonHint1->text(), u"出错：[雨水流量]数值有误，请检查！"_s);
+                QCOMPARE(w->focusWidget(), w->edt_Flow);
+            },
+            &ran);
         main->findChild<QAction *>(u"N12"_s)->trigger();
         QVERIFY(ran);
     }
@@ -282,102 +283,105 @@ private slots:
         const int count = main->cbb_Pipe->count();
         QList<bool> answers = {false, true};
         bool ran = false;
-        whileModal<TFormPipeInfo>([&](TFormPipeInfo *w) {
-            w->confirmSink = [&](const QString &caption, const QString &text) {
-                m_messages.append({MessageKind::Plain, caption, text});
-                return answers.isEmpty() ? false : answers.takeFirst();
-            };
-            QCOMPARE(w->windowTitle(), u"编辑管道参数"_s);
-            QCOMPARE(w->SpeedButton1->text(), u"粗糙系数n："_s);
-            QCOMPARE(w->StringGrid1->horizontalHeaderItem(0)->text(), u"管径"_s);
-            QCOMPARE(w->StringGrid1->horizontalHeaderItem(1)->text(), u"计算内径(mm)"_s);
-            QCOMPARE(w->StringGrid1->columnWidth(0), 104);
-            QCOMPARE(items(w->cbb_Pipe), items(main->cbb_Pipe));
-            QCOMPARE(w->cbb_Pipe->currentText(), selected);
-            QVERIFY(w->StringGrid1->rowCount() > 1);
-            QCOMPARE(w->StringGrid1->item(0, 0)->textAlignment(), int(Qt::AlignCenter));
+        whileModal<TFormPipeInfo>(
+            [&](TFormPipeInfo *w) {
+                w->confirmSink = [&](const QString &caption, const QString &text) {
+                    m_messages.append({MessageKind::Plain, caption, text});
+                    return answers.isEmpty() ? false : answers.takeFirst();
+                };
+                QCOMPARE(w->windowTitle(), u"编辑管道参数"_s);
+                QCOMPARE(w->SpeedButton1->text(), u"粗糙系数n："_s);
+                QCOMPARE(w->StringGrid1->horizontalHeaderItem(0)->text(), u"管径"_s);
+                QCOMPARE(w->StringGrid1->horizontalHeaderItem(1)->text(), u"计算内径(mm)"_s);
+                QCOMPARE(w->StringGrid1->columnWidth(0), 104);
+                QCOMPARE(items(w->cbb_Pipe), items(main->cbb_Pipe));
+                QCOMPARE(w->cbb_Pipe->currentText(), selected);
+                QVERIFY(w->StringGrid1->rowCount() > 1);
+                QCOMPARE(w->StringGrid1->item(0, 0)->textAlignment(), int(Qt::AlignCenter));
 
-            // A new name clears the form.
-            QLineEdit *name = w->cbb_Pipe->lineEdit();
-            name->setFocus();
-            name->selectAll();
-            QTest::keyClicks(name, u"PE100"_s);
-            QCOMPARE(w->StringGrid1->rowCount(), 0);
-            QCOMPARE(w->edt_Pre->text(), QString());
-            QCOMPARE(w->edt_HW->text(), QString());
-            typeInto(w->edt_Pre, u"de"_s);
-            typeInto(w->edt_HW, u"0.0a09"_s); // the letter cannot be typed
-            QCOMPARE(w->edt_HW->text(), u"0.009"_s);
-            // The class sets the metal flag to its default; it can then be changed by hand.
-            QCOMPARE(w->btn_Metal->text(), u"管材性质："_s);
-            QCOMPARE(w->cbb_Metal->currentText(), u"非金属管（最大流速5m/s）"_s);
-            choose(w->cbb_PipeType, u"钢管"_s);
-            QCOMPARE(w->cbb_Metal->currentText(), u"金属管（最大流速10m/s）"_s);
-            choose(w->cbb_Metal, u"非金属管（最大流速5m/s）"_s);
-            const char *cells[][2] = {{"63", "51.4"}, {"90", "73.6"}, {"110", "90"}};
-            for (const auto &row : cells) {
-                QTest::mouseClick(w->Button2, Qt::LeftButton);
-                const int r = w->StringGrid1->currentRow();
-                w->StringGrid1->item(r, 0)->setText(QString::fromUtf8(row[0]));
-                w->StringGrid1->item(r, 1)->setText(QString::fromUtf8(row[1]));
-            }
-            QCOMPARE(w->StringGrid1->rowCount(), 3);
+                // A new name clears the form.
+                QLineEdit *name = w->cbb_Pipe->lineEdit();
+                name->setFocus();
+                name->selectAll();
+                QTest::keyClicks(name, u"PE100"_s);
+                QCOMPARE(w->StringGrid1->rowCount(), 0);
+                QCOMPARE(w->edt_Pre->text(), QString());
+                QCOMPARE(w->edt_HW->text(), QString());
+                typeInto(w->edt_Pre, u"de"_s);
+                typeInto(w->edt_HW, u"0.0a09"_s); // the letter cannot be typed
+                QCOMPARE(w->edt_HW->text(), u"0.009"_s);
+                // The class sets the metal flag to its default; it can then be changed by hand.
+                QCOMPARE(w->btn_Metal->text(), u"管材性质："_s);
+                QCOMPARE(w->cbb_Metal->currentText(), u"非金属管（最大流速5m/s）"_s);
+                choose(w->cbb_PipeType, u"钢管"_s);
+                QCOMPARE(w->cbb_Metal->currentText(), u"金属管（最大流速10m/s）"_s);
+                choose(w->cbb_Metal, u"非金属管（最大流速5m/s）"_s);
+                const char *cells[][2] = {{"63", "51.4"}, {"90", "73.6"}, {"110", "90"}};
+                for (const auto &row : cells) {
+                    QTest::mouseClick(w->Button2, Qt::LeftButton);
+                    const int r = w->StringGrid1->currentRow();
+                    w->StringGrid1->item(r, 0)->setText(QString::fromUtf8(row[0]));
+                    w->StringGrid1->item(r, 1)->setText(QString::fromUtf8(row[1]));
+                }
+                QCOMPARE(w->StringGrid1->rowCount(), 3);
 
-            // Up on the first row and down on the last do nothing.
-            w->StringGrid1->setCurrentCell(0, 0);
-            QTest::mouseClick(w->Button5, Qt::LeftButton);
-            QCOMPARE(w->StringGrid1->item(0, 0)->text(), u"63"_s);
-            w->StringGrid1->setCurrentCell(2, 1);
-            QTest::mouseClick(w->Button4, Qt::LeftButton);
-            QCOMPARE(w->StringGrid1->item(2, 0)->text(), u"110"_s);
-            QTest::mouseClick(w->Button5, Qt::LeftButton);
-            QCOMPARE(w->StringGrid1->item(1, 0)->text(), u"110"_s);
-            QCOMPARE(w->StringGrid1->currentRow(), 1);
-            QTest::mouseClick(w->Button4, Qt::LeftButton);
-            QCOMPARE(w->StringGrid1->item(2, 1)->text(), u"90"_s);
+                // Up on the first row and down on the last do nothing.
+                w->StringGrid1->setCurrentCell(0, 0);
+                QTest::mouseClick(w->Button5, Qt::LeftButton);
+                QCOMPARE(w->StringGrid1->item(0, 0)->text(), u"63"_s);
+                w->StringGrid1->setCurrentCell(2, 1);
+                QTest::mouseClick(w->Button4, Qt::LeftButton);
+                QCOMPARE(w->StringGrid1->item(2, 0)->text(), u"110"_s);
+                QTest::mouseClick(w->Button5, Qt::LeftButton);
+                QCOMPARE(w->StringGrid1->item(1, 0)->text(), u"110"_s);
+                QCOMPARE(w->StringGrid1->currentRow(), 1);
+                QTest::mouseClick(w->Button4, Qt::LeftButton);
+                QCOMPARE(w->StringGrid1->item(2, 1)->text(), u"90"_s);
 
-            // A wrong cell: nothing saved, the cell becomes the current one.
-            w->StringGrid1->item(1, 1)->setText(u"七十"_s);
-            w->StringGrid1->setCurrentCell(0, 0);
-            QTest::mouseClick(w->Button6, Qt::LeftButton);
-            QCOMPARE(m_messages.size(), 1);
-            QCOMPARE(m_messages[0].caption, u"注意"_s);
-            QCOMPARE(m_messages[0].text, u"第2行的“计算内径(mm)”应为大于0的数值，请检查！"_s);
-            QCOMPARE(w->StringGrid1->currentRow(), 1);
-            QCOMPARE(w->StringGrid1->currentColumn(), 1);
-            QCOMPARE(readBytes(userFile()), original);
-            // A Hazen-Williams coefficient is no Manning n.
-            w->StringGrid1->item(1, 1)->setText(u"73.6"_s);
-            typeInto(w->edt_HW, u"130"_s);
-            QTest::mouseClick(w->Button6, Qt::LeftButton);
-            QVERIFY(m_messages.last().text.startsWith(u"粗糙系数n应为大于0且小于1的数值"_s));
-            QCOMPARE(readBytes(userFile()), original);
+                // A wrong cell: nothing saved, the cell becomes the current one.
+                w->StringGrid1->item(1, 1)->setText(u"七十"_s);
+                w->StringGrid1->setCurrentCell(0, 0);
+                QTest::mouseClick(w->Button6, Qt::LeftButton);
+                QCOMPARE(m_messages.size(), 1);
+                QCOMPARE(m_messages[0].caption, u"注意"_s);
+                QCOMPARE(m_messages[0].text, u"第2行的“计算内径(mm)”应为大于0的数值，请检查！"_s);
+                QCOMPARE(w->StringGrid1->currentRow(), 1);
+                QCOMPARE(w->StringGrid1->currentColumn(), 1);
+                QCOMPARE(readBytes(userFile()), original);
+                // A Hazen-Williams coefficient is no Manning n.
+                w->StringGrid1->item(1, 1)->setText(u"73.6"_s);
+                typeInto(w->edt_HW, u"130"_s);
+                QTest::mouseClick(w->Button6, Qt::LeftButton);
+                QVERIFY(m_messages.last().text.startsWith(u"粗糙系数n应为大于0且小于1的数值"_s));
+                QCOMPARE(readBytes(userFile()), original);
 
-            // Delete asks first; Cancel keeps the row.
-            typeInto(w->edt_HW, u"0.009"_s);
-            w->StringGrid1->setCurrentCell(2, 0);
-            QTest::mouseClick(w->Button3, Qt::LeftButton);
-            QCOMPARE(w->StringGrid1->rowCount(), 3);
-            QCOMPARE(m_messages.last().text, u"确定删除[直径-110 计算内径-90]吗？"_s);
-            QTest::mouseClick(w->Button3, Qt::LeftButton);
-            QCOMPARE(w->StringGrid1->rowCount(), 2);
+                // Delete asks first; Cancel keeps the row.
+                typeInto(w->edt_HW, u"0.009"_s);
+                w->StringGrid1->setCurrentCell(2, 0);
+                QTest::mouseClick(w->Button3, Qt::LeftButton);
+                QCOMPARE(w->StringGrid1->rowCount(), 3);
+                QCOMPARE(m_messages.last().text, u"确定删除[直径-110 计算内径-90]吗？"_s);
+                QTest::mouseClick(w->Button3, Qt::LeftButton);
+                QCOMPARE(w->StringGrid1->rowCount(), 2);
 
-            m_messages.clear();
-            QTest::mouseClick(w->Button6, Qt::LeftButton);
-            QCOMPARE(m_messages.size(), 1);
-            QCOMPARE(m_messages[0].kind, MessageKind::Information);
-            QCOMPARE(m_messages[0].caption, u"确认"_s);
-            QCOMPARE(m_messages[0].text, u"保存成功"_s);
-            QCOMPARE(w->cbb_Pipe->currentText(), u"PE100"_s);
-            QVERIFY(items(w->cbb_Pipe).contains(u"PE100"_s));
-        }, &ran);
+                m_messages.clear();
+                QTest::mouseClick(w->Button6, Qt::LeftButton);
+                QCOMPARE(m_messages.size(), 1);
+                QCOMPARE(m_messages[0].kind, MessageKind::Information);
+                QCOMPARE(m_messages[0].caption, u"确认"_s);
+                QCOMPARE(m_messages[0].text, u"保存成功"_s);
+                QCOMPARE(w->cbb_Pipe->currentText(), u"PE100"_s);
+                QVERIFY(items(w->cbb_Pipe).contains(u"PE100"_s));
+            },
+            &ran);
         main->findChild<QAction *>(u"menu_PipeInfo"_s)->trigger();
         QVERIFY(ran);
 
         // The file kept its comment and section and got the new one.
         QCOMPARE(readBytes(userFile()),
-                 original + gbk(u"[PE100]\r\nDiamter=63|90\r\nInnerDiamter=51.4|73.6\r\nPrefix=de\r\n"
-                                "CrudeRadio=0.009\r\nPipeType=钢管\r\nMetal=0\r\n"_s));
+                 original
+                     + gbk(u"[PE100]\r\nDiamter=63|90\r\nInnerDiamter=51.4|73.6\r\nPrefix=de\r\n"
+                           "CrudeRadio=0.009\r\nPipeType=钢管\r\nMetal=0\r\n"_s));
         // The main window lists it at once, its selection kept.
         QCOMPARE(main->cbb_Pipe->count(), count + 1);
         // User materials follow the shipped ones in reverse file order.
@@ -386,10 +390,12 @@ private slots:
 
         // A later opening shows the editor as it was left.
         ran = false;
-        whileModal<TFormPipeInfo>([&](TFormPipeInfo *w) {
-            QCOMPARE(w->cbb_Pipe->currentText(), u"PE100"_s);
-            QCOMPARE(w->StringGrid1->rowCount(), 2);
-        }, &ran);
+        whileModal<TFormPipeInfo>(
+            [&](TFormPipeInfo *w) {
+                QCOMPARE(w->cbb_Pipe->currentText(), u"PE100"_s);
+                QCOMPARE(w->StringGrid1->rowCount(), 2);
+            },
+            &ran);
         main->findChild<QAction *>(u"menu_PipeInfo"_s)->trigger();
         QVERIFY(ran);
     }
@@ -402,12 +408,14 @@ private slots:
         const QString before = main->Memo_Result->toPlainText();
         QVERIFY(before.contains(u"[管道计算(充满度1.0)]"_s));
         bool ran = false;
-        whileModal<TFormPipeInfo>([&](TFormPipeInfo *w) {
-            QCOMPARE(w->cbb_Pipe->currentText(), material);
-            typeInto(w->edt_HW, u"0.02"_s); // rougher: a larger pipe or a lower capacity
-            QTest::mouseClick(w->Button6, Qt::LeftButton);
-            QCOMPARE(m_messages.last().text, u"保存成功"_s);
-        }, &ran);
+        whileModal<TFormPipeInfo>(
+            [&](TFormPipeInfo *w) {
+                QCOMPARE(w->cbb_Pipe->currentText(), material);
+                typeInto(w->edt_HW, u"0.02"_s); // rougher: a larger pipe or a lower capacity
+                QTest::mouseClick(w->Button6, Qt::LeftButton);
+                QCOMPARE(m_messages.last().text, u"保存成功"_s);
+            },
+            &ran);
         main->findChild<QAction *>(u"menu_PipeInfo"_s)->trigger();
         QVERIFY(ran);
         QCOMPARE(main->cbb_Pipe->currentText(), material);
@@ -421,9 +429,11 @@ private slots:
     {
         auto main = openMain();
         bool ran = false;
-        whileModal<TFormRectDitchCalc>([&](TFormRectDitchCalc *w) {
-            QCOMPARE(w->lbl_Result->text(), u"流量：93.75 L/s (337.50 m3/h) 流速：1.17 m/s"_s);
-        }, &ran);
+        whileModal<TFormRectDitchCalc>(
+            [&](TFormRectDitchCalc *w) {
+                QCOMPARE(w->lbl_Result->text(), u"流量：93.75 L/s (337.50 m3/h) 流速：1.17 m/s"_s);
+            },
+            &ran);
         main->findChild<QAction *>(u"N13"_s)->trigger();
         QVERIFY(ran);
     }

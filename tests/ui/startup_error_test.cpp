@@ -8,8 +8,8 @@
 #include <QEventLoop>
 #include <QStatusBar>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 using namespace pluvenor;
 using namespace Qt::Literals::StringLiterals;

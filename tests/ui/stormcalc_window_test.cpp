@@ -17,18 +17,18 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
-#include <QTableView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QTableView>
 #include <QTemporaryDir>
-#include <QTextCodec>
 #include <QTest>
+#include <QTextCodec>
 #include <QTimer>
 
 using namespace pluvenor;
@@ -162,9 +162,12 @@ private slots:
         const struct {
             Box box;
             QString label;
-        } cases[] = {{Box::FlowArea, u"[汇水面积F]"_s}, {Box::RepeatYear, u"[重现期P]"_s},
-                     {Box::StormTime, u"[降雨历时t(分钟)]"_s}, {Box::HengGuanPoDu, u"[排出管坡度(‰)]"_s},
-                     {Box::PipeNum, u"[管道数量]"_s}, {Box::FlowK, u"[流量校正系数k]"_s},
+        } cases[] = {{Box::FlowArea, u"[汇水面积F]"_s},
+                     {Box::RepeatYear, u"[重现期P]"_s},
+                     {Box::StormTime, u"[降雨历时t(分钟)]"_s},
+                     {Box::HengGuanPoDu, u"[排出管坡度(‰)]"_s},
+                     {Box::PipeNum, u"[管道数量]"_s},
+                     {Box::FlowK, u"[流量校正系数k]"_s},
                      {Box::RunoffCoefficient, u"[综合径流系数ψ]"_s}};
         for (const auto &c : cases) {
             QLineEdit *e = w->edit(c.box);
@@ -227,8 +230,9 @@ private slots:
         const struct {
             QRadioButton *mode;
             QString material;
-        } setups[] = {{w->RadioButton1, {}}, {w->RadioButton2, {}}, {w->RadioButton3, {}},
-                      {w->RadioButton3, u"梯形明沟"_s}, {w->RadioButton4, {}}, {w->RadioButton4, u"梯形明沟"_s}};
+        } setups[] = {{w->RadioButton1, {}}, {w->RadioButton2, {}},
+                      {w->RadioButton3, {}}, {w->RadioButton3, u"梯形明沟"_s},
+                      {w->RadioButton4, {}}, {w->RadioButton4, u"梯形明沟"_s}};
         for (const auto &setup : setups) {
             setup.mode->click();
             if (!setup.material.isEmpty())
@@ -264,9 +268,8 @@ private slots:
     void theReportIsSelectedAfterACalculation()
     {
         auto w = open();
-        const auto selected = [&] {
-            return w->Memo_Result->textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n');
-        };
+        const auto selected
+            = [&] { return w->Memo_Result->textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n'); };
         QVERIFY(!memo(*w).isEmpty());
         QCOMPARE(selected(), memo(*w));
         typeInto(w->edit(Box::FlowArea), u"500"_s);
@@ -286,8 +289,10 @@ private slots:
         std::sort(buttons.begin(), buttons.end(), [](auto *a, auto *b) { return a->x() < b->x(); });
         const QStringList names = {u"btn_XiangSuan1"_s, u"btn_XiangSuan2"_s, u"btn_XiangSuan3"_s,
                                    u"btn_XiangSuan4"_s, u"btn_XiangSuan6"_s, u"btn_XiangSuan5"_s};
-        const QStringList captions = {u"输入数据"_s, u"保存数据"_s, u"载入数据"_s, u"初  算"_s, u"复  算"_s, u"输出结果"_s};
-        const QStringList hints = {u"输入原始数据"_s, u"保存数据"_s, u"载入保存的数据"_s, u"锁定坡度自动计算"_s,
+        const QStringList captions
+            = {u"输入数据"_s, u"保存数据"_s, u"载入数据"_s, u"初  算"_s, u"复  算"_s, u"输出结果"_s};
+        const QStringList hints = {u"输入原始数据"_s,           u"保存数据"_s,
+                                   u"载入保存的数据"_s,         u"锁定坡度自动计算"_s,
                                    u"锁定管径、坡度自动计算"_s, u"输入计算书到excel表格"_s};
         QCOMPARE(buttons.size(), 6);
         const int width = (w->Panel_CalcDetail->width() - 20) / 6;
@@ -367,16 +372,23 @@ private slots:
             QString material;
             QStringList order;
         } setups[] = {
-            {w->RadioButton1, {}, {u"EditRepeatYear"_s, u"EditStormTime"_s, u"EditFlowArea"_s, u"EditRunoffCoefficient"_s,
-                                   u"EditHengGuanPoDu"_s, u"EditPipeNum"_s, u"cbb_Pipe"_s, u"chk_CalcByInner"_s, u"EditFlowK"_s}},
-            {w->RadioButton2, {}, {u"EditRepeatYear"_s, u"EditStormTime"_s, u"EditFlowArea"_s, u"EditRunoffCoefficient"_s,
-                                   u"EditHengGuanPoDu"_s, u"EditPipeNum"_s, u"cbb_Pipe"_s, u"chk_CalcByInner"_s, u"EditFlowK"_s,
-                                   u"EditXuanDiaoGuanPoDu"_s}},
-            {w->RadioButton3, u"梯形明沟"_s, {u"EditRepeatYear"_s, u"EditStormTime"_s, u"EditFlowArea"_s,
-                                              u"EditRunoffCoefficient"_s, u"EditHengGuanPoDu"_s, u"EditPipeNum"_s, u"cbb_Pipe"_s,
-                                              u"EditBianPoXiShu"_s, u"EditGouKuan"_s, u"EditGouCuCaoXiShu"_s}},
-            {w->RadioButton4, {}, {u"EditRepeatYear"_s, u"EditStormTime"_s, u"cbb_Pipe"_s, u"chk_CalcByInner"_s,
-                                   u"EditHengGuanPoDu"_s}},
+            {w->RadioButton1,
+             {},
+             {u"EditRepeatYear"_s, u"EditStormTime"_s, u"EditFlowArea"_s, u"EditRunoffCoefficient"_s,
+              u"EditHengGuanPoDu"_s, u"EditPipeNum"_s, u"cbb_Pipe"_s, u"chk_CalcByInner"_s, u"EditFlowK"_s}},
+            {w->RadioButton2,
+             {},
+             {u"EditRepeatYear"_s, u"EditStormTime"_s, u"EditFlowArea"_s, u"EditRunoffCoefficient"_s,
+              u"EditHengGuanPoDu"_s, u"EditPipeNum"_s, u"cbb_Pipe"_s, u"chk_CalcByInner"_s, u"EditFlowK"_s,
+              u"EditXuanDiaoGuanPoDu"_s}},
+            {w->RadioButton3,
+             u"梯形明沟"_s,
+             {u"EditRepeatYear"_s, u"EditStormTime"_s, u"EditFlowArea"_s, u"EditRunoffCoefficient"_s,
+              u"EditHengGuanPoDu"_s, u"EditPipeNum"_s, u"cbb_Pipe"_s, u"EditBianPoXiShu"_s, u"EditGouKuan"_s,
+              u"EditGouCuCaoXiShu"_s}},
+            {w->RadioButton4,
+             {},
+             {u"EditRepeatYear"_s, u"EditStormTime"_s, u"cbb_Pipe"_s, u"chk_CalcByInner"_s, u"EditHengGuanPoDu"_s}},
         };
         for (const auto &setup : setups) {
             setup.mode->click();
@@ -404,7 +416,8 @@ private slots:
         QTest::keyClick(w->edit(Box::StormTime), Qt::Key_F11);
         QVERIFY(!w->network->maximisedWindow());
         w->RadioButton4->click();
-        for (QWidget *from : {static_cast<QWidget *>(w->edit(Box::StormTime)), static_cast<QWidget *>(w->cbb_Province)}) {
+        for (QWidget *from :
+             {static_cast<QWidget *>(w->edit(Box::StormTime)), static_cast<QWidget *>(w->cbb_Province)}) {
             from->setFocus();
             QTest::keyClick(from, Qt::Key_F11);
             QVERIFY2(w->network->maximisedWindow(), qPrintable(from->objectName()));
@@ -459,13 +472,15 @@ private slots:
             });
         };
         look(QDialogButtonBox::Save);
-        QVERIFY(w->network->userInterface->askSaveFileName(u"室外详算数据.txt"_s,
-                                                            u"文本文件（*.txt）|*.txt|文本文件（*.*）|*.*"_s).isEmpty());
+        QVERIFY(w->network->userInterface
+                    ->askSaveFileName(u"室外详算数据.txt"_s, u"文本文件（*.txt）|*.txt|文本文件（*.*）|*.*"_s)
+                    .isEmpty());
         QCOMPARE(seen.title, u"另存为"_s);
         QCOMPARE(seen.accept, u"保存(&S)"_s);
         QCOMPARE(seen.types, (QStringList{u"文本文件 (*.txt)"_s, u"文本文件 (*.*)"_s}));
         look(QDialogButtonBox::Open);
-        QVERIFY(w->network->userInterface->askOpenFileName(u"文本文件（*.txt）|*.txt|  所有文件（*.*）|*.*"_s).isEmpty());
+        QVERIFY(
+            w->network->userInterface->askOpenFileName(u"文本文件（*.txt）|*.txt|  所有文件（*.*）|*.*"_s).isEmpty());
         QCOMPARE(seen.title, u"打开"_s);
         QCOMPARE(seen.accept, u"打开(&O)"_s);
         QCOMPARE(seen.types, (QStringList{u"文本文件 (*.txt)"_s, u"所有文件 (*.*)"_s}));
@@ -479,12 +494,23 @@ private slots:
             QRadioButton *button;
             int mode;
             QString material;
-        } runs[] = {{w->RadioButton1, 1, QString()}, {w->RadioButton2, 2, QString()},
-                    {w->RadioButton3, 3, QString()}, {w->RadioButton3, 3, u"梯形明沟"_s}};
+        } runs[] = {{w->RadioButton1, 1, QString()},
+                    {w->RadioButton2, 2, QString()},
+                    {w->RadioButton3, 3, QString()},
+                    {w->RadioButton3, 3, u"梯形明沟"_s}};
         for (const auto &r : runs) {
             r.button->click();
-            QStringList args = {u"--program-dir"_s, m_dir->path(), u"report"_s, u"--mode"_s, QString::number(r.mode),
-                                u"--province"_s, u"天津"_s, u"--city"_s, u"天津"_s, u"--F"_s, u"800"_s};
+            QStringList args = {u"--program-dir"_s,
+                                m_dir->path(),
+                                u"report"_s,
+                                u"--mode"_s,
+                                QString::number(r.mode),
+                                u"--province"_s,
+                                u"天津"_s,
+                                u"--city"_s,
+                                u"天津"_s,
+                                u"--F"_s,
+                                u"800"_s};
             typeInto(w->edit(Box::FlowArea), u"800"_s);
             if (!r.material.isEmpty()) {
                 choose(w->cbb_Pipe, r.material);
@@ -569,7 +595,8 @@ int main(int argc, char **argv)
             dialog->grab().save(dir + u"/qt-file-dialog.png"_s);
             dialog->close();
         });
-        w.network->userInterface->askSaveFileName(u"室外详算数据.txt"_s, u"文本文件（*.txt）|*.txt|文本文件（*.*）|*.*"_s);
+        w.network->userInterface->askSaveFileName(u"室外详算数据.txt"_s,
+                                                  u"文本文件（*.txt）|*.txt|文本文件（*.*）|*.*"_s);
 
         // Type-to-search: the list stays open under the typed initials (a whole-screen shot,
         // the list is a window of its own).

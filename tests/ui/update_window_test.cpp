@@ -68,8 +68,10 @@ private:
         // The notes carry control characters (a bell, a line feed of a terminal) that the
         // window never shows.
         server->answer(UpdateCheckPath().toUtf8(),
-                       {200, "2.2\r\n" + server->base().toUtf8() + "/update.zip#sha256=" + digest + "&sig="
-                                 + MakerTestKey().sign(package).toHex() + "\r\n修复了一处错误\x07|新增 \x1b功能\x0b\r\n@@@@<html>2.99</html>"});
+                       {200,
+                        "2.2\r\n" + server->base().toUtf8() + "/update.zip#sha256=" + digest
+                            + "&sig=" + MakerTestKey().sign(package).toHex()
+                            + "\r\n修复了一处错误\x07|新增 \x1b功能\x0b\r\n@@@@<html>2.99</html>"});
         return package;
     }
 

@@ -60,8 +60,9 @@ int sign(const std::string &secretPath, const std::string &packagePath)
     unsigned char sk[crypto_sign_SECRETKEYBYTES];
     std::size_t keyBytes = 0;
     if (!readFile(secretPath, keyText)
-        || sodium_hex2bin(sk, sizeof sk, reinterpret_cast<const char *>(keyText.data()), keyText.size(), " \r\n", &keyBytes,
-                          nullptr) != 0
+        || sodium_hex2bin(sk, sizeof sk, reinterpret_cast<const char *>(keyText.data()), keyText.size(), " \r\n",
+                          &keyBytes, nullptr)
+            != 0
         || keyBytes != sizeof sk) {
         std::cerr << "not a secret key: " << secretPath << '\n';
         return 1;
