@@ -2,13 +2,13 @@
 # Installs what is missing, builds Pluvenor and its tests with warnings as errors and runs
 # every test, then once more built with the sanitizers (tools/test-sanitize.sh).
 #   ./test.sh [ctest arguments]
-# PLUVENOR_SANITIZE=0 leaves the sanitizer stage out; PLUVENOR_CHECK_FORMAT=1 also checks
-# the format of the C++ files changed since the last commit (tools/check-format.sh).
+# PLUVENOR_SANITIZE=0 leaves the sanitizer stage out; PLUVENOR_CHECK_FORMAT=0 leaves out the
+# check that every C++ file is formatted as .clang-format says (tools/check-format.sh --all).
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh run build test
-if [ "${PLUVENOR_CHECK_FORMAT:-0}" != 0 ]; then
-  tools/check-format.sh
+if [ "${PLUVENOR_CHECK_FORMAT:-1}" != 0 ]; then
+  tools/check-format.sh --all
 fi
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUVENOR_WERROR=ON >/dev/null
 cmake --build build-test

@@ -5,6 +5,7 @@
 #   tools/check-format.sh              files changed since the last commit (staged or not)
 #   tools/check-format.sh --base REV   files changed since REV (e.g. main), committed or not
 #   tools/check-format.sh FILE...      these files
+#   tools/check-format.sh --all        every C++ file of the project (./test.sh runs this)
 # --lines checks only the changed lines of those files (clang-format-diff), for files not yet
 # formatted as a whole; --fix formats the files in place instead of checking them.
 # Exit 1 when a file (or a changed line) differs from the format.
@@ -13,11 +14,13 @@ cd "$(dirname "$0")/.."
 fix=0
 lines=0
 base=HEAD
+all=0
 files=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --fix) fix=1 ;;
     --lines) lines=1 ;;
+    --all) all=1 ;;
     --base) base="$2"; shift ;;
     *) files+=("$1") ;;
   esac
@@ -27,7 +30,13 @@ if ! command -v clang-format >/dev/null; then
   echo "error: clang-format is missing (tools/install-deps.sh test installs it)" >&2
   exit 2
 fi
-if [ ${#files[@]} -eq 0 ]; then
+if [ $all = 1 ]; then
+  if ! git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    echo "not a git checkout: the format check needs the list of the project's files" >&2
+    exit 0
+  fi
+  mapfile -t files < <(git ls-files -- '*.cpp' '*.h')
+elif [ ${#files[@]} -eq 0 ]; then
   mapfile -t files < <( { git diff --name-only --diff-filter=ACMR "$base" -- '*.cpp' '*.h';
                           git ls-files --others --exclude-standard -- '*.cpp' '*.h'; } | sort -u)
 fi
