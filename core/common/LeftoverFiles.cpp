@@ -51,7 +51,7 @@ LeftoverPlaces DefaultLeftoverPlaces(const QString &userFormulaFile, const QStri
     places.tempFolder = QDir::tempPath();
     places.savedFiles = {userFormulaFile, userPipeFile, optionsIniPath};
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-    // The home trash of the freedesktop.org specification, where QFile::moveToTrash puts
+    // The home trash of the freedesktop.org desktops, where QFile::moveToTrash puts
     // files of the user's own disk.
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (!data.isEmpty())

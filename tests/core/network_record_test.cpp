@@ -248,7 +248,7 @@ TEST(NetworkRecord, AutomaticChoiceNamesTheFormulaOfEachSegment)
     EXPECT_TRUE(book.formulaText.startsWith(u"1-2 ~ 2-3：q=12682.648/(t+28.369)^0.93"_s))
         << book.formulaText.toStdString();
     EXPECT_TRUE(book.formulaText.contains(u"；3-4：q=14788.685/(t+31.311)^0.928"_s)) << book.formulaText.toStdString();
-    EXPECT_FALSE(book.formulaText.contains(u"10848.487"_s)); // item 1, P=2
+    EXPECT_FALSE(book.formulaText.contains(u"10848.487"_s)); // the formula list's first entry (P=2)
     EXPECT_EQ(book.returnPeriods, u"3、5"_s);
     // The list's selection follows the choice row by row: it is no setting of the table.
     shipped.model->formulaIndex = 0;
