@@ -255,7 +255,7 @@ void TNetworkPanel::renderCalcState()
 {
     NetworkCalcState state;
     try {
-        state = NetworkCalcStateOf(m_table, NetworkCalcSettingsOf(m_model));
+        state = NetworkCalcStateOf(m_table, m_model);
     } catch (const Error &) {
         return; // the database could not be read: the next change shows it
     }

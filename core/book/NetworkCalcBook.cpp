@@ -75,7 +75,7 @@ CalcBookData CalcBookDataOf(const NetworkTable &table, const StormCalcModel &mod
 
 QString ExportNetworkCalcBook(NetworkTable &table, StormCalcModel &model, NetworkUserInterface &ui)
 {
-    const NetworkCalcState state = NetworkCalcStateOf(table, NetworkCalcSettingsOf(model));
+    const NetworkCalcState state = NetworkCalcStateOf(table, model);
     if (state.needsCalculation) {
         const int choice = ui.askChoice(NetworkIcon::Question, u"询问"_s, RecalculateBeforeBookQuestion(state),
                                         RecalculateBeforeBookButtons(), 2);

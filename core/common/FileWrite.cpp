@@ -48,20 +48,20 @@ QString WriteWholeFile(const QString &path, const QByteArray &bytes)
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
     ReachWriteStep(WriteStep::TempOpened);
+    // In two halves, so that a kill test can stop the program with half a file written.
     const qint64 half = bytes.size() / 2;
-    if (file.write(bytes.constData(), half) != half || !file.flush()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
+    const struct {
+        qint64 from, size;
+        WriteStep reached;
+    } parts[] = {{0, half, WriteStep::PartWritten}, {half, bytes.size() - half, WriteStep::Written}};
+    for (const auto &part : parts) {
+        if (file.write(bytes.constData() + part.from, part.size) != part.size || !file.flush()) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            return reason;
+        }
+        ReachWriteStep(part.reached);
     }
-    ReachWriteStep(WriteStep::PartWritten);
-    const qint64 rest = bytes.size() - half;
-    if (file.write(bytes.constData() + half, rest) != rest || !file.flush()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    ReachWriteStep(WriteStep::Written);
     if (!file.commit())
         return file.errorString();
     ReachWriteStep(WriteStep::Committed);

@@ -100,6 +100,13 @@ QString TabulatedIntensityText(const QString &province, const QString &city)
     return u"按%1-%2暴雨强度表直接查表"_s.arg(province, city);
 }
 
+NetworkCalcState NetworkCalcStateOf(const NetworkTable &table, StormCalcModel &model)
+{
+    if (table.IsNetworkEmpty() || !table.calcSettings())
+        return NetworkCalcStateOf(table, NetworkCalcSettings());
+    return NetworkCalcStateOf(table, NetworkCalcSettingsOf(model));
+}
+
 NetworkCalcSettings NetworkCalcSettingsOf(StormCalcModel &model)
 {
     NetworkCalcSettings s;

@@ -1,5 +1,6 @@
 #pragma once
 #include "network/NetworkCalc.h"
+#include "network/NetworkCalcState.h"
 #include "network/NetworkRowForm.h"
 
 namespace pluvenor {
@@ -27,6 +28,10 @@ private:
 // The settings of the main window a calculation of the table depends on, as they stand.
 // Throws pluvenor::Error when the database cannot be read.
 NetworkCalcSettings NetworkCalcSettingsOf(StormCalcModel &model);
+
+// The table's state against the main window's settings now. The settings are read only when
+// there is a calculation to compare them with: the window asks after every keystroke.
+NetworkCalcState NetworkCalcStateOf(const NetworkTable &table, StormCalcModel &model);
 
 // The formula text of a segment whose intensity came from the city's intensity table.
 QString TabulatedIntensityText(const QString &province, const QString &city);
