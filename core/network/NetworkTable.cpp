@@ -144,8 +144,16 @@ void NetworkTable::setCell(int row, int column, const QString &text)
 void NetworkTable::changedFrom(int row)
 {
     ++m_revision;
-    if (row >= 1 && size_t(row) <= m_basis.size())
-        m_basis.resize(size_t(row - 1));
+    if (row >= 1 && size_t(row) <= m_basis.size()) {
+        // In a branched line a row may flow into one above it: every row may depend on it.
+        bool named = false;
+        for (const Row &r : m_rows)
+            if (!r[ColStartManhole].isEmpty() || !r[ColEndManhole].isEmpty()) {
+                named = true;
+                break;
+            }
+        m_basis.resize(named ? 0 : size_t(row - 1));
+    }
 }
 
 void NetworkTable::beginCalculation(const NetworkCalcSettings &settings)
