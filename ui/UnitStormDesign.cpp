@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -38,6 +39,18 @@ QLabel *MakeCaption(QWidget *parent)
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
+}
+
+// The formulas under the table and the curves: a city with automatic choice lists one per
+// return period, which would squeeze the table; their box scrolls instead.
+QPlainTextEdit *MakeFormulaBox(QWidget *parent)
+{
+    auto *box = new QPlainTextEdit(parent);
+    box->setReadOnly(true);
+    box->setFrameShape(QFrame::NoFrame);
+    box->setMaximumHeight(100);
+    box->viewport()->setAutoFillBackground(false);
+    return box;
 }
 
 QChartView *MakeChartView(QWidget *parent)
@@ -92,7 +105,7 @@ TFormStormDesign::TFormStormDesign(StormCalcModel &model, QWidget *parent) : QDi
     grid_Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_Table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     tableLayout->addWidget(grid_Table, 1);
-    lbl_TableFormulas = MakeCaption(tablePage);
+    lbl_TableFormulas = MakeFormulaBox(tablePage);
     tableLayout->addWidget(lbl_TableFormulas);
     auto *tableButtons = new QHBoxLayout;
     btn_Copy = new QPushButton(u"复制"_s, tablePage);
@@ -108,7 +121,7 @@ TFormStormDesign::TFormStormDesign(StormCalcModel &model, QWidget *parent) : QDi
     auto *curveLayout = new QVBoxLayout(curvePage);
     view_Idf = MakeChartView(curvePage);
     curveLayout->addWidget(view_Idf, 1);
-    lbl_IdfCaption = MakeCaption(curvePage);
+    lbl_IdfCaption = MakeFormulaBox(curvePage);
     curveLayout->addWidget(lbl_IdfCaption);
     auto *curveButtons = new QHBoxLayout;
     chk_LogTime = new QCheckBox(u"历时用对数坐标"_s, curvePage);
@@ -255,7 +268,7 @@ void TFormStormDesign::calcTable()
     const QStringList messages = StormTableMessages(m_table);
     if (!messages.isEmpty())
         caption += u"\n“-”："_s + messages.join(u"；"_s);
-    lbl_TableFormulas->setText(caption);
+    lbl_TableFormulas->setPlainText(caption);
     showCurves();
 }
 
@@ -269,7 +282,7 @@ void TFormStormDesign::showCurves()
     QChart *old = view_Idf->chart();
     view_Idf->setChart(MakeIdfChart(m_table, unit(), chk_LogTime->isChecked(), idfTitle()).release());
     delete old; // the view does not delete a chart it lets go
-    lbl_IdfCaption->setText(IdfCaption(m_table));
+    lbl_IdfCaption->setPlainText(IdfCaption(m_table));
 }
 
 void TFormStormDesign::calcStorm()

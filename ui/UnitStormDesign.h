@@ -11,6 +11,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
 class QTabWidget;
@@ -46,12 +47,12 @@ public:
     QComboBox *cbb_Unit;
     QPushButton *btn_TableCalc, *btn_Copy, *btn_TableCsv;
     QTableWidget *grid_Table;
-    QLabel *lbl_TableFormulas;
+    QPlainTextEdit *lbl_TableFormulas;
     // 强度曲线
     QChartView *view_Idf;
     QCheckBox *chk_LogTime;
     QPushButton *btn_IdfPicture;
-    QLabel *lbl_IdfCaption;
+    QPlainTextEdit *lbl_IdfCaption;
     // 设计雨型
     QLineEdit *edt_P, *edt_Duration, *edt_Step, *edt_Peak;
     QPushButton *btn_StormCalc, *btn_StormCsv, *btn_StormPicture;
