@@ -38,7 +38,10 @@ ChicagoStorm MakeChicagoStorm(const ChicagoFormula &formula, const ChicagoInputs
 {
     if (!(formula.b >= 0))
         throw Error(u"芝加哥雨型要求公式的b不小于0（b = %1）"_s.arg(GeneralNumberText(formula.b)));
-    const int count = int(std::lround(inputs.duration / inputs.step));
+    const double blocks = inputs.duration / inputs.step;
+    if (!(blocks >= 0.5 && blocks <= MaxChicagoBlocks) || !(inputs.peak > 0 && inputs.peak < 1))
+        throw Error(u"设计雨型的降雨历时、时间步长或雨峰系数有误"_s);
+    const int count = int(std::lround(blocks));
     ChicagoStorm storm;
     storm.blocks.reserve(size_t(count));
     double previous = 0;

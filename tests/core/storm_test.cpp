@@ -110,6 +110,8 @@ TEST(ChicagoStormTest, FormulaOfAnotherFormOrNegativeBIsRefused)
     point.formula.reset();
     EXPECT_THROW(ChicagoFormulaOf(point, 60), Error);
     EXPECT_THROW(MakeChicagoStorm({10, -2, 0.7}, {60, 5, 0.4}), Error);
+    EXPECT_THROW(MakeChicagoStorm({10, 2, 0.7}, {60, 0, 0.4}), Error);
+    EXPECT_THROW(MakeChicagoStorm({10, 2, 0.7}, {60, 5, 1}), Error);
     // b = 0 is a formula of the form all the same: the peak's own instant has no depth.
     EXPECT_NEAR(MakeChicagoStorm({10, 0, 0.7}, {60, 5, 0.4}).totalMm, 10 * 60 / std::pow(60.0, 0.7), 1e-9);
 }
