@@ -274,15 +274,14 @@ void TFormStormDesign::calcTable()
 
 void TFormStormDesign::showCurves()
 {
-    if (!m_tableValid) {
-        view_Idf->setChart(new QChart);
-        lbl_IdfCaption->clear();
-        return;
-    }
     QChart *old = view_Idf->chart();
-    view_Idf->setChart(MakeIdfChart(m_table, unit(), chk_LogTime->isChecked(), idfTitle()).release());
+    view_Idf->setChart(m_tableValid ? MakeIdfChart(m_table, unit(), chk_LogTime->isChecked(), idfTitle()).release()
+                                    : new QChart);
     delete old; // the view does not delete a chart it lets go
-    lbl_IdfCaption->setPlainText(IdfCaption(m_table));
+    if (m_tableValid)
+        lbl_IdfCaption->setPlainText(IdfCaption(m_table));
+    else
+        lbl_IdfCaption->clear();
 }
 
 void TFormStormDesign::calcStorm()
