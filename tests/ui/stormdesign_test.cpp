@@ -5,15 +5,18 @@
 #include "UnitStormDesign.h"
 #include "common/ProgramPaths.h"
 
+#include <QAction>
 #include <QChart>
 #include <QChartView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 
 using namespace pluvenor;
@@ -78,6 +81,27 @@ private slots:
         for (const auto &i : main->model().formulaItems)
             itemsAfter << i.text;
         QCOMPARE(itemsAfter, itemsBefore);
+    }
+
+    void theToolsMenuOpensIt()
+    {
+        QTemporaryDir dir;
+        auto main = OpenMain(dir, u"天津"_s, u"天津"_s);
+        auto *action = main->findChild<QAction *>(u"menu_StormDesign"_s);
+        QVERIFY(action);
+        QCOMPARE(action->text(), u"设计暴雨"_s);
+        auto *menu = qobject_cast<QMenu *>(action->parent());
+        QVERIFY(menu);
+        QCOMPARE(menu->title(), u"工具(&T)"_s);
+        int rows = -1;
+        QTimer::singleShot(0, [&] {
+            if (auto *w = qobject_cast<TFormStormDesign *>(QApplication::activeModalWidget())) {
+                rows = w->grid_Table->rowCount();
+                w->close();
+            }
+        });
+        action->trigger();
+        QCOMPARE(rows, 11);
     }
 
     void exportsWriteTheFiles()
