@@ -82,7 +82,7 @@ QString ExportCalcBook(const CalcBookData &data, UserInterface &ui,
 // the program's file dialogs.
 QString CalcBookFileFilter();
 
-// Opens the book with the desktop's default application for .xlsx files.
+// Opens the book with the desktop's default application for its type (.xlsx or .pdf).
 bool OpenCalcBook(const QString &path);
 
 } // namespace pluvenor

@@ -1,13 +1,16 @@
 // 打印... and 导出PDF... of the main window's report, driven through the real menus and keys,
 // offscreen; the printed pages read back with pdftotext.
 #include "ApplicationSetup.h"
+#include "NetworkPanel.h"
 #include "ReportPrinting.h"
 #include "UnitStormCalc.h"
+#include "book/CalcBook.h"
 #include "common/ProgramPaths.h"
 #include "documents/ReportPdf.h"
 #include "support/PdfText.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPdfWriter>
@@ -190,6 +193,19 @@ int main(int argc, char **argv)
         p->menu_Print->trigger();
         p->saveDialog = [&](const QString &, const QString &) -> QString { return dir + u"/report.pdf"_s; };
         p->menu_ExportPdf->trigger();
+        // 输出结果's save dialog: the book as .xlsx or as PDF, its types opened.
+        QTimer::singleShot(600, [&] {
+            if (QWidget *dialog = QApplication::activeModalWidget()) {
+                if (auto *types = dialog->findChild<QComboBox *>(u"fileTypeCombo"_s)) {
+                    types->setCurrentIndex(1);
+                    types->showPopup();
+                }
+                QTest::qWait(300);
+                w.screen()->grabWindow(0).save(dir + u"/book-save-dialog.png"_s);
+                dialog->close();
+            }
+        });
+        w.network->userInterface->askSaveFileName(CalcBookProposedName(u"天津"_s, u"天津"_s), CalcBookFileFilter());
         return 0;
     }
     ReportPrintingTest test;
