@@ -64,7 +64,8 @@ void declareNetwork(CommandLine &cl)
                 "every segment's intensity against the formula (item N of the list, or the city's automatic\n"
                 "choice) and P given, at the segment's concentration time, within the cell's rounding, and\n"
                 "refuses (exit 1) at the first segment that disagrees. The book names the formula, P and\n"
-                "place each segment used, as calc --book does.\n"
+                "place each segment used, as calc --book does. A BOOK named *.pdf (any case) is the PDF book,\n"
+                "the pages the .xlsx prints; any other name gets .xlsx.\n"
                 "Without -o, calc prints the table tab-separated: the headings, the segments, then the two\n"
                 "totals. Exit codes: 0 done; 1 the calculation stopped (its message on standard error, the\n"
                 "table as the stop left it still written); 2 bad arguments or an unreadable file."_s);

@@ -15,6 +15,8 @@ set(levels
   # 5: what is built on the calculation: the sizing tools, the sewer line, the pictures
   #    and help texts, the update, the design storms
   "sizing;network;views;update;storm"
+  # 5b: printed pages and PDF files of what the program shows (the report, the books)
+  "documents"
   # 6: the calculation books, of the main window and of the sewer line
   "book")
 

@@ -93,7 +93,9 @@ QString NetworkMessageBoxes::QtFilter(const QString &filter)
 
 QString NetworkMessageBoxes::askSaveFileName(const QString &proposedName, const QString &filter)
 {
-    return QFileDialog::getSaveFileName(m_owner(), QString(), proposedName, QtFilter(filter));
+    QString selected;
+    return NameWithChosenType(
+        QFileDialog::getSaveFileName(m_owner(), QString(), proposedName, QtFilter(filter), &selected), selected);
 }
 
 QString NetworkMessageBoxes::askOpenFileName(const QString &filter)

@@ -3,6 +3,7 @@
 #include "AuxiliaryViews.h"
 #include "BalloonHint.h"
 #include "NetworkPanel.h"
+#include "ReportPrinting.h"
 #include "ToolWindowParts.h"
 #include "UnitAddModifyFormula.h"
 #include "UnitMyHint.h"
@@ -102,6 +103,7 @@ TFormStormCalc::TFormStormCalc(ProgramPaths paths, QWidget *parent)
     };
     FormCreate();
     new AuxiliaryViews(*this);
+    new ReportPrinting(*this);
 }
 
 TFormStormCalc::~TFormStormCalc()
