@@ -341,6 +341,15 @@ std::map<std::pair<int, int>, Expected> ExpectedCells(const CalcBookData &d)
                 = {stringColumn || number ? text : (text.trimmed().isEmpty() ? QString() : text), number};
         }
     }
+    // Columns after T: a heading, then numbers as numbers and other texts as texts.
+    for (size_t k = 0; k < d.extraColumns.size(); ++k) {
+        const int c = 20 + int(k);
+        cells[{13, c}] = {d.extraColumns[k].heading};
+        for (int r = 0; r < int(d.rows.size()); ++r) {
+            const QString text = d.rows[r].value(d.extraColumns[k].cell);
+            cells[{14 + r, c}] = {text, ParseDecimal(text).has_value()};
+        }
+    }
     return cells;
 }
 
@@ -396,12 +405,18 @@ void RealClients::checkWithOpenpyxl()
     for (const auto &b : m_books) {
         const QJsonObject book = all.value(b.path).toObject();
         const int lastRow = 13 + int(b.data.rows.size());
-        EXPECT_EQ(book.value(u"printArea"_s).toString(), u"$A$1:$T$%1"_s.arg(lastRow)) << b.path.toStdString();
+        // Columns after T for a line with manholes or elevations.
+        const int lastColumn = 20 + int(b.data.extraColumns.size());
+        QString lastLetters;
+        for (int c = lastColumn; c > 0; c = (c - 1) / 26)
+            lastLetters.prepend(QChar(u'A' + (c - 1) % 26));
+        EXPECT_EQ(book.value(u"printArea"_s).toString(), u"$A$1:$%1$%2"_s.arg(lastLetters).arg(lastRow))
+            << b.path.toStdString();
         EXPECT_EQ(book.value(u"orientation"_s).toString(), u"landscape"_s);
         EXPECT_EQ(book.value(u"paperSize"_s).toString(), u"9"_s);
         EXPECT_TRUE(book.value(u"fitToPage"_s).toBool());
         EXPECT_EQ(book.value(u"maxRow"_s).toInt(), lastRow);
-        EXPECT_EQ(book.value(u"maxColumn"_s).toInt(), 20);
+        EXPECT_EQ(book.value(u"maxColumn"_s).toInt(), lastColumn);
         EXPECT_EQ(book.value(u"printTitles"_s).toString(), u"$13:$13"_s);
         EXPECT_EQ(book.value(u"footer"_s).toString(), u"第 &P 页 共 &N 页"_s);
         for (const QJsonValue &margin : book.value(u"margins"_s).toArray())
