@@ -4,14 +4,18 @@
 #include "CliSession.h"
 
 #include "book/NetworkCalcBook.h"
+#include "common/Error.h"
 #include "common/NumberText.h"
 #include "network/NetworkCalc.h"
 #include "network/NetworkCalcState.h"
+#include "network/NetworkElevations.h"
 #include "network/NetworkFile.h"
 #include "network/NetworkTableModel.h"
+#include "network/NetworkTopology.h"
 #include "network/StormCalcModelNetworkDriver.h"
 
 #include <QFileInfo>
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -19,11 +23,13 @@ namespace pluvenor::cli {
 
 namespace {
 
-const QString Usage = u"用法：pluvenor-cli network calc FILE --province P --city C [--formula N] [--t1 X] "
-                      "[--default-slope X] [--by-inner | --no-by-inner] [--repeat] [-o OUT] [--book BOOK.xlsx]\n"
-                      "      pluvenor-cli network convert FILE -o OUT\n"
-                      "      pluvenor-cli network book FILE -o BOOK.xlsx --province P --city C [--formula N] [--P X] "
-                      "[--material NAME]"_s;
+const QString Usage
+    = u"用法：pluvenor-cli network calc FILE --province P --city C [--formula N] [--t1 X] "
+      "[--default-slope X] [--by-inner | --no-by-inner] [--min-cover X] [--start-invert X] [--repeat] [-o OUT] "
+      "[--book BOOK.xlsx]\n"
+      "      pluvenor-cli network convert FILE -o OUT\n"
+      "      pluvenor-cli network book FILE -o BOOK.xlsx --province P --city C [--formula N] [--P X] "
+      "[--material NAME] [--min-cover X] [--start-invert X]"_s;
 
 // The calculation's message boxes go to standard error; nothing is asked on the command line.
 class CommandNetworkUi : public NetworkUserInterface {
@@ -49,13 +55,23 @@ void declareNetwork(CommandLine &cl)
     cl.addOption({u"by-inner"_s}, u"size pipes by their inner diameter (the default)"_s);
     cl.addOption({u"no-by-inner"_s}, u"size pipes by their nominal diameter"_s);
     cl.addOption({u"repeat"_s}, u"复算: keep the diameters, depths and slopes of the table"_s);
-    cl.addOption({u"output"_s}, u"write the table as a version 1.10 file to OUT (also -o OUT); book: the .xlsx"_s,
-                 u"OUT"_s);
+    cl.addOption(
+        {u"output"_s},
+        u"write the table to OUT (also -o OUT): version 1.10, or 1.20 with manholes or elevations; book: the .xlsx"_s,
+        u"OUT"_s);
     cl.addOption({u"book"_s}, u"calc: also write the calculation book (.xlsx) when the calculation is done"_s,
                  u"BOOK"_s);
     cl.addOption({u"P"_s}, u"book: the return period every segment was calculated with (default: each segment's own)"_s,
                  u"X"_s);
     cl.addOption({u"material"_s}, u"book: the default material the book shows (default: mode 4's)"_s, u"NAME"_s);
+    cl.addOption(
+        {u"min-cover"_s},
+        u"最小覆土 (m) over the pipe crowns of a line with ground elevations (default: the file's, else 0.70)"_s,
+        u"X"_s);
+    cl.addOption({u"start-invert"_s},
+                 u"起点管内底标高 (m) of the line's first source segment, used when below the cover rule "
+                 "(default: the file's; \"\" for none)"_s,
+                 u"X"_s);
     cl.setNotes(u"  network calc FILE --province P --city C [--formula N] [--t1 X] [--default-slope X]\n"
                 "               [--by-inner | --no-by-inner] [--repeat] [-o OUT]\n"
                 "  network convert FILE -o OUT\n"
@@ -64,8 +80,11 @@ void declareNetwork(CommandLine &cl)
                 "every segment's intensity against the formula (item N of the list, or the city's automatic\n"
                 "choice) and P given, at the segment's concentration time, within the cell's rounding, and\n"
                 "refuses (exit 1) at the first segment that disagrees. The book names the formula, P and\n"
-                "place each segment used, as calc --book does. A BOOK named *.pdf (any case) is the PDF book,\n"
+                                "place each segment used, as calc --book does. A BOOK named *.pdf (any case) is the PDF book,\n"
                 "the pages the .xlsx prints; any other name gets .xlsx.\n"
+                "Rows that name their manholes (起点井号, 终点井号) form a branched line; rows with ground\n"
+                "elevations get inverts, depths and drops. --min-cover and --start-invert are kept in the\n"
+                "file written with -o (version 1.20); book lays the elevations again when either is given.\n"
                 "Without -o, calc prints the table tab-separated: the headings, the segments, then the two\n"
                 "totals. Exit codes: 0 done; 1 the calculation stopped (its message on standard error, the\n"
                 "table as the stop left it still written); 2 bad arguments or an unreadable file."_s);
@@ -161,6 +180,29 @@ int prepareModel(CommandLine &cl, Session &s)
     return 0;
 }
 
+// --min-cover and --start-invert: the boxes over the grid, checked as the boxes are.
+int applyLineInputs(CommandLine &cl, NetworkTable &table)
+{
+    if (cl.isSet(u"min-cover"_s)) {
+        const auto v = ParseDecimal(cl.value(u"min-cover"_s));
+        if (!v || !IsNetworkInputValue(*v, 2, true)) {
+            err(u"出错：[最小覆土]数值有误，请检查！"_s);
+            return 2;
+        }
+        table.minCover = FormatFixed(*v, 2);
+    }
+    if (cl.isSet(u"start-invert"_s)) {
+        const QString text = cl.value(u"start-invert"_s).trimmed();
+        const auto v = ParseDecimal(text);
+        if (!text.isEmpty() && (!v || !(std::abs(*v) < 1e5))) {
+            err(u"出错：[起点管内底标高]数值有误，请检查！"_s);
+            return 2;
+        }
+        table.startInvert = text.isEmpty() ? QString() : FormatElevation(*v);
+    }
+    return 0;
+}
+
 int book(CommandLine &cl, const QString &file, const QString &output)
 {
     if (!cl.isSet(u"province"_s) || !cl.isSet(u"city"_s))
@@ -170,6 +212,22 @@ int book(CommandLine &cl, const QString &file, const QString &output)
     NetworkTable table;
     if (!loadTable(file, table))
         return 2;
+    if (int rc = applyLineInputs(cl, table))
+        return rc;
+    // Other line inputs than the file's: the elevations follow them, from the sizes as they stand.
+    if ((cl.isSet(u"min-cover"_s) || cl.isSet(u"start-invert"_s)) && LineHasElevations(table)) {
+        NetworkElevations e;
+        try {
+            e = ComputeNetworkElevations(table, NetworkTopologyOf(table), ElevationSettingsOf(table));
+        } catch (const Error &error) {
+            e.error = u"出错："_s + error.message();
+        }
+        if (!e.error.isEmpty()) {
+            err(e.error);
+            return 1;
+        }
+        ApplyNetworkElevations(table, e);
+    }
     Session *s = cl.session();
     if (!s)
         return 1;
@@ -215,6 +273,8 @@ int calc(CommandLine &cl, const QString &file, const QString &output)
     NetworkTable table;
     if (!loadTable(file, table))
         return 2;
+    if (int rc = applyLineInputs(cl, table))
+        return rc;
     Session *s = cl.session();
     if (!s)
         return 1;
@@ -283,7 +343,7 @@ QList<CliCommand> networkCommands()
     return {
         {u"network"_s, u"network calc|convert|book FILE [options] [-o OUT]"_s,
          u"初算 (复算 with --repeat) of a network data file with the mode-4 boxes set to the given texts, "
-         "the file saved as version 1.10, or its calculation book (.xlsx)"_s,
+         "the file saved in its version (1.10, or 1.20 with manholes or elevations), or its calculation book (.xlsx)"_s,
          declareNetwork, runNetwork, true},
     };
 }

@@ -13,6 +13,7 @@
 #include <QColor>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -57,6 +58,8 @@ struct ScriptedAnswers final : NetworkUserInterface {
 };
 
 } // namespace
+
+static std::vector<NetworkTable::Row> branchedRows();
 
 class NetworkPanelTest : public QObject {
     Q_OBJECT
@@ -602,12 +605,84 @@ private slots:
         QCOMPARE(p.rowDialog(), d); // hidden, kept for an insert
     }
 
+    // A branched line with ground elevations: the grid shows the manhole and elevation
+    // columns, the boxes over the totals carry the line inputs into the table and back.
+    void branchedLineShowsItsColumnsAndLineInputs()
+    {
+        auto w = open();
+        TNetworkPanel &p = *w->network;
+        QHeaderView *header = p.SG_DetailCalc->horizontalHeader();
+        QVERIFY(header->isSectionHidden(ColStartManhole));
+        QVERIFY(header->isSectionHidden(ColGroundStart));
+        QCOMPARE(p.edt_MinCover->text(), u"0.70"_s);
+        QVERIFY(p.edt_StartInvert->text().isEmpty());
+
+        p.table().setRows(branchedRows());
+        QVERIFY(!header->isSectionHidden(ColStartManhole));
+        QCOMPARE(header->visualIndex(ColStartManhole), 1);
+        QCOMPARE(header->visualIndex(ColEndManhole), 2);
+        QVERIFY(!header->isSectionHidden(ColDrop));
+        QVERIFY(header->isSectionHidden(ColCheck));
+
+        QTest::keyClicks(p.edt_MinCover, u"0"_s); // "0.700"
+        QCOMPARE(p.table().minCover, u"0.700"_s);
+        QTest::keyClicks(p.edt_StartInvert, u"9.1"_s);
+        QCOMPARE(p.table().startInvert, u"9.1"_s);
+        button(*w, 4)->click();
+        QVERIFY2(m_answers.said.isEmpty(), qPrintable(m_answers.said.join(u'\n')));
+        QVERIFY(!p.table().cell(1, ColInvertStart).isEmpty());
+        QVERIFY(!p.table().cell(1, ColDrop).isEmpty()); // the trunk, below the two branches
+        QVERIFY(p.table().cell(3, ColDrop).isEmpty());  // a branch starts at a source
+
+        // Saved and loaded back: the boxes show the line's inputs again.
+        m_answers.saveName = m_dir->filePath(u"树.txt"_s);
+        button(*w, 2)->click();
+        p.table().setLineInputs(QString(), QString());
+        p.table().setRows(branchedRows());
+        m_answers.okAnswers = {true};
+        m_answers.openName = m_answers.saveName;
+        button(*w, 3)->click();
+        QCOMPARE(p.edt_MinCover->text(), u"0.700"_s);
+        QCOMPARE(p.edt_StartInvert->text(), u"9.1"_s);
+    }
+
     void messageBoxFiltersFollowTheProgramsForm()
     {
         QCOMPARE(NetworkMessageBoxes::QtFilter(u"文本文件|*.txt|  所有文件|*.*"_s),
                  u"文本文件 (*.txt);;所有文件 (*.*)"_s);
     }
 };
+
+// Two branches into J3, then the trunk to J5, with ground elevations; the trunk entered first.
+static std::vector<NetworkTable::Row> branchedRows()
+{
+    const struct {
+        const char16_t *from, *to, *length, *area, *groundStart, *groundEnd;
+    } rows[] = {
+        {u"J3", u"J4", u"80.00", u"0.2000", u"10.500", u"10.350"},
+        {u"J1", u"J3", u"60.00", u"0.3000", u"11.000", u"10.500"},
+        {u"J2", u"J3", u"120.00", u"0.5000", u"10.800", u"10.500"},
+        {u"J4", u"J5", u"70.00", u"0.1500", u"10.350", u"10.200"},
+    };
+    std::vector<NetworkTable::Row> table;
+    for (const auto &r : rows) {
+        NetworkTable::Row row;
+        row[ColSegment] = SegmentNumber(int(table.size()) + 1);
+        row[ColLength] = QString::fromUtf16(r.length);
+        row[ColArea] = QString::fromUtf16(r.area);
+        row[ColRepeatYear] = u"3.0"_s;
+        row[ColRunoff] = u"0.650"_s;
+        row[ColExtraFlow] = u"0.00"_s;
+        row[ColMaterial] = u"钢筋混凝土管"_s;
+        row[ColSlope] = u"3.0"_s;
+        row[ColStartManhole] = QString::fromUtf16(r.from);
+        row[ColEndManhole] = QString::fromUtf16(r.to);
+        row[ColGroundStart] = QString::fromUtf16(r.groundStart);
+        row[ColGroundEnd] = QString::fromUtf16(r.groundEnd);
+        table.push_back(row);
+    }
+    return table;
+}
 
 // A calculated 8-segment line of pipes and both ditch kinds, for the screenshots.
 static void enterEightSegments(TFormStormCalc &w)
@@ -686,6 +761,16 @@ int main(int argc, char **argv)
             }
         });
         p.btn_XiangSuan1Click(5);
+        // A branched line with elevations, calculated: the grid and the maximised table.
+        p.table().setRows(branchedRows());
+        p.btn_XiangSuan1Click(4);
+        p.selectRow(1);
+        QTest::qWait(200);
+        w.grab().save(dir + u"/network-tree-mode4.png"_s);
+        p.mni_MaxXiangSuanArea->trigger();
+        QTest::qWait(200);
+        p.maximisedWindow()->grab().save(dir + u"/network-tree-maximised.png"_s);
+        p.maximisedWindow()->close();
         return 0;
     }
     NetworkPanelTest test;
