@@ -16,13 +16,16 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace pluvenor::cli {
 
+int RunNetworkImport(const QString &file, const QString &output); // CommandNetworkImport.cpp
+
 namespace {
 
 const QString Usage = u"用法：pluvenor-cli network calc FILE --province P --city C [--formula N] [--t1 X] "
                       "[--default-slope X] [--by-inner | --no-by-inner] [--repeat] [-o OUT] [--book BOOK.xlsx]\n"
                       "      pluvenor-cli network convert FILE -o OUT\n"
                       "      pluvenor-cli network book FILE -o BOOK.xlsx --province P --city C [--formula N] [--P X] "
-                      "[--material NAME]"_s;
+                      "[--material NAME]\n"
+                      "      pluvenor-cli network import TABLE.xlsx|TABLE.csv -o OUT"_s;
 
 // The calculation's message boxes go to standard error; nothing is asked on the command line.
 class CommandNetworkUi : public NetworkUserInterface {
@@ -36,8 +39,9 @@ public:
 
 void declareNetwork(CommandLine &cl)
 {
-    cl.addArgument(u"calc|convert|book"_s,
-                   u"calculate the table of FILE, save FILE in the current version, or write its calculation book"_s);
+    cl.addArgument(u"calc|convert|book|import"_s,
+                   u"calculate the table of FILE, save FILE in the current version, write its calculation book, "
+                   "or take a sewer line from a spreadsheet (.xlsx or .csv)"_s);
     cl.addArgument(u"FILE"_s, u"a network data file (室外详细计算文件, version 1.10 or 1.00)"_s);
     cl.addOption({u"province"_s}, u"the province, as in the province box (calc, required)"_s, u"P"_s);
     cl.addOption({u"city"_s}, u"the city, as in the city box (calc, required)"_s, u"C"_s);
@@ -58,6 +62,10 @@ void declareNetwork(CommandLine &cl)
     cl.setNotes(u"  network calc FILE --province P --city C [--formula N] [--t1 X] [--default-slope X]\n"
                 "               [--by-inner | --no-by-inner] [--repeat] [-o OUT]\n"
                 "  network convert FILE -o OUT\n"
+                "  network import TABLE -o OUT   a sewer line from the first sheet of an .xlsx workbook or from\n"
+                "               a .csv file (UTF-8 or GBK), one row per segment, columns found by their headings\n"
+                "               (管段长度m or km, 本段面积ha or m2, 重现期Y, 径流系数, 附加流量L/s, 管(沟)材质,\n"
+                "               管径|沟底宽(m), 坡度‰, or the calculation book's captions), saved as a data file\n"
                 "  network book FILE -o BOOK.xlsx --province P --city C [--formula N] [--P X] [--material NAME]\n"
                 "book writes the calculation book of the table as it stands, without calculating. It first checks\n"
                 "every segment's intensity against the formula (item N of the list, or the city's automatic\n"
@@ -262,6 +270,8 @@ int runNetwork(CommandLine &cl)
         return calc(cl, args[1], output);
     if (args[0] == u"book"_s)
         return book(cl, args[1], output);
+    if (args[0] == u"import"_s)
+        return output.isEmpty() ? usageError(u"出错：需要 -o OUT"_s) : RunNetworkImport(args[1], output);
     if (args[0] != u"convert"_s)
         return usageError();
     if (output.isEmpty())
@@ -277,9 +287,9 @@ int runNetwork(CommandLine &cl)
 QList<CliCommand> networkCommands()
 {
     return {
-        {u"network"_s, u"network calc|convert|book FILE [options] [-o OUT]"_s,
+        {u"network"_s, u"network calc|convert|book|import FILE [options] [-o OUT]"_s,
          u"初算 (复算 with --repeat) of a network data file with the mode-4 boxes set to the given texts, "
-         "the file saved as version 1.10, or its calculation book (.xlsx)"_s,
+         "the file saved as version 1.10, or its calculation book (.xlsx); import: a line from a table"_s,
          declareNetwork, runNetwork, true},
     };
 }

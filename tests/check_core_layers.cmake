@@ -16,7 +16,9 @@ set(levels
   #    and help texts, the update
   "sizing;network;views;update"
   # 6: the calculation books, of the main window and of the sewer line
-  "book")
+  "book"
+  # 7: tables of other programs (.xlsx, .csv) read into the sewer line, over the book's captions
+  "import")
 
 set(level 0)
 foreach(group ${levels})
