@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -30,6 +31,10 @@ enum class Kind {
     Number,   // an input number in FormatFixed `decimals`
     Material, // a pipe material name or a ditch descriptor
     Diameter, // a pipe's diameter text, or a ditch's bottom width (m)
+    Manhole,  // a manhole id (IsManholeId)
+    Level,    // an elevation (m), also below the datum, FormatElevation
+    Choice,   // one of choices(), or empty
+    Depth,    // a ditch's total depth (m), positive, FormatElevation
 };
 
 struct ImportColumn {
@@ -41,6 +46,9 @@ struct ImportColumn {
     bool zeroAllowed = true;
     bool required = true;   // the heading must be there and no cell of it empty
     QString emptyText = {}; // an optional column's text for an empty cell
+    // Only a ditch has it: a pipe row leaves the cell empty, as the row dialog does.
+    bool ditchOnly = false;
+    const QStringList &(*choices)() = nullptr;
 };
 
 // The columns the import reads, with the names a heading may give them.
@@ -77,6 +85,15 @@ const std::vector<ImportColumn> &importColumns()
          true,
          false},
         {ColSlope, Kind::Number, {u"坡度", u"管道坡度", u"管道坡度i"}, {{u"‰", 1}}, 1, false, false},
+        // The branched line's manholes and ground, and the design inputs of the checks.
+        {ColStartManhole, Kind::Manhole, {u"起点井号"}, {}, 0, true, false},
+        {ColEndManhole, Kind::Manhole, {u"终点井号"}, {}, 0, true, false},
+        {ColGroundStart, Kind::Level, {u"起点地面标高"}, {{u"m", 1}, {u"米", 1}}, 3, true, false},
+        {ColGroundEnd, Kind::Level, {u"终点地面标高"}, {{u"m", 1}, {u"米", 1}}, 3, true, false},
+        {ColSegmentKind, Kind::Choice, {u"管段类型"}, {}, 0, true, false, {}, false, SegmentKinds},
+        {ColRoadKind, Kind::Choice, {u"道路类型"}, {}, 0, true, false, {}, false, RoadKinds},
+        {ColDitchLining, Kind::Choice, {u"明沟衬砌"}, {}, 0, true, false, {}, true, DitchLinings},
+        {ColDitchTotalDepth, Kind::Depth, {u"明沟总深"}, {{u"m", 1}, {u"米", 1}}, 3, false, false, {}, true},
     };
     return columns;
 }
@@ -271,7 +288,7 @@ NetworkImport ImportNetworkRows(const SheetRows &sheet)
             const ImportColumn &c = *h->match.column;
             const QString text = cellOf(*h);
             const auto where = u"第%1行“%2”列"_s.arg(row.number).arg(h->heading);
-            if (c.kind == Kind::Ignored)
+            if (c.kind == Kind::Ignored || (c.ditchOnly && !ditch))
                 continue;
             if (text.isEmpty()) {
                 if (c.required)
@@ -308,6 +325,28 @@ NetworkImport ImportNetworkRows(const SheetRows &sheet)
                 } else {
                     cells[size_t(c.column)] = text;
                 }
+                break;
+            case Kind::Manhole:
+                if (!IsManholeId(text))
+                    return fail(where + u"的“%1”不能含有空格、逗号或引号，请检查！"_s.arg(text));
+                cells[size_t(c.column)] = text;
+                break;
+            case Kind::Level:
+            case Kind::Depth: {
+                // An elevation may lie below the datum; nothing on earth lies 100 km off it.
+                const auto v = ParseDecimal(text);
+                const bool valid = v
+                    && (c.kind == Kind::Level ? std::abs(*v) < 1e5
+                                              : *v > 0 && IsNetworkInputValue(RoundHalfUp(*v, 3), 3, false));
+                if (!valid)
+                    return fail(where + u"的“%1”不是有效的数值，请检查！"_s.arg(text));
+                cells[size_t(c.column)] = FormatElevation(*v * h->match.scale);
+                break;
+            }
+            case Kind::Choice:
+                if (!c.choices().contains(text))
+                    return fail(where + u"的“%1”不是可选的值（%2）"_s.arg(text, c.choices().join(u"、"_s)));
+                cells[size_t(c.column)] = text;
                 break;
             case Kind::Ignored:
                 break;

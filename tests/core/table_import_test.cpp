@@ -191,6 +191,45 @@ TEST(TableImport, HeadingsUnitsAndTheRowDialogsTextForms)
     EXPECT_EQ(inputs(b), QStringList{u"1-2|30.00|0.1000|3.0|0.650|0.00|PE管||4.0"_s});
 }
 
+// The columns of a branched line and of the design checks, as the row dialog writes them.
+TEST(TableImport, ManholesElevationsAndDesignInputs)
+{
+    const QString heading = u"起点井号,终点井号,管段长度m,本段面积ha,重现期Y,径流系数,管(沟)材质,管径|沟底宽(m),"
+                            "起点地面标高m,终点地面标高(米),管段类型,道路类型,明沟衬砌,明沟总深m\n"_s;
+    const NetworkImport a = importCsv(heading
+                                      + u"Y1,Y2,30,0.1,3,0.65,PE管,,12.5,-1.2346,雨水口连接管,人行道,黏土,0.8\n"
+                                        "Y2,Y3,40,0.2,3,0.65,矩形明沟 n=0.013,0.4,,,,,黏土,0.8\n"_s);
+    ASSERT_EQ(a.error, QString());
+    ASSERT_EQ(a.rows.size(), 2u);
+    const auto extra = [](const NetworkTable::Row &r) {
+        QStringList cells;
+        for (int c : {ColStartManhole, ColEndManhole, ColGroundStart, ColGroundEnd, ColSegmentKind, ColRoadKind,
+                      ColDitchLining, ColDitchTotalDepth})
+            cells << r[size_t(c)];
+        return cells.join(u'|');
+    };
+    // A pipe has no lining and no ditch depth; empty choices mean their first (or 混凝土).
+    EXPECT_EQ(extra(a.rows[0]), u"Y1|Y2|12.500|-1.235|雨水口连接管|人行道||"_s);
+    EXPECT_EQ(extra(a.rows[1]), u"Y2|Y3|||||黏土|0.800"_s);
+    for (int c : {ColInvertStart, ColInvertEnd, ColDepthStart, ColDepthEnd, ColDrop, ColCheck})
+        EXPECT_EQ(a.rows[0][size_t(c)], QString()) << c;
+
+    const QString good = u"Y1,Y2,30,0.1,3,0.65,PE管,,,,,,,\n"_s;
+    const struct {
+        QString row, error;
+    } cases[] = {
+        {u"Y 2,Y3,30,0.1,3,0.65,PE管,,,,,,,"_s, u"第3行“起点井号”列的“Y 2”不能含有空格、逗号或引号，请检查！"_s},
+        {u"Y2,Y3,30,0.1,3,0.65,PE管,,,100000,,,,"_s, u"第3行“终点地面标高(米)”列的“100000”不是有效的数值，请检查！"_s},
+        {u"Y2,Y3,30,0.1,3,0.65,PE管,,,,支管,,,"_s, u"第3行“管段类型”列的“支管”不是可选的值（干管、雨水口连接管）"_s},
+        {u"Y2,Y3,30,0.1,3,0.65,矩形明沟 n=0.013,0.4,,,,,,0"_s, u"第3行“明沟总深m”列的“0”不是有效的数值，请检查！"_s},
+    };
+    for (const auto &c : cases) {
+        const NetworkImport r = importCsv(heading + good + c.row);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_TRUE(r.rows.empty());
+    }
+}
+
 TEST(TableImport, RefusedRowsNameRowAndColumnAndLoadNothing)
 {
     const QString heading = u"管段编号,管段长度m,本段面积ha,重现期Y,径流系数,管(沟)材质,管径|沟底宽(m),坡度‰\n"_s;
@@ -299,7 +338,7 @@ TEST(TableImportCli, WorkbookOfOpenpyxlWithATitleAndSeveralSheets)
     TempDir dir;
     const QString book = dir.filePath(u"openpyxl.xlsx"_s);
     // The line is the first sheet by the workbook's order (moved before the sheet made
-    // first), under a title row; lengths in km, areas in m², one unknown column.
+    // first), under a title row; lengths in km, areas in m², one unknown column, manholes.
     python(uR"PY(
 import sys, openpyxl
 wb = openpyxl.Workbook()
@@ -308,13 +347,20 @@ wb.active['A1'] = '不是管段'
 ws = wb.create_sheet('管段')
 wb.move_sheet('管段', offset=-1)
 ws['A1'] = '某小区雨水管道'
-ws.append(['管段编号', '管段长度km', '本段面积m2', '重现期Y', '径流系数', '附加流量L/s', '管(沟)材质', '管径|沟底宽(m)', '坡度‰', '备注'])
-ws.append(['1-2', 0.03, 1000, 3, 0.65, None, 'HDPE双壁波纹管', 'dn300', 3, '起点'])
-ws.append(['2-3', 0.045, 1500, 5, 0.7, 20, '矩形明沟 n=0.013', 0.4, '2', True])
+ws.append(['管段编号', '管段长度km', '本段面积m2', '重现期Y', '径流系数', '附加流量L/s', '管(沟)材质', '管径|沟底宽(m)', '坡度‰', '备注', '起点井号', '终点井号', '起点地面标高m'])
+ws.append(['1-2', 0.03, 1000, 3, 0.65, None, 'HDPE双壁波纹管', 'dn300', 3, '起点', 'Y1', 'Y2', 10.2])
+ws.append(['2-3', 0.045, 1500, 5, 0.7, 20, '矩形明沟 n=0.013', 0.4, '2', True, 'Y2', 'Y3', None])
 wb.save(sys.argv[1])
 )PY"_s,
            {book});
-    EXPECT_EQ(inputs(importedByCli(book, dir.filePath(u"线.txt"_s))), realClientRows);
+    const NetworkImport line = importedByCli(book, dir.filePath(u"线.txt"_s));
+    EXPECT_EQ(inputs(line), realClientRows);
+    // The manholes and the ground reach the data file (version 1.20).
+    ASSERT_EQ(line.rows.size(), 2u);
+    EXPECT_EQ(line.rows[0][ColStartManhole] + line.rows[0][ColEndManhole] + line.rows[0][ColGroundStart],
+              u"Y1Y210.200"_s);
+    EXPECT_EQ(line.rows[1][ColStartManhole] + line.rows[1][ColEndManhole] + line.rows[1][ColGroundStart], u"Y2Y3"_s);
+    EXPECT_TRUE(readFile(dir.filePath(u"线.txt"_s)).contains("1.20"));
 }
 
 TEST(TableImportCli, WorkbookOfLibreOfficeConvertedFromACsv)
