@@ -60,24 +60,24 @@ void declareNetwork(CommandLine &cl)
     cl.addOption({u"P"_s}, u"book: the return period every segment was calculated with (default: each segment's own)"_s,
                  u"X"_s);
     cl.addOption({u"material"_s}, u"book: the default material the book shows (default: mode 4's)"_s, u"NAME"_s);
-    cl.setNotes(
-        u"  network calc FILE --province P --city C [--formula N] [--t1 X] [--default-slope X]\n"
-        "               [--by-inner | --no-by-inner] [--repeat] [-o OUT]\n"
-        "  network convert FILE -o OUT\n"
-        "  network import TABLE -o OUT   a sewer line from the first sheet of an .xlsx workbook or from\n"
-        "               a .csv file (UTF-8 or GBK), one row per segment, columns found by their headings\n"
-        "               (管段长度m or km, 本段面积ha or m2, 重现期Y, 径流系数, 附加流量L/s, 管(沟)材质,\n"
-        "               管径|沟底宽(m), 坡度‰, 起点井号, 终点井号, 起点地面标高m, 终点地面标高m, 管段类型,\n"
-        "               道路类型, 明沟衬砌, 明沟总深m, or the calculation book's captions), saved as a data file\n"
-        "  network book FILE -o BOOK.xlsx --province P --city C [--formula N] [--P X] [--material NAME]\n"
-        "book writes the calculation book of the table as it stands, without calculating. It first checks\n"
-        "every segment's intensity against the formula (item N of the list, or the city's automatic\n"
-        "choice) and P given, at the segment's concentration time, within the cell's rounding, and\n"
-        "refuses (exit 1) at the first segment that disagrees. The book names the formula, P and\n"
-        "place each segment used, as calc --book does.\n"
-        "Without -o, calc prints the table tab-separated: the headings, the segments, then the two\n"
-        "totals. Exit codes: 0 done; 1 the calculation stopped (its message on standard error, the\n"
-        "table as the stop left it still written); 2 bad arguments or an unreadable file."_s);
+    cl.setNotes(u"  network calc FILE --province P --city C [--formula N] [--t1 X] [--default-slope X]\n"
+                "               [--by-inner | --no-by-inner] [--repeat] [-o OUT]\n"
+                "  network convert FILE -o OUT\n"
+                "  network import TABLE -o OUT   a sewer line from the first sheet of an .xlsx workbook\n"
+                "               or from a .csv file (UTF-8 or GBK), one row per segment, columns found by\n"
+                "               their headings (管段长度m or km, 本段面积ha or m2, 重现期Y, 径流系数,\n"
+                "               附加流量L/s, 管(沟)材质, 管径|沟底宽(m), 坡度‰, 起点井号, 终点井号,\n"
+                "               起点地面标高m, 终点地面标高m, 管段类型, 道路类型, 明沟衬砌, 明沟总深m,\n"
+                "               or the calculation book's captions), saved as a data file\n"
+                "  network book FILE -o BOOK.xlsx --province P --city C [--formula N] [--P X] [--material NAME]\n"
+                "book writes the calculation book of the table as it stands, without calculating. It first checks\n"
+                "every segment's intensity against the formula (item N of the list, or the city's automatic\n"
+                "choice) and P given, at the segment's concentration time, within the cell's rounding, and\n"
+                "refuses (exit 1) at the first segment that disagrees. The book names the formula, P and\n"
+                "place each segment used, as calc --book does.\n"
+                "Without -o, calc prints the table tab-separated: the headings, the segments, then the two\n"
+                "totals. Exit codes: 0 done; 1 the calculation stopped (its message on standard error, the\n"
+                "table as the stop left it still written); 2 bad arguments or an unreadable file."_s);
 }
 
 int usageError(const QString &message = QString())
