@@ -21,6 +21,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace pluvenor::cli {
 
+int RunNetworkImport(const QString &file, const QString &output); // CommandNetworkImport.cpp
+
 namespace {
 
 const QString Usage
@@ -29,7 +31,8 @@ const QString Usage
       "[--book BOOK.xlsx]\n"
       "      pluvenor-cli network convert FILE -o OUT\n"
       "      pluvenor-cli network book FILE -o BOOK.xlsx --province P --city C [--formula N] [--P X] "
-      "[--material NAME] [--min-cover X] [--start-invert X]"_s;
+      "[--material NAME] [--min-cover X] [--start-invert X]\n"
+      "      pluvenor-cli network import TABLE.xlsx|TABLE.csv -o OUT"_s;
 
 // The calculation's message boxes go to standard error; nothing is asked on the command line.
 class CommandNetworkUi : public NetworkUserInterface {
@@ -43,8 +46,9 @@ public:
 
 void declareNetwork(CommandLine &cl)
 {
-    cl.addArgument(u"calc|convert|book"_s,
-                   u"calculate the table of FILE, save FILE in the current version, or write its calculation book"_s);
+    cl.addArgument(u"calc|convert|book|import"_s,
+                   u"calculate the table of FILE, save FILE in the current version, write its calculation book, "
+                   "or take a sewer line from a spreadsheet (.xlsx or .csv)"_s);
     cl.addArgument(u"FILE"_s, u"a network data file (室外详细计算文件, version 1.10 or 1.00)"_s);
     cl.addOption({u"province"_s}, u"the province, as in the province box (calc, required)"_s, u"P"_s);
     cl.addOption({u"city"_s}, u"the city, as in the city box (calc, required)"_s, u"C"_s);
@@ -75,12 +79,18 @@ void declareNetwork(CommandLine &cl)
     cl.setNotes(u"  network calc FILE --province P --city C [--formula N] [--t1 X] [--default-slope X]\n"
                 "               [--by-inner | --no-by-inner] [--repeat] [-o OUT]\n"
                 "  network convert FILE -o OUT\n"
+                "  network import TABLE -o OUT   a sewer line from the first sheet of an .xlsx workbook\n"
+                "               or from a .csv file (UTF-8 or GBK), one row per segment, columns found by\n"
+                "               their headings (管段长度m or km, 本段面积ha or m2, 重现期Y, 径流系数,\n"
+                "               附加流量L/s, 管(沟)材质, 管径|沟底宽(m), 坡度‰, 起点井号, 终点井号,\n"
+                "               起点地面标高m, 终点地面标高m, 管段类型, 道路类型, 明沟衬砌, 明沟总深m,\n"
+                "               or the calculation book's captions), saved as a data file\n"
                 "  network book FILE -o BOOK.xlsx --province P --city C [--formula N] [--P X] [--material NAME]\n"
                 "book writes the calculation book of the table as it stands, without calculating. It first checks\n"
                 "every segment's intensity against the formula (item N of the list, or the city's automatic\n"
                 "choice) and P given, at the segment's concentration time, within the cell's rounding, and\n"
                 "refuses (exit 1) at the first segment that disagrees. The book names the formula, P and\n"
-                                "place each segment used, as calc --book does. A BOOK named *.pdf (any case) is the PDF book,\n"
+                "place each segment used, as calc --book does. A BOOK named *.pdf (any case) is the PDF book,\n"
                 "the pages the .xlsx prints; any other name gets .xlsx.\n"
                 "Rows that name their manholes (起点井号, 终点井号) form a branched line; rows with ground\n"
                 "elevations get inverts, depths and drops. --min-cover and --start-invert are kept in the\n"
@@ -326,6 +336,8 @@ int runNetwork(CommandLine &cl)
         return calc(cl, args[1], output);
     if (args[0] == u"book"_s)
         return book(cl, args[1], output);
+    if (args[0] == u"import"_s)
+        return output.isEmpty() ? usageError(u"出错：需要 -o OUT"_s) : RunNetworkImport(args[1], output);
     if (args[0] != u"convert"_s)
         return usageError();
     if (output.isEmpty())
@@ -341,9 +353,9 @@ int runNetwork(CommandLine &cl)
 QList<CliCommand> networkCommands()
 {
     return {
-        {u"network"_s, u"network calc|convert|book FILE [options] [-o OUT]"_s,
+        {u"network"_s, u"network calc|convert|book|import FILE [options] [-o OUT]"_s,
          u"初算 (复算 with --repeat) of a network data file with the mode-4 boxes set to the given texts, "
-         "the file saved in its version (1.10, or 1.20 with manholes or elevations), or its calculation book (.xlsx)"_s,
+         "the file saved in its version (1.10, or 1.20 with manholes or elevations), or its calculation book (.xlsx); import: a line from a table"_s,
          declareNetwork, runNetwork, true},
     };
 }

@@ -18,7 +18,9 @@ set(levels
   # 5b: printed pages and PDF files of what the program shows (the report, the books)
   "documents"
   # 6: the calculation books, of the main window and of the sewer line
-  "book")
+  "book"
+  # 7: tables of other programs (.xlsx, .csv) read into the sewer line, over the book's captions
+  "import")
 
 set(level 0)
 foreach(group ${levels})

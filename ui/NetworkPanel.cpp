@@ -7,6 +7,7 @@
 #include "calc/StormCalcModel.h"
 #include "common/DialogFilter.h"
 #include "common/Error.h"
+#include "import/TableImport.h"
 #include "network/NetworkCalc.h"
 #include "network/NetworkCalcState.h"
 #include "network/NetworkFile.h"
@@ -381,7 +382,7 @@ void TNetworkPanel::btn_XiangSuan1Click(int tag)
         return;
     case 3:
         m_run([&] {
-            if (LoadNetworkFile(m_table, *userInterface))
+            if (LoadNetworkFileOrTable(m_table, *userInterface))
                 selectRow(1);
         });
         return;

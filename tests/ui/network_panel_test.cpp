@@ -6,12 +6,14 @@
 #include "UnitDetailCalc.h"
 #include "UnitStormCalc.h"
 #include "common/ProgramPaths.h"
+#include "common/TextCodec.h"
 #include "network/NetworkFile.h"
 #include "network/NetworkTableModel.h"
 #include "support/Run.h"
 
 #include <QColor>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -386,6 +388,40 @@ private slots:
         QCOMPARE(m_answers.said.size(), 1);
         QVERIFY(m_answers.said.first().contains(u"载入数据会使现有的数据丢失，继续吗？"_s));
         QCOMPARE(t.rowCount(), int(before.size()));
+    }
+
+    // 载入数据 takes a sewer line from a CSV file; a file with a bad cell changes nothing.
+    void loadsALineFromASpreadsheetThroughTheToolbar()
+    {
+        auto w = open();
+        TNetworkPanel &p = *w->network;
+        const NetworkTable &t = p.table();
+        const QString heading = u"管段编号,管段长度m,本段面积m2,重现期Y,径流系数,管(沟)材质,管径|沟底宽(m),坡度‰\r\n"_s;
+        const QString good = m_dir->filePath(u"线.csv"_s), bad = m_dir->filePath(u"坏.csv"_s);
+        QFile f(good);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(toGbk(heading + u"1-2,30,1000,3,0.65,PE管,,3\r\n2-3,45,2500,3,0.7,\"矩形明沟 n=0.013\",0.4,\r\n"_s));
+        f.close();
+        m_answers.openName = good;
+        button(*w, 3)->click();
+        QCOMPARE(m_answers.said, QStringList());
+        QCOMPARE(column(t, ColArea), QStringList({u"0.1000"_s, u"0.2500"_s}));
+        QCOMPARE(column(t, ColMaterial), QStringList({u"PE管"_s, u"矩形明沟 n=0.013"_s}));
+        compareGridWithTable(p);
+        // A bad area in the second row: the file is refused whole, the line stays.
+        QFile b(bad);
+        QVERIFY(b.open(QIODevice::WriteOnly));
+        b.write(toGbk(heading + u"1-2,30,1000,3,0.65,PE管,,3\r\n2-3,45,x,3,0.7,PE管,,\r\n"_s));
+        b.close();
+        m_answers.openName = bad;
+        m_answers.okAnswers = {true};
+        button(*w, 3)->click();
+        QCOMPARE(m_answers.said,
+                 QStringList({u"询问|载入数据会使现有的数据丢失，继续吗？"_s,
+                              u"错误|出错：文件“%1”：第3行“本段面积m2”列的“x”不是有效的数值，请检查！"_s.arg(
+                                  QDir::toNativeSeparators(bad))}));
+        QCOMPARE(column(t, ColArea), QStringList({u"0.1000"_s, u"0.2500"_s}));
+        compareGridWithTable(p);
     }
 
     // 输出结果 writes the calculation book of the calculated line and opens it.
@@ -771,6 +807,44 @@ int main(int argc, char **argv)
         QTest::qWait(200);
         p.maximisedWindow()->grab().save(dir + u"/network-tree-maximised.png"_s);
         p.maximisedWindow()->close();
+
+        // 载入数据: the real open dialog with its file types, then a line read from a CSV.
+        struct LoadAnswers final : NetworkUserInterface {
+            NetworkMessageBoxes boxes;
+            explicit LoadAnswers(QWidget *owner) : boxes([owner] { return owner; }) { }
+            void showMessage(NetworkIcon, const QString &c, const QString &t) override
+            {
+                qWarning("%s", qPrintable(c + u": "_s + t)); // a screenshot run waits for no box
+            }
+            bool askOkCancel(NetworkIcon, const QString &, const QString &) override { return true; }
+            QString askSaveFileName(const QString &, const QString &) override { return QString(); }
+            // The real dialog is shown (and closed by the timer below); the file is the test's.
+            QString askOpenFileName(const QString &filter) override
+            {
+                boxes.askOpenFileName(filter);
+                return file;
+            }
+            QString file;
+        } load(&w);
+        const QString csv = tmp.filePath(u"小区雨水管道.csv"_s);
+        QFile f(csv);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(toGbk(
+                u"管段编号,管段长度m,本段面积m2,重现期Y,径流系数,附加流量L/s,管(沟)材质,管径|沟底宽(m),坡度‰\r\n"
+                "1-2,32,1500,3,0.65,,HDPE双壁波纹管,,3\r\n2-3,41,2200,3,0.65,,HDPE双壁波纹管,,3\r\n"
+                "3-4,36,2900,3,0.7,5,HDPE双壁波纹管,,2.5\r\n4-5,52,4100,3,0.6,,\"矩形明沟 n=0.013\",0.5,2\r\n"_s));
+        f.close();
+        load.file = csv;
+        p.userInterface = &load;
+        QTimer::singleShot(500, [&] {
+            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                dialog->grab().save(dir + u"/network-load-dialog.png"_s);
+                dialog->reject();
+            }
+        });
+        p.btn_XiangSuan1Click(3);
+        QTest::qWait(200);
+        w.grab().save(dir + u"/network-loaded-csv.png"_s);
         return 0;
     }
     NetworkPanelTest test;
