@@ -17,10 +17,13 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace pluvenor::cli {
 
+int NetworkCheckCommand(CommandLine &cl, const QString &file); // CommandNetworkCheck.cpp
+
 namespace {
 
 const QString Usage = u"用法：pluvenor-cli network calc FILE --province P --city C [--formula N] [--t1 X] "
                       "[--default-slope X] [--by-inner | --no-by-inner] [--repeat] [-o OUT] [--book BOOK.xlsx]\n"
+                      "      pluvenor-cli network check FILE --province P --city C [the options of calc] [--repeat]\n"
                       "      pluvenor-cli network convert FILE -o OUT\n"
                       "      pluvenor-cli network book FILE -o BOOK.xlsx --province P --city C [--formula N] [--P X] "
                       "[--material NAME]"_s;
@@ -37,8 +40,9 @@ public:
 
 void declareNetwork(CommandLine &cl)
 {
-    cl.addArgument(u"calc|convert|book"_s,
-                   u"calculate the table of FILE, save FILE in the current version, or write its calculation book"_s);
+    cl.addArgument(u"calc|convert|book|check"_s,
+                   u"calculate the table of FILE, save FILE in the current version, write its calculation book, "
+                   "or calculate it and list the findings of the design checks"_s);
     cl.addArgument(u"FILE"_s, u"a network data file (室外详细计算文件, version 1.10 or 1.00)"_s);
     cl.addOption({u"province"_s}, u"the province, as in the province box (calc, required)"_s, u"P"_s);
     cl.addOption({u"city"_s}, u"the city, as in the city box (calc, required)"_s, u"C"_s);
@@ -67,7 +71,11 @@ void declareNetwork(CommandLine &cl)
                 "place each segment used, as calc --book does.\n"
                 "Without -o, calc prints the table tab-separated: the headings, the segments, then the two\n"
                 "totals. Exit codes: 0 done; 1 the calculation stopped (its message on standard error, the\n"
-                "table as the stop left it still written); 2 bad arguments or an unreadable file."_s);
+                "table as the stop left it still written); 2 bad arguments or an unreadable file.\n"
+                "check calculates as calc does, then prints one line per finding of the design checks against\n"
+                "GB 50014-2021, tab-separated: 管段编号, check, value, limit, clause, 错误 or 警告 (nothing when\n"
+                "every segment passes). Exit 0 when no finding is an error, 1 when one is or the calculation\n"
+                "stopped, 2 bad arguments."_s);
 }
 
 int usageError(const QString &message = QString())
@@ -265,6 +273,8 @@ int runNetwork(CommandLine &cl)
         return calc(cl, args[1], output);
     if (args[0] == u"book"_s)
         return book(cl, args[1], output);
+    if (args[0] == u"check"_s)
+        return NetworkCheckCommand(cl, args[1]);
     if (args[0] != u"convert"_s)
         return usageError();
     if (output.isEmpty())
@@ -277,10 +287,20 @@ int runNetwork(CommandLine &cl)
 
 } // namespace
 
+// For network check (CommandNetworkCheck.cpp).
+bool LoadNetworkTable(const QString &path, NetworkTable &table)
+{
+    return loadTable(path, table);
+}
+int PrepareNetworkModel(CommandLine &cl, Session &s)
+{
+    return prepareModel(cl, s);
+}
+
 QList<CliCommand> networkCommands()
 {
     return {
-        {u"network"_s, u"network calc|convert|book FILE [options] [-o OUT]"_s,
+        {u"network"_s, u"network calc|convert|book|check FILE [options] [-o OUT]"_s,
          u"初算 (复算 with --repeat) of a network data file with the mode-4 boxes set to the given texts, "
          "the file saved as version 1.10, or its calculation book (.xlsx)"_s,
          declareNetwork, runNetwork, true},

@@ -4,6 +4,7 @@
 #include "common/Error.h"
 #include "common/NumberText.h"
 #include "network/NetworkCalcState.h"
+#include "network/NetworkChecks.h"
 #include "network/StormCalcModelNetworkDriver.h"
 
 #include <algorithm>
@@ -70,6 +71,18 @@ CalcBookData CalcBookDataOf(const NetworkTable &table, const StormCalcModel &mod
     data.city = basis.front().city;
     data.formulaText = CalcBookFormulaLine(segments, basis);
     data.returnPeriods = CalcBookReturnPeriods(basis);
+
+    // The design checks: the 校核 column (also of a table read from a file, which does not
+    // keep it) and the sheet 设计校核. The catalogue is read on first use only; that
+    // changes nothing the caller sees.
+    const CheckMaterialLookup lookup = CatalogueLookup(const_cast<StormCalcModel &>(model).catalogue());
+    for (int r = 1; r <= table.rowCount(); ++r) {
+        const CheckFindings findings = CheckNetworkRow(table, r, lookup);
+        if (data.rows[r - 1][ColCheck].isEmpty())
+            data.rows[r - 1][ColCheck] = CheckSummaryText(findings);
+        for (const CheckFinding &f : findings)
+            data.findings << FindingTexts(f);
+    }
     return data;
 }
 
