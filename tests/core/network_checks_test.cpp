@@ -136,6 +136,16 @@ TEST(NetworkChecks, CellsGiveTheFindingsAndTheCheckColumn)
     EXPECT_EQ(NetworkFindings(t, lookup).size(), 0u);
 }
 
+// The row dialog offers the choices the checks read.
+TEST(NetworkChecks, InputChoicesAreTheChecks)
+{
+    EXPECT_EQ(SegmentKinds(), SegmentKindItems());
+    EXPECT_EQ(RoadKinds(), RoadKindItems());
+    EXPECT_EQ(DitchLinings(), DitchLiningItems());
+    for (const QString &lining : DitchLinings())
+        EXPECT_TRUE(LiningMaxVelocity(lining).has_value()) << lining.toStdString();
+}
+
 // With manholes the pipes upstream are those ending at the start manhole; the largest of
 // them is the one a smaller pipe below is compared with.
 TEST(NetworkChecks, UpstreamByManholes)
