@@ -18,6 +18,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFrame>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -313,9 +314,12 @@ void TNetworkPanel::renderChecks()
     lst_Checks->clear();
     if (checked) {
         const CheckFindings findings = NetworkFindings(m_table, CatalogueLookup(m_model.catalogue()));
+        QHash<QString, int> rowOf;
+        for (int r = m_table.rowCount(); r >= 1; --r)
+            rowOf[m_table.cell(r, ColSegment).trimmed()] = r;
         for (const QStringList &line : NetworkCheckListLines(findings)) {
             auto *item = new QTreeWidgetItem(lst_Checks, line);
-            item->setData(0, Qt::UserRole, RowOfSegment(m_table, line.value(0)));
+            item->setData(0, Qt::UserRole, rowOf.value(line.value(0)));
             const QColor colour = CheckResultColour(line.value(5));
             if (colour.isValid())
                 item->setBackground(5, colour);

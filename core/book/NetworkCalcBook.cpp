@@ -75,9 +75,10 @@ CalcBookData CalcBookDataOf(const NetworkTable &table, const StormCalcModel &mod
     // The design checks: the 校核 column (also of a table read from a file, which does not
     // keep it) and the sheet 设计校核. The catalogue is read on first use only; that
     // changes nothing the caller sees.
-    const CheckMaterialLookup lookup = CatalogueLookup(const_cast<StormCalcModel &>(model).catalogue());
+    const std::vector<CheckFindings> rows
+        = NetworkRowFindings(table, CatalogueLookup(const_cast<StormCalcModel &>(model).catalogue()));
     for (int r = 1; r <= table.rowCount(); ++r) {
-        const CheckFindings findings = CheckNetworkRow(table, r, lookup);
+        const CheckFindings &findings = rows[size_t(r - 1)];
         if (data.rows[r - 1][ColCheck].isEmpty())
             data.rows[r - 1][ColCheck] = CheckSummaryText(findings);
         for (const CheckFinding &f : findings)

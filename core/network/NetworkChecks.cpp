@@ -5,6 +5,9 @@
 #include "network/NetworkCalc.h"
 #include "network/NetworkElevations.h"
 
+#include <QHash>
+#include <memory>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace pluvenor {
@@ -41,9 +44,22 @@ std::optional<PipeCells> pipeCells(const NetworkTable &t, int row, const CheckMa
     return PipeCells{*material, name, *nominal, *used, *slope, material->prefix + GeneralNumberText(*nominal)};
 }
 
+// The rows ending at each manhole, so that a pass over the whole line finds the pipes
+// flowing into a row without walking the line again for each (a line may have thousands).
+using RowsByEnd = QHash<QString, std::vector<int>>;
+
+RowsByEnd rowsByEnd(const NetworkTable &t)
+{
+    RowsByEnd ends;
+    for (int r = 1; r <= t.rowCount(); ++r)
+        if (const QString end = t.cell(r, ColEndManhole).trimmed(); !end.isEmpty())
+            ends[end].push_back(r);
+    return ends;
+}
+
 // The rows that flow into `row`: those ending at its start manhole, or in a line without
 // manholes the row above.
-std::vector<int> upstreamRows(const NetworkTable &t, int row)
+std::vector<int> upstreamRows(const NetworkTable &t, int row, const RowsByEnd &ends)
 {
     std::vector<int> rows;
     const QString start = t.cell(row, ColStartManhole).trimmed();
@@ -52,10 +68,22 @@ std::vector<int> upstreamRows(const NetworkTable &t, int row)
             rows.push_back(row - 1);
         return rows;
     }
-    for (int r = 1; r <= t.rowCount(); ++r)
-        if (r != row && t.cell(r, ColEndManhole).trimmed() == start)
+    for (int r : ends.value(start))
+        if (r != row)
             rows.push_back(r);
     return rows;
+}
+
+// A lookup that reads each material once within one pass over the line.
+CheckMaterialLookup remembering(const CheckMaterialLookup &lookup)
+{
+    auto known = std::make_shared<QHash<QString, std::optional<TPipeMaterial>>>();
+    return [lookup, known](const QString &name) {
+        auto it = known->constFind(name);
+        if (it == known->constEnd())
+            it = known->insert(name, lookup(name));
+        return *it;
+    };
 }
 
 QList<double> numbers(const QStringList &texts)
@@ -68,11 +96,11 @@ QList<double> numbers(const QStringList &texts)
 }
 
 std::optional<CheckFinding> decrease(const NetworkTable &t, int row, const PipeCells &down,
-                                     const CheckMaterialLookup &lookup)
+                                     const CheckMaterialLookup &lookup, const RowsByEnd &ends)
 {
     // Of several pipes flowing in, the largest is the one the rule compares with.
     std::optional<PipeCells> up;
-    for (int r : upstreamRows(t, row))
+    for (int r : upstreamRows(t, row, ends))
         if (const auto p = pipeCells(t, r, lookup); p && (!up || p->used > up->used))
             up = p;
     if (!up)
@@ -110,7 +138,8 @@ QStringList FindingTexts(const CheckFinding &f)
     return {f.segment, f.check, f.value, f.limit, f.clause, SeverityText(f.severity), f.note};
 }
 
-CheckFindings CheckNetworkRow(const NetworkTable &t, int row, const CheckMaterialLookup &lookup)
+namespace {
+CheckFindings checkRow(const NetworkTable &t, int row, const CheckMaterialLookup &lookup, const RowsByEnd &ends)
 {
     CheckFindings out;
     const QString segment = t.cell(row, ColSegment).trimmed();
@@ -152,7 +181,7 @@ CheckFindings CheckNetworkRow(const NetworkTable &t, int row, const CheckMateria
         in.nominalD = pipe->nominal;
         in.kind = SegmentKindOfText(t.cell(row, ColSegmentKind)).value_or(SegmentKind::Main);
         append(CheckPipe(in));
-        if (const auto f = decrease(t, row, *pipe, lookup))
+        if (const auto f = decrease(t, row, *pipe, lookup, ends))
             out.push_back(*f);
         // The pipe's height over its invert: the outer diameter of a dn series, the bore of
         // the others (the wall is not in the catalogue).
@@ -168,13 +197,33 @@ CheckFindings CheckNetworkRow(const NetworkTable &t, int row, const CheckMateria
     return out;
 }
 
+} // namespace
+
+CheckFindings CheckNetworkRow(const NetworkTable &table, int row, const CheckMaterialLookup &lookup)
+{
+    return checkRow(table, row, lookup, rowsByEnd(table));
+}
+
+std::vector<CheckFindings> NetworkRowFindings(const NetworkTable &table, const CheckMaterialLookup &lookup)
+{
+    const CheckMaterialLookup materials = remembering(lookup);
+    const RowsByEnd ends = rowsByEnd(table);
+    std::vector<CheckFindings> rows;
+    rows.reserve(size_t(table.rowCount()));
+    for (int r = 1; r <= table.rowCount(); ++r)
+        rows.push_back(checkRow(table, r, materials, ends));
+    return rows;
+}
+
 CheckFindings NetworkFindings(const NetworkTable &table, const CheckMaterialLookup &lookup)
 {
+    const CheckMaterialLookup materials = remembering(lookup);
+    const RowsByEnd ends = rowsByEnd(table);
     CheckFindings out;
     for (int r = 1; r <= table.rowCount(); ++r) {
         if (table.cell(r, ColCheck).isEmpty())
             continue;
-        const CheckFindings row = CheckNetworkRow(table, r, lookup);
+        const CheckFindings row = checkRow(table, r, materials, ends);
         out.insert(out.end(), row.begin(), row.end());
     }
     return out;
@@ -182,9 +231,11 @@ CheckFindings NetworkFindings(const NetworkTable &table, const CheckMaterialLook
 
 void WriteNetworkChecks(NetworkTable &table, const CheckMaterialLookup &lookup)
 {
+    const CheckMaterialLookup materials = remembering(lookup);
+    const RowsByEnd ends = rowsByEnd(table);
     std::vector<QString> results(size_t(table.rowCount()));
     for (int r = 1; r <= table.calculatedRows(); ++r)
-        results[size_t(r - 1)] = CheckSummaryText(CheckNetworkRow(table, r, lookup));
+        results[size_t(r - 1)] = CheckSummaryText(checkRow(table, r, materials, ends));
     // The result is no change of the line: what the calculation recorded for each row
     // stands as it was.
     const std::vector<SegmentBasis> basis = table.segmentBasis();
@@ -225,14 +276,6 @@ QColor CheckResultColour(const QString &result)
     if (result == PassedText())
         return QColor(0xD9, 0xEA, 0xD3);
     return QColor();
-}
-
-int RowOfSegment(const NetworkTable &table, const QString &segment)
-{
-    for (int r = 1; r <= table.rowCount(); ++r)
-        if (table.cell(r, ColSegment).trimmed() == segment)
-            return r;
-    return 0;
 }
 
 } // namespace pluvenor

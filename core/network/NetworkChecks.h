@@ -23,6 +23,9 @@ CheckMaterialLookup CatalogueLookup(const PipeCatalogue &catalogue);
 // leaves out the checks that need it.
 CheckFindings CheckNetworkRow(const NetworkTable &table, int row, const CheckMaterialLookup &lookup);
 
+// The findings of every row, calculated or not (index row − 1).
+std::vector<CheckFindings> NetworkRowFindings(const NetworkTable &table, const CheckMaterialLookup &lookup);
+
 // The findings as the sheet 设计校核 of the book lists them: segment, check, value, limit,
 // clause, severity, note.
 QStringList FindingTexts(const CheckFinding &finding);
@@ -45,8 +48,5 @@ QString NetworkCheckToolTip(const CheckFindings &rowFindings);
 // The 校核 cell's background: red for "错误", yellow for "警告", green for "通过"; an
 // invalid colour (the grid's own) for anything else.
 QColor CheckResultColour(const QString &result);
-
-// The data row of a segment number ("3-4"); 0 when no row has it.
-int RowOfSegment(const NetworkTable &table, const QString &segment);
 
 } // namespace pluvenor
