@@ -22,6 +22,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace pluvenor::cli {
 
 int RunNetworkImport(const QString &file, const QString &output); // CommandNetworkImport.cpp
+int NetworkCheckCommand(CommandLine &cl, const QString &file);    // CommandNetworkCheck.cpp
 
 namespace {
 
@@ -29,6 +30,7 @@ const QString Usage
     = u"用法：pluvenor-cli network calc FILE --province P --city C [--formula N] [--t1 X] "
       "[--default-slope X] [--by-inner | --no-by-inner] [--min-cover X] [--start-invert X] [--repeat] [-o OUT] "
       "[--book BOOK.xlsx]\n"
+      "      pluvenor-cli network check FILE --province P --city C [the options of calc] [--repeat]\n"
       "      pluvenor-cli network convert FILE -o OUT\n"
       "      pluvenor-cli network book FILE -o BOOK.xlsx --province P --city C [--formula N] [--P X] "
       "[--material NAME] [--min-cover X] [--start-invert X]\n"
@@ -46,9 +48,10 @@ public:
 
 void declareNetwork(CommandLine &cl)
 {
-    cl.addArgument(u"calc|convert|book|import"_s,
+    cl.addArgument(u"calc|convert|book|import|check"_s,
                    u"calculate the table of FILE, save FILE in the current version, write its calculation book, "
-                   "or take a sewer line from a spreadsheet (.xlsx or .csv)"_s);
+                   "take a sewer line from a spreadsheet (.xlsx or .csv), or calculate it and list the findings of "
+                   "the design checks"_s);
     cl.addArgument(u"FILE"_s, u"a network data file (室外详细计算文件, version 1.10 or 1.00)"_s);
     cl.addOption({u"province"_s}, u"the province, as in the province box (calc, required)"_s, u"P"_s);
     cl.addOption({u"city"_s}, u"the city, as in the city box (calc, required)"_s, u"C"_s);
@@ -97,7 +100,11 @@ void declareNetwork(CommandLine &cl)
                 "file written with -o (version 1.20); book lays the elevations again when either is given.\n"
                 "Without -o, calc prints the table tab-separated: the headings, the segments, then the two\n"
                 "totals. Exit codes: 0 done; 1 the calculation stopped (its message on standard error, the\n"
-                "table as the stop left it still written); 2 bad arguments or an unreadable file."_s);
+                "table as the stop left it still written); 2 bad arguments or an unreadable file.\n"
+                "check calculates as calc does, then prints one line per finding of the design checks against\n"
+                "GB 50014-2021, tab-separated: 管段编号, check, value, limit, clause, 错误 or 警告 (nothing when\n"
+                "every segment passes). Exit 0 when no finding is an error, 1 when one is or the calculation\n"
+                "stopped, 2 bad arguments."_s);
 }
 
 int usageError(const QString &message = QString())
@@ -350,10 +357,20 @@ int runNetwork(CommandLine &cl)
 
 } // namespace
 
+// For network check (CommandNetworkCheck.cpp).
+bool LoadNetworkTable(const QString &path, NetworkTable &table)
+{
+    return loadTable(path, table);
+}
+int PrepareNetworkModel(CommandLine &cl, Session &s)
+{
+    return prepareModel(cl, s);
+}
+
 QList<CliCommand> networkCommands()
 {
     return {
-        {u"network"_s, u"network calc|convert|book|import FILE [options] [-o OUT]"_s,
+        {u"network"_s, u"network calc|convert|book|import|check FILE [options] [-o OUT]"_s,
          u"初算 (复算 with --repeat) of a network data file with the mode-4 boxes set to the given texts, "
          "the file saved in its version (1.10, or 1.20 with manholes or elevations), or its calculation book (.xlsx); import: a line from a table"_s,
          declareNetwork, runNetwork, true},

@@ -4,6 +4,7 @@
 #include "CliCommand.h"
 #include "CliSession.h"
 
+#include "checks/DesignChecks.h"
 #include "hydraulics/PipeCatalogue.h"
 #include "sizing/DitchTool.h"
 #include "sizing/PipeInfoEditor.h"
@@ -45,7 +46,8 @@ int flowUnitIndex(const CommandLine &cl)
 
 // The outcome of a tool calculation as exit code: a refused input gives the balloon's
 // text and 2, a failed search the window's message and 1.
-int finish(const ToolRecorder &ui, bool done, const QString &resultLine, const QString &failure)
+int finish(const ToolRecorder &ui, bool done, const QString &resultLine, const QString &failure,
+           const QStringList &checkLines)
 {
     if (!ui.balloon.isEmpty()) {
         err(ui.balloon);
@@ -55,7 +57,8 @@ int finish(const ToolRecorder &ui, bool done, const QString &resultLine, const Q
         err(failure);
         return 1;
     }
-    out(resultLine + u'\n');
+    // The design checks' findings follow the result line, one a line.
+    out(resultLine + u'\n' + (checkLines.isEmpty() ? QString() : checkLines.join(u'\n') + u'\n'));
     return 0;
 }
 
@@ -71,8 +74,9 @@ void declarePipeTool(CommandLine &cl)
                  u"diameter known, as the diameter list shows it (e.g. dn300): find the smallest slope"_s, u"TEXT"_s);
     cl.addOption({u"by-inner"_s}, u"calculate with the inner diameters (the default)"_s);
     cl.addOption({u"no-by-inner"_s}, u"calculate with the nominal diameters"_s);
-    cl.setNotes(u"Exactly one of --slope and --diameter. The pipe runs full. Prints the result line of the window;\n"
-                "a failed search prints the window's message and ends with exit code 1."_s);
+    cl.setNotes(u"Exactly one of --slope and --diameter. The pipe runs full. Prints the result line of the window,\n"
+                "then one line per finding of the design checks (GB 50014-2021, the pipe as a main); a failed\n"
+                "search prints the window's message and ends with exit code 1."_s);
 }
 
 int runPipeTool(CommandLine &cl)
@@ -119,7 +123,7 @@ int runPipeTool(CommandLine &cl)
     }
     tool.windowVisible = true;
     const bool done = tool.DoCalc() == PipeToolModel::Outcome::Done;
-    return finish(ui, done, tool.realFlow, ui.messages.value(0));
+    return finish(ui, done, tool.realFlow, ui.messages.value(0), tool.checkLines);
 }
 
 // Options that fill a box of the ditch tool.
@@ -137,6 +141,7 @@ const DitchOption ditchOptions[] = {
     {u"side-slope", &DitchToolModel::bianPoXiShu, u"side slope M of 梯形明沟, default 2.00"},
     {u"depth", &DitchToolModel::shuiShen, u"depth known (m): find the flow; default 0.20"},
     {u"flow", &DitchToolModel::liuLiang, u"flow known: find the depth"},
+    {u"total-depth", &DitchToolModel::zongShen, u"total depth H of the ditch (m): its freeboard is checked"},
 };
 
 void declareDitchTool(CommandLine &cl)
@@ -145,9 +150,11 @@ void declareDitchTool(CommandLine &cl)
     for (const DitchOption &o : ditchOptions)
         cl.addOption({QString::fromUtf16(o.name)}, QString::fromUtf16(o.description), u"X"_s);
     cl.addOption({u"flow-unit"_s}, u"the unit of --flow (default L/s)"_s, FlowUnitValues);
+    cl.addOption({u"lining"_s}, u"the lining, for the velocity limit (default 混凝土)"_s,
+                 DitchLiningItems().join(u'|'));
     cl.setNotes(u"Left-out options take the window's defaults; without --flow the depth is known. Prints the\n"
-                "result line of the window; a depth search past 1000 m prints its line on standard error and\n"
-                "ends with exit code 1."_s);
+                "result line of the window, then one line per finding of the design checks (GB 50014-2021);\n"
+                "a depth search past 1000 m prints its line on standard error and ends with exit code 1."_s);
 }
 
 int runDitchTool(CommandLine &cl)
@@ -172,6 +179,12 @@ int runDitchTool(CommandLine &cl)
         tool.shapeBox.select(shape);
     }
     tool.cbb_MingGouStyleChange();
+    if (cl.isSet(u"lining"_s)) {
+        const int lining = int(tool.liningBox.items.indexOf(cl.value(u"lining"_s)));
+        if (lining < 0)
+            return notFound(u"明沟衬砌"_s, cl.value(u"lining"_s), tool.liningBox.items);
+        tool.liningBox.select(lining);
+    }
     for (const DitchOption &o : ditchOptions)
         if (cl.isSet(QString::fromUtf16(o.name)))
             tool.*o.field = cl.value(QString::fromUtf16(o.name));
@@ -180,7 +193,7 @@ int runDitchTool(CommandLine &cl)
     tool.rb_ByShuiShenClick();
     const DitchToolModel::Outcome outcome = tool.DoCalc();
     const QString failure = ui.messages.isEmpty() ? tool.result : ui.messages.first();
-    return finish(ui, outcome == DitchToolModel::Outcome::Done, tool.result, failure);
+    return finish(ui, outcome == DitchToolModel::Outcome::Done, tool.result, failure, tool.checkLines);
 }
 
 void declarePipeMaterial(CommandLine &cl)
@@ -272,7 +285,7 @@ QList<CliCommand> toolCommands()
          u"雨水管优化计算: the smallest diameter for a slope, or the smallest slope for a diameter"_s, declarePipeTool,
          runPipeTool, false},
         {u"ditch-tool"_s,
-         u"ditch-tool [--shape S] [--width B] [--roughness N] [--gradient I] [--side-slope M] (--depth H | --flow Q [--flow-unit U])"_s,
+         u"ditch-tool [--shape S] [--width B] [--roughness N] [--gradient I] [--side-slope M] (--depth H | --flow Q [--flow-unit U]) [--lining L] [--total-depth H]"_s,
          u"矩形(梯形)明沟计算: the flow of an open ditch at a depth, or the depth for a flow"_s, declareDitchTool,
          runDitchTool, false},
         {u"pipe-material"_s,

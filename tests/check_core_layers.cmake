@@ -8,8 +8,9 @@ set(levels
   "formula;database"
   # 2: pipe and ditch hydraulics and the pipe catalogue, over the database
   "hydraulics"
-  # 3: the user's formula file, its editing and sharing
-  "userdata"
+  # 3: the user's formula file, its editing and sharing; the design checks of a pipe or
+  #    ditch against GB 50014
+  "userdata;checks"
   # 4: the main window's calculation, its settings and formula actions, over all the above
   "calc"
   # 5: what is built on the calculation: the sizing tools, the sewer line, the pictures

@@ -10,6 +10,7 @@
 #include "import/TableImport.h"
 #include "network/NetworkCalc.h"
 #include "network/NetworkCalcState.h"
+#include "network/NetworkChecks.h"
 #include "network/NetworkFile.h"
 #include "network/NetworkTableModel.h"
 #include "network/StormCalcModelNetworkDriver.h"
@@ -18,6 +19,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFrame>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +29,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTableView>
+#include <QTreeWidget>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -35,6 +38,7 @@ namespace pluvenor {
 namespace {
 constexpr int ToolbarTop = 4, ToolbarHeight = 24;
 constexpr int TotalsHeight = 28;
+constexpr int ChecksListHeight = 130; // the findings under the grid
 constexpr int RowHeight = 22;
 
 QMessageBox::Icon iconOf(NetworkIcon icon)
@@ -121,6 +125,7 @@ TNetworkPanel::TNetworkPanel(QFrame *panel, std::vector<QPushButton *> toolbar, 
     }
 
     m_gridModel = std::make_unique<NetworkTableModel>(m_table);
+    m_gridModel->setCheckLookup([this](const QString &name) { return CatalogueLookup(m_model.catalogue())(name); });
     SG_DetailCalc = new QTableView(panel);
     SG_DetailCalc->setObjectName(u"SG_DetailCalc"_s);
     SG_DetailCalc->setFont(MainWindowFont());
@@ -156,6 +161,20 @@ TNetworkPanel::TNetworkPanel(QFrame *panel, std::vector<QPushButton *> toolbar, 
     }
     lbl_CalcState->setWordWrap(true); // the main window's panel is narrow
     lbl_CalcState->hide();
+
+    lst_Checks = new QTreeWidget(panel);
+    lst_Checks->setObjectName(u"lst_Checks"_s);
+    lst_Checks->setFont(MainWindowFont());
+    lst_Checks->setRootIsDecorated(false);
+    lst_Checks->setUniformRowHeights(true);
+    lst_Checks->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lst_Checks->setHeaderLabels(NetworkCheckListHeadings());
+    for (const auto &[column, width] : {std::pair{0, 64}, {1, 72}, {2, 84}, {3, 120}, {4, 64}, {5, 44}})
+        lst_Checks->setColumnWidth(column, width);
+    lst_Checks->hide();
+    connect(lst_Checks, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem *item) { selectRow(item->data(0, Qt::UserRole).toInt()); });
+    connect(m_gridModel.get(), &QAbstractItemModel::modelReset, this, &TNetworkPanel::renderChecks);
 
     // Totals: read-only, grey.
     const auto total = [panel](const char *name) {
@@ -267,7 +286,14 @@ void TNetworkPanel::layoutPanel()
     // of their own above them.
     const bool oneRow = totalsWidth + inputsWidth <= w;
     const int totalsTop = h - TotalsHeight * (oneRow ? 1 : 2);
-    SG_DetailCalc->setGeometry(4, gridTop, w - 8, std::max(0, totalsTop - gridTop));
+    int gridBottom = totalsTop;
+    if (!lst_Checks->isHidden()) {
+        // At most a third of the panel, so that the grid keeps the most room.
+        const int listHeight = std::min(ChecksListHeight, std::max(0, (totalsTop - gridTop) / 3));
+        gridBottom = totalsTop - listHeight - 2;
+        lst_Checks->setGeometry(4, gridBottom + 2, w - 8, listHeight);
+    }
+    SG_DetailCalc->setGeometry(4, gridTop, w - 8, std::max(0, gridBottom - gridTop));
 
     int x = 6, y = totalsTop + 3;
     const auto place = [&](QLabel *label, QLineEdit *edit, QLabel *unit, int editWidth) {
@@ -314,6 +340,32 @@ bool TNetworkPanel::mayClose()
         may = NetworkTableMayClose(m_table, *userInterface);
     });
     return may;
+}
+
+// The findings of the rows a calculation checked; hidden while no row has a result.
+void TNetworkPanel::renderChecks()
+{
+    bool checked = false;
+    for (int r = 1; r <= m_table.rowCount() && !checked; ++r)
+        checked = !m_table.cell(r, ColCheck).isEmpty();
+    lst_Checks->clear();
+    if (checked) {
+        const CheckFindings findings = NetworkFindings(m_table, CatalogueLookup(m_model.catalogue()));
+        QHash<QString, int> rowOf;
+        for (int r = m_table.rowCount(); r >= 1; --r)
+            rowOf[m_table.cell(r, ColSegment).trimmed()] = r;
+        for (const QStringList &line : NetworkCheckListLines(findings)) {
+            auto *item = new QTreeWidgetItem(lst_Checks, line);
+            item->setData(0, Qt::UserRole, rowOf.value(line.value(0)));
+            const QColor colour = CheckResultColour(line.value(5));
+            if (colour.isValid())
+                item->setBackground(5, colour);
+        }
+    }
+    if (lst_Checks->isHidden() == checked) {
+        lst_Checks->setHidden(!checked);
+        layoutPanel();
+    }
 }
 
 void TNetworkPanel::renderTotals()

@@ -17,6 +17,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTableView;
+class QTreeWidget;
 class QWidget;
 
 namespace pluvenor {
@@ -69,6 +70,9 @@ public:
     QLineEdit *edt_MinCover = nullptr, *edt_StartInvert = nullptr;
     // Over the grid: why the table needs calculating again; hidden when it does not.
     QLabel *lbl_CalcState = nullptr;
+    // Under the grid after a calculation: every finding of the design checks; a click on
+    // one selects its segment.
+    QTreeWidget *lst_Checks = nullptr;
     QMenu *PopupMenu_StringGrid = nullptr;
     QAction *mni_Add = nullptr, *mni_Modify = nullptr, *mni_InsertRow = nullptr, *mni_DeleteRow = nullptr;
     QAction *mni_moveUp = nullptr, *mni_MoveDown = nullptr, *mni_ClearAllData = nullptr;
@@ -109,6 +113,7 @@ private:
     void prepareDialog(TFormAddDetailData *dialog);
     void btn_AddClick();
     void restorePanel();
+    void renderChecks();
 
     NetworkTable m_table;
     StormCalcModel &m_model;

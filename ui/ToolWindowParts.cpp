@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace pluvenor {
@@ -29,6 +30,16 @@ QPushButton *MakeCaptionButton(const QString &objectName, const QString &text, Q
     button->setStyleSheet(
         QStringLiteral("QPushButton { text-align: right; padding: 0 2px; border: none; color: #1a1a1a; }"));
     return button;
+}
+
+QPlainTextEdit *MakeCheckBox(QWidget *parent)
+{
+    auto *box = new QPlainTextEdit(parent);
+    box->setObjectName(QStringLiteral("mmo_Checks"));
+    box->setReadOnly(true);
+    box->setFocusPolicy(Qt::ClickFocus);
+    box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    return box;
 }
 
 void ShowMessageBox(QWidget *parent, MessageKind kind, const QString &caption, const QString &text)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 
+class QPlainTextEdit;
 class QPushButton;
 class QWidget;
 
@@ -22,6 +23,10 @@ protected:
 
 // A caption beside a box, drawn like a label: the windows' btn_… controls.
 QPushButton *MakeCaptionButton(const QString &objectName, const QString &text, QWidget *parent);
+
+// The read-only box mmo_Checks under a tool's result: the findings of the design checks,
+// wrapped, scrolled when there are many.
+QPlainTextEdit *MakeCheckBox(QWidget *parent);
 
 // The message and question boxes of the tool windows; tests replace them with recorders.
 using MessageSink = std::function<void(MessageKind, const QString &caption, const QString &text)>;

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -40,7 +41,7 @@ TFormPipeCalc::TFormPipeCalc(PipeCatalogue &catalogue, QWidget *parent)
     setObjectName(u"FormPipeCalc"_s);
     setWindowTitle(u"雨水管优化计算"_s);
     setFont(MainWindowFont());
-    setFixedSize(404, 336);
+    setFixedSize(404, 436);
     messageSink = DefaultMessageSink(this);
     auto *numeric = new NumericKeyFilter(this);
 
@@ -101,13 +102,16 @@ TFormPipeCalc::TFormPipeCalc(PipeCatalogue &catalogue, QWidget *parent)
     lbl_RealFlow->setStyleSheet(u"color: #b00000;"_s);
     lbl_RealFlow->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
+    mmo_Checks = MakeCheckBox(this);
+    mmo_Checks->setGeometry(CaptionX, rowY(8) + 28, 388, 96);
+
     btn_Calc = new QPushButton(u"计  算"_s, this);
     btn_Calc->setObjectName(u"btn_Calc"_s);
-    btn_Calc->setGeometry(110, rowY(8) + 32, 84, 28);
+    btn_Calc->setGeometry(110, rowY(8) + 132, 84, 28);
     btn_Calc->setDefault(true);
     Button1 = new QPushButton(u"退  出"_s, this);
     Button1->setObjectName(u"Button1"_s);
-    Button1->setGeometry(210, rowY(8) + 32, 84, 28);
+    Button1->setGeometry(210, rowY(8) + 132, 84, 28);
 
     BalloonHint1 = new BalloonHint(this);
 
@@ -192,6 +196,8 @@ void TFormPipeCalc::render()
     btn_Diameter->setEnabled(m.diameterEnabled);
     cbb_Diameter->setEnabled(m.diameterEnabled);
     lbl_RealFlow->setText(m.realFlow);
+    if (mmo_Checks->toPlainText() != m.checkText)
+        mmo_Checks->setPlainText(m.checkText);
     m_rendering = false;
 }
 

@@ -9,6 +9,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 
@@ -38,6 +39,7 @@ public:
     QCheckBox *chk_CalcByInner;
     QRadioButton *rb_ByPoDu, *rb_ByDiameter;
     QLabel *Label2, *lbl_RealFlow;
+    QPlainTextEdit *mmo_Checks; // the design checks of the result
     BalloonHint *BalloonHint1;
 
 protected:

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -29,7 +30,7 @@ TFormRectDitchCalc::TFormRectDitchCalc(QWidget *parent)
     setObjectName(u"FormRectDitchCalc"_s);
     setWindowTitle(u"矩形(梯形)明沟计算"_s);
     setFont(MainWindowFont());
-    setFixedSize(352, 346);
+    setFixedSize(352, 526);
     messageSink = DefaultMessageSink(this);
     auto *numeric = new NumericKeyFilter(this);
 
@@ -84,19 +85,30 @@ TFormRectDitchCalc::TFormRectDitchCalc(QWidget *parent)
     cbb_LiuLiang->setGeometry(BoxX + BoxWidth + 6, rowY(8), 82, RowHeight);
     cbb_LiuLiang->addItems(FlowUnitItems());
 
+    btn_ChenQi = caption(u"btn_ChenQi"_s, u"明沟衬砌："_s, 9);
+    cbb_ChenQi = new QComboBox(this);
+    cbb_ChenQi->setObjectName(u"cbb_ChenQi"_s);
+    cbb_ChenQi->setGeometry(BoxX, rowY(9), BoxWidth + 88, RowHeight);
+    cbb_ChenQi->addItems(m_model.liningBox.items);
+    btn_ZongShen = caption(u"btn_ZongShen"_s, u"明沟总深(m)："_s, 10);
+    edt_ZongShen = edit(u"edt_ZongShen"_s, 10);
+    edt_ZongShen->setPlaceholderText(u"不校核超高"_s);
+
     lbl_Result = new QLabel(this);
     lbl_Result->setObjectName(u"lbl_Result"_s);
-    lbl_Result->setGeometry(CaptionX, rowY(9) + 2, 336, RowHeight);
+    lbl_Result->setGeometry(CaptionX, rowY(11) + 2, 336, RowHeight);
     lbl_Result->setStyleSheet(u"color: #b00000;"_s);
     lbl_Result->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    mmo_Checks = MakeCheckBox(this);
+    mmo_Checks->setGeometry(CaptionX, rowY(12), 336, 112);
 
     btn_Calc = new QPushButton(u"计  算"_s, this);
     btn_Calc->setObjectName(u"btn_Calc"_s);
-    btn_Calc->setGeometry(84, rowY(10) + 6, 84, 28);
+    btn_Calc->setGeometry(84, rowY(12) + 120, 84, 28);
     btn_Calc->setDefault(true);
     Button1 = new QPushButton(u"退  出"_s, this);
     Button1->setObjectName(u"Button1"_s);
-    Button1->setGeometry(184, rowY(10) + 6, 84, 28);
+    Button1->setGeometry(184, rowY(12) + 120, 84, 28);
 
     BalloonHint1 = new BalloonHint(this);
 
@@ -110,7 +122,8 @@ TFormRectDitchCalc::TFormRectDitchCalc(QWidget *parent)
         connect(rb, &QRadioButton::clicked, this, [this] { run([&] { m_model.rb_ByShuiShenClick(); }); });
     connect(btn_Calc, &QPushButton::clicked, this, [this] { run([&] { m_model.DoCalc(); }); });
     connect(Button1, &QPushButton::clicked, this, &QDialog::reject);
-    for (QLineEdit *e : {edt_GouKuan, edt_CuCaoXiShu, edt_ShuiLiPoJiang, edt_BianPoXiShu, edt_ShuiShen, edt_LiuLiang})
+    for (QLineEdit *e :
+         {edt_GouKuan, edt_CuCaoXiShu, edt_ShuiLiPoJiang, edt_BianPoXiShu, edt_ShuiShen, edt_LiuLiang, edt_ZongShen})
         connect(e, &QLineEdit::textEdited, BalloonHint1, &QWidget::hide);
     render();
     FormCreate();
@@ -154,6 +167,9 @@ void TFormRectDitchCalc::showBalloon(ToolBox box, const QString &text)
     case ToolBox::edt_LiuLiang:
         edit = edt_LiuLiang;
         break;
+    case ToolBox::edt_ZongShen:
+        edit = edt_ZongShen;
+        break;
     default:
         break;
     }
@@ -178,6 +194,8 @@ void TFormRectDitchCalc::readControls()
     m.shuiShen = edt_ShuiShen->text();
     m.liuLiang = edt_LiuLiang->text();
     m.liuLiangUnit = cbb_LiuLiang->currentIndex();
+    m.liningBox.select(cbb_ChenQi->currentIndex());
+    m.zongShen = edt_ZongShen->text();
 }
 
 void TFormRectDitchCalc::render()
@@ -201,6 +219,11 @@ void TFormRectDitchCalc::render()
         w->setEnabled(m.flowEnabled);
     cbb_LiuLiang->setCurrentIndex(m.liuLiangUnit);
     lbl_Result->setText(m.result);
+    cbb_ChenQi->setCurrentIndex(m.liningBox.currentIndex);
+    if (edt_ZongShen->text() != m.zongShen)
+        edt_ZongShen->setText(m.zongShen);
+    if (mmo_Checks->toPlainText() != m.checkText)
+        mmo_Checks->setPlainText(m.checkText);
     m_rendering = false;
 }
 

@@ -8,6 +8,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 
@@ -31,6 +32,11 @@ public:
     QComboBox *cbb_MingGouStyle, *cbb_LiuLiang;
     QLineEdit *edt_GouKuan, *edt_CuCaoXiShu, *edt_ShuiLiPoJiang, *edt_BianPoXiShu;
     QLineEdit *edt_ShuiShen, *edt_LiuLiang;
+    // The design checks: lining and total depth of the ditch, and the findings.
+    QPushButton *btn_ChenQi, *btn_ZongShen;
+    QComboBox *cbb_ChenQi;
+    QLineEdit *edt_ZongShen;
+    QPlainTextEdit *mmo_Checks;
     QRadioButton *rb_ByShuiShen, *rb_ByLiuLiang;
     QLabel *lbl_ShuiShen, *lbl_Result;
     BalloonHint *BalloonHint1;

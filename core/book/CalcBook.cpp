@@ -5,6 +5,7 @@
 #include "common/NumberText.h"
 #include "common/UserInterface.h"
 #include "documents/PdfPages.h"
+#include "network/NetworkTable.h"
 
 #include <QDesktopServices>
 #include <QDirIterator>
@@ -190,6 +191,7 @@ struct Template {
     QByteArray workbook;                             // with the last-row marker
     QByteArray sharedStringsHead, sharedStringsTail; // around the row marker
     QByteArray sheetHead, sheetTail;
+    QByteArray checkSheetHead, checkSheetTail; // 设计校核, around its row marker
     std::vector<Piece> rowString, rowSheet;
     std::array<double, kColumns> columnWidths{}; // A to T, in the sheet's width units
 };
@@ -242,7 +244,7 @@ std::vector<Piece> CompileFragment(const QByteArray &text, const QString &part)
             pieces.push_back({Piece::StringIndex, {}, 27 + k});
         } else if (name == u"编号"_s || name == u"管材"_s || name == u"管径"_s) {
             pieces.push_back({Piece::ColumnText, {}, name == u"编号"_s ? 0 : name == u"管材"_s ? 13 : 14});
-        } else if (isNumber && number >= 2 && number <= kColumns) {
+        } else if (isNumber && ((number >= 2 && number <= kColumns) || number == ColCheck + 1)) {
             // "<v><!--c+1--></v>": the marker, the value element around it and the end of
             // the cell's start tag become one piece, so that a text can become a text cell.
             const QByteArray before = "><v>", after = "</v>";
@@ -327,6 +329,8 @@ Template LoadTemplate()
         = SplitAtMarker(take(u"xl/sharedStrings.xml"_s), "<!--Row_sharedStrings-->", u"xl/sharedStrings.xml"_s);
     std::tie(t.sheetHead, t.sheetTail)
         = SplitAtMarker(take(u"xl/worksheets/sheet1.xml"_s), "<!--Row_sheet1-->", u"xl/worksheets/sheet1.xml"_s);
+    std::tie(t.checkSheetHead, t.checkSheetTail)
+        = SplitAtMarker(take(u"xl/worksheets/sheet2.xml"_s), "<!--校核行-->", u"xl/worksheets/sheet2.xml"_s);
     t.rowString = CompileFragment(take(u"xl/Row_sharedStrings.xml"_s), u"xl/Row_sharedStrings.xml"_s);
     t.rowSheet = CompileFragment(take(u"xl/worksheets/Row_sheet1.xml"_s), u"xl/worksheets/Row_sheet1.xml"_s);
     t.columnWidths = ColumnWidths(t.sheetHead);
@@ -390,6 +394,37 @@ void AppendRow(QByteArray &out, const std::vector<Piece> &pieces, const QStringL
         }
         }
     }
+}
+
+// The sheet 设计校核: its title and headings, then one row per finding from row 3 (or one
+// line saying that every segment passes), every cell a text.
+QByteArray CheckSheet(const Template &t, const QList<QStringList> &findings)
+{
+    constexpr int kFirstRow = 3;
+    const int rows = std::max(1, int(findings.size()));
+    QByteArray sheet = t.checkSheetHead;
+    sheet.replace("<!--校核末行号-->", QByteArray::number(kFirstRow + rows - 1));
+    const auto cell = [&sheet](char column, int row, int style, const QString &text) {
+        sheet += "<c r=\"";
+        sheet += column;
+        sheet += QByteArray::number(row) + "\" s=\"" + QByteArray::number(style)
+            + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">";
+        AppendXmlText(sheet, text);
+        sheet += "</t></is></c>";
+    };
+    if (findings.isEmpty()) {
+        sheet += "<row r=\"3\" spans=\"1:7\">";
+        cell('A', kFirstRow, 4, u"各管段均通过校核。"_s); // left, unwrapped: it runs over the empty cells
+        sheet += "</row>";
+    }
+    for (int i = 0; i < int(findings.size()); ++i) {
+        const int row = kFirstRow + i;
+        sheet += "<row r=\"" + QByteArray::number(row) + "\" spans=\"1:7\">";
+        for (int c = 0; c < 7; ++c)
+            cell(char('A' + c), row, c == 3 || c == 6 ? 8 : 7, findings[i].value(c));
+        sheet += "</row>";
+    }
+    return sheet + t.checkSheetTail;
 }
 
 QByteArray Replaced(QByteArray text, const QByteArray &marker, const QByteArray &by)
@@ -510,13 +545,14 @@ QByteArray ExtraCell(const QByteArray &ref, const QString &text, bool heading)
     return start + "7\" t=\"inlineStr\"><is><t>" + XmlText(text) + "</t></is></c>";
 }
 
-// Puts the extra columns of the data into the sheet as the template gave it for A to T:
-// their headings after T13, a cell after T of every data row, their widths, and the sheet's
-// dimension, row spans and print area over them.
+// Puts the extra columns of the data into the sheet as the template gave it for A to U (the
+// table's 20 columns and 校核): their headings after U13, a cell after U of every data row,
+// their widths, and the sheet's dimension, row spans and print area over them.
 void AddExtraColumns(QByteArray &sheet, QByteArray &workbook, const CalcBookData &data)
 {
     const auto &extra = data.extraColumns;
-    const int last = kColumns + int(extra.size());
+    constexpr int kSheetColumns = kColumns + 1; // A to U
+    const int last = kSheetColumns + int(extra.size());
     const QByteArray lastLetters = ColumnLetters(last);
     // The rows stand in order: each search goes on from the row before.
     qsizetype from = 0;
@@ -529,20 +565,20 @@ void AddExtraColumns(QByteArray &sheet, QByteArray &workbook, const CalcBookData
         from = end;
         QByteArray cells;
         for (size_t k = 0; k < extra.size(); ++k) {
-            const QByteArray ref = ColumnLetters(kColumns + 1 + int(k)) + sheetRow;
+            const QByteArray ref = ColumnLetters(kSheetColumns + 1 + int(k)) + sheetRow;
             cells += r == 0 ? ExtraCell(ref, extra[k].heading, true)
                             : ExtraCell(ref, data.rows[r - 1].value(extra[k].cell), false);
         }
         sheet.insert(end, cells);
     }
-    sheet.replace("spans=\"1:20\"", QByteArray("spans=\"1:" + QByteArray::number(last) + "\""));
-    sheet.replace("<dimension ref=\"A1:T", QByteArray("<dimension ref=\"A1:" + lastLetters));
+    sheet.replace("spans=\"1:21\"", QByteArray("spans=\"1:" + QByteArray::number(last) + "\""));
+    sheet.replace("<dimension ref=\"A1:U", QByteArray("<dimension ref=\"A1:" + lastLetters));
     // The template sizes U and V; the columns after them get the width of V.
     if (last > 22)
         sheet.replace("</cols>",
                       QByteArray("<col min=\"23\" max=\"" + QByteArray::number(last)
                                  + "\" width=\"10.5\" customWidth=\"1\"/></cols>"));
-    workbook.replace("Sheet1!$A$1:$T$", QByteArray("Sheet1!$A$1:$" + lastLetters + "$"));
+    workbook.replace("Sheet1!$A$1:$U$", QByteArray("Sheet1!$A$1:$" + lastLetters + "$"));
 }
 
 } // namespace
@@ -588,6 +624,7 @@ CalcBookParts BuildCalcBookParts(const CalcBookData &data)
     parts.emplace_back(u"xl/workbook.xml"_s, workbook);
     parts.emplace_back(u"xl/sharedStrings.xml"_s, strings);
     parts.emplace_back(u"xl/worksheets/sheet1.xml"_s, sheet);
+    parts.emplace_back(u"xl/worksheets/sheet2.xml"_s, CheckSheet(t, data.findings));
     for (const auto &[name, bytes] : t.parts)
         if (name != contentTypes)
             parts.emplace_back(name, bytes);

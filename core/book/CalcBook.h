@@ -32,6 +32,9 @@ struct CalcBookData {
         int cell = 0;
     };
     std::vector<ExtraColumn> extraColumns;
+    // The sheet 设计校核: one entry per finding of the design checks, each the texts of
+    // segment, check, value, limit, clause, severity and note; none: every segment passes.
+    QList<QStringList> findings;
 };
 
 // The table holds nothing to write: no row, or one row whose segment number is blank.

@@ -4,6 +4,7 @@
 #include "common/Error.h"
 #include "common/NumberText.h"
 #include "network/NetworkCalcState.h"
+#include "network/NetworkChecks.h"
 #include "network/NetworkElevations.h"
 #include "network/NetworkTopology.h"
 #include "network/StormCalcModelNetworkDriver.h"
@@ -81,6 +82,19 @@ CalcBookData CalcBookDataOf(const NetworkTable &table, const StormCalcModel &mod
     data.city = basis.front().city;
     data.formulaText = CalcBookFormulaLine(segments, basis);
     data.returnPeriods = CalcBookReturnPeriods(basis);
+
+    // The design checks: the 校核 column (also of a table read from a file, which does not
+    // keep it) and the sheet 设计校核. The catalogue is read on first use only; that
+    // changes nothing the caller sees.
+    const std::vector<CheckFindings> rows
+        = NetworkRowFindings(table, CatalogueLookup(const_cast<StormCalcModel &>(model).catalogue()));
+    for (int r = 1; r <= table.rowCount(); ++r) {
+        const CheckFindings &findings = rows[size_t(r - 1)];
+        if (data.rows[r - 1][ColCheck].isEmpty())
+            data.rows[r - 1][ColCheck] = CheckSummaryText(findings);
+        for (const CheckFinding &f : findings)
+            data.findings << FindingTexts(f);
+    }
     return data;
 }
 

@@ -1,5 +1,6 @@
 #include "calc/RoofEstimateReport.h"
 
+#include "checks/EstimateChecks.h"
 #include "common/Error.h"
 #include "common/NumberText.h"
 #include "database/FormulaDatabase.h"
@@ -27,6 +28,26 @@ QString g(double x)
 QString r(double x, int decimals)
 {
     return GeneralNumberText(RoundHalfUp(x, decimals));
+}
+// The estimate's pipe or ditch as the design checks see it.
+EstimateCheckInput EstimateCheckOf(const TAllData &d, const PipeCatalogue &catalogue)
+{
+    EstimateCheckInput in;
+    in.ditch = IsDitch(d.A_管道材质);
+    in.flowLps = d.A_雨水流量_ls;
+    if (in.ditch) {
+        in.capacityLps = d.A_明沟最大流量_ls;
+        in.velocity = d.A_明沟流速_ms;
+        in.ditchWidth = d.A_明沟宽_m;
+        in.ditchDepth = d.A_明沟水深_m;
+    } else {
+        in.material = catalogue.LoadPipeMaterial(d.A_管道材质);
+        in.capacityLps = d.A_横管排水能力_ls;
+        in.velocity = d.A_横管流速_ms;
+        in.nominalD = d.A_横管管径;
+        in.slopePermille = d.A_横管坡度;
+    }
+    return in;
 }
 } // namespace
 
@@ -205,6 +226,8 @@ void WriteRoofEstimateReport(TAllData &d, QString &report, int mode, FormulaData
             + PadToWidth(u"    排水能力 = %1(L/s)"_s.arg(r(d.A_明沟最大流量_ls, 2)), 145, u' ', textWidth) + CRLF
             + u"    流速 = %1(m/s)"_s.arg(r(d.A_明沟流速_ms, 2)) + CRLF + CRLF;
     }
+    if (mode == 3 && d.A_横管状态)
+        report += EstimateCheckReport(EstimateCheckOf(d, catalogue));
 }
 
 void WriteLookupFlowReport(const TAllData &d, QString &report, double q, const TextWidthFunction &textWidth)

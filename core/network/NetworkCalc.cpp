@@ -3,6 +3,7 @@
 #include "common/Error.h"
 #include "common/NumberText.h"
 #include "hydraulics/Hydraulics.h"
+#include "network/NetworkChecks.h"
 #include "network/NetworkElevations.h"
 #include "network/NetworkTopology.h"
 
@@ -240,6 +241,15 @@ NetworkCalcResult NetworkRun::run()
     // The rows from the first one not calculated on stand as before.
     for (int r = 1; r <= n && m_basis[size_t(r - 1)]; ++r)
         t.recordSegment(r, *m_basis[size_t(r - 1)]);
+    // The design checks of every row that stands as calculated (after a stop, those above it).
+    WriteNetworkChecks(t, [this](const QString &name) -> std::optional<TPipeMaterial> {
+        try {
+            const TPipeMaterial &pipe = material(name);
+            return pipe.diameters.isEmpty() ? std::nullopt : std::optional<TPipeMaterial>(pipe);
+        } catch (const Error &) {
+            return std::nullopt;
+        }
+    });
     t.notifyChanged();
     return result;
 }

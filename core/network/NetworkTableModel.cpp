@@ -1,5 +1,7 @@
 #include "network/NetworkTableModel.h"
 
+#include "network/NetworkChecks.h"
+
 #include <QColor>
 
 using namespace Qt::Literals::StringLiterals;
@@ -45,6 +47,17 @@ QVariant NetworkTableModel::data(const QModelIndex &index, int role) const
     }
     if (role == Qt::ForegroundRole && m_greyFrom > 0 && tableRow(index.row()) >= m_greyFrom)
         return QColor(Qt::gray);
+    // The 校核 cell: coloured by its result, its tooltip listing the findings.
+    if (index.column() == ColCheck && (role == Qt::BackgroundRole || role == Qt::ToolTipRole)) {
+        const int row = tableRow(index.row());
+        const QString result = m_table.cell(row, ColCheck);
+        if (role == Qt::BackgroundRole) {
+            const QColor colour = CheckResultColour(result);
+            return colour.isValid() ? QVariant(colour) : QVariant();
+        }
+        if (!result.isEmpty() && m_checkLookup)
+            return NetworkCheckToolTip(CheckNetworkRow(m_table, row, m_checkLookup));
+    }
     return QVariant();
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "network/NetworkChecks.h"
 #include "network/NetworkTable.h"
 
 #include <QAbstractTableModel>
@@ -27,6 +28,8 @@ public:
     // Rows from this data row on are drawn grey (they need calculating again); 0: none.
     void setGreyFromRow(int row);
     int greyFromRow() const { return m_greyFrom; }
+    // The materials the 校核 cell's tooltip checks the row with; none: no tooltip.
+    void setCheckLookup(CheckMaterialLookup lookup) { m_checkLookup = std::move(lookup); }
     // Data row of the table (1-based) for a model row, and back.
     static int tableRow(int modelRow) { return modelRow + 1; }
     static int modelRow(int tableRow) { return tableRow - 1; }
@@ -34,6 +37,7 @@ public:
 private:
     NetworkTable &m_table;
     int m_greyFrom = 0;
+    CheckMaterialLookup m_checkLookup;
 };
 
 // The columns the grid shows, in the order it shows them: 管段编号, the two manhole ids when

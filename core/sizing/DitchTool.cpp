@@ -2,6 +2,7 @@
 
 #include "calc/InputRules.h"
 #include "calc/TAllData.h"
+#include "checks/DesignChecks.h"
 #include "common/Messages.h"
 #include "common/NumberText.h"
 #include "hydraulics/Hydraulics.h"
@@ -29,6 +30,8 @@ DitchToolModel::DitchToolModel(ToolUserInterface &ui) : m_ui(ui)
 {
     shapeBox.items = {RectDitch, TrapezoidDitch};
     shapeBox.select(0);
+    liningBox.items = DitchLiningItems();
+    liningBox.select(int(liningBox.items.indexOf(DefaultDitchLining())));
 }
 
 void DitchToolModel::FormCreate()
@@ -86,6 +89,11 @@ DitchToolModel::Outcome DitchToolModel::DoCalc()
     if (shapeBox.currentIndex == 1 && !ReadPositiveValue(ToolBox::edt_BianPoXiShu, bianPoXiShu, m, u"[边坡系数]"_s))
         return Outcome::InvalidInput;
 
+    // An empty total depth is none; any other text has to be a depth.
+    double H = 0;
+    if (!zongShen.trimmed().isEmpty() && !ReadPositiveValue(ToolBox::edt_ZongShen, zongShen, H, u"[明沟总深]"_s))
+        return Outcome::InvalidInput;
+
     if (byShuiShen) {
         double h = 0;
         if (!ReadPositiveValue(ToolBox::edt_ShuiShen, shuiShen, h, u"[沟深]"_s))
@@ -102,6 +110,7 @@ DitchToolModel::Outcome DitchToolModel::DoCalc()
         flowLps = f.lps;
         flowM3h = f.m3h;
         result = u"流量：%1 L/s (%2 m3/h) 流速：%3 m/s"_s.arg(fixed(f.lps, 2), fixed(f.m3h, 2), fixed(v, 2));
+        checkResult(std::nullopt, b, H);
         return Outcome::Done;
     }
 
@@ -117,10 +126,29 @@ DitchToolModel::Outcome DitchToolModel::DoCalc()
     flowM3h = QLps * 3600 / 1000;
     if (!ok) {
         result = TooDeepText;
+        checkLines.clear();
+        checkText.clear();
         return Outcome::SearchFailed;
     }
     result = u"有效水深：%1 m  流速：%2 m/s"_s.arg(fixed(h, 3), fixed(v, 2));
+    checkResult(target.lps, b, H);
     return Outcome::Done;
+}
+
+void DitchToolModel::checkResult(std::optional<double> designFlowLps, double b, double totalDepth)
+{
+    DitchCheckInput in;
+    in.designFlowLps = designFlowLps;
+    in.capacityLps = flowLps;
+    in.velocity = velocity;
+    in.bottomWidth = b;
+    in.waterDepth = depth;
+    if (totalDepth > 0)
+        in.totalDepth = totalDepth;
+    in.lining = liningBox.selectedText();
+    const CheckFindings findings = CheckDitch(in);
+    checkLines = FindingLines(findings);
+    checkText = CheckResultText(findings);
 }
 
 } // namespace pluvenor

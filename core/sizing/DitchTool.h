@@ -3,6 +3,7 @@
 #include "sizing/ToolInterface.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace pluvenor {
 
@@ -35,6 +36,13 @@ public:
     bool depthEnabled = true;                        // btn_ShuiShen, edt_ShuiShen, lbl_ShuiShen
     bool flowEnabled = false;                        // btn_LiuLiang, edt_LiuLiang, cbb_LiuLiang
     QString result;                                  // lbl_Result
+    // The design checks: the lining (the linings of GB 50014, 混凝土 first chosen) and the
+    // total depth H of the ditch (m; empty: its freeboard is not checked).
+    ComboState liningBox; // cbb_ChenQi
+    QString zongShen;     // edt_ZongShen
+    // One line per finding of the ditch of the result line; empty when it passes.
+    QStringList checkLines;
+    QString checkText; // mmo_Checks: the heading and the lines, or 通过
 
     // The window's creation: lays out the shape and calculates once with the defaults.
     void FormCreate();
@@ -50,6 +58,7 @@ public:
     double flowLps = 0, flowM3h = 0;
 
 private:
+    void checkResult(std::optional<double> designFlowLps, double b, double totalDepth);
     bool ReadPositiveValue(ToolBox box, const QString &text, double &target, const QString &label);
 
     ToolUserInterface &m_ui;

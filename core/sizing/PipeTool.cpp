@@ -2,6 +2,7 @@
 
 #include "calc/InputRules.h"
 #include "calc/TAllData.h"
+#include "checks/DesignChecks.h"
 #include "common/Error.h"
 #include "common/Messages.h"
 #include "common/NumberText.h"
@@ -166,6 +167,7 @@ PipeToolModel::Outcome PipeToolModel::DoCalc()
         capacity = FlowInUnit(Q, 1);
         realFlow = u"管径：%1；排水能力：%2L/s(%3m3/h)；流速：%4m/s"_s.arg(
             diameterText, FormatFixed(capacity.lps, 2), FormatFixed(capacity.m3h, 2), FormatFixed(v, 2));
+        checkResult(material, target.lps);
         return Outcome::Done;
     }
 
@@ -189,7 +191,29 @@ PipeToolModel::Outcome PipeToolModel::DoCalc()
     capacity = FlowInUnit(Q, 1);
     realFlow = u"坡度：%1‰；排水能力：%2L/s(%3m3/h)；流速：%4m/s"_s.arg(
         FormatFixed(slopeFound, 2), FormatFixed(capacity.lps, 2), FormatFixed(capacity.m3h, 2), FormatFixed(v, 2));
+    checkResult(material, target.lps);
     return Outcome::Done;
+}
+
+void PipeToolModel::checkResult(const QString &material, double flowLps)
+{
+    PipeCheckInput in;
+    try {
+        SetCheckMaterial(in, m_catalogue.LoadPipeMaterial(material));
+    } catch (const Error &) {
+        // The search above has just read the same material.
+        checkLines.clear();
+        checkText.clear();
+        return;
+    }
+    in.designFlowLps = flowLps;
+    in.capacityLps = capacity.lps;
+    in.velocity = velocity;
+    in.slopePermille = slope;
+    in.nominalD = nominalD;
+    const CheckFindings findings = CheckPipe(in);
+    checkLines = FindingLines(findings);
+    checkText = CheckResultText(findings);
 }
 
 } // namespace pluvenor

@@ -70,8 +70,13 @@ public:
     double nominalD = 0, usedD = 0, slope = 0, velocity = 0;
     QString prefix;
     FlowTriplet capacity;
+    // The design checks of the pipe of the result line (as a main), one line per finding;
+    // empty when it passes. Changes with the result line only.
+    QStringList checkLines;
+    QString checkText; // mmo_Checks: the heading and the lines, or 通过
 
 private:
+    void checkResult(const QString &material, double flowLps);
     bool ReadPositiveValue(ToolBox box, const QString &text, double &target, const QString &label);
 
     PipeCatalogue &m_catalogue;

@@ -17,6 +17,7 @@ enum class ToolBox {
     edt_BianPoXiShu,
     edt_ShuiShen,
     edt_LiuLiang,
+    edt_ZongShen,
 };
 
 // How the tool windows and the pipe catalogue editor reach the user: the windows implement

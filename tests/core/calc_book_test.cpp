@@ -405,8 +405,8 @@ void RealClients::checkWithOpenpyxl()
     for (const auto &b : m_books) {
         const QJsonObject book = all.value(b.path).toObject();
         const int lastRow = 13 + int(b.data.rows.size());
-        // Columns after T for a line with manholes or elevations.
-        const int lastColumn = 20 + int(b.data.extraColumns.size());
+        // T, then the 校核 column, then the columns of a line with manholes or elevations.
+        const int lastColumn = 21 + int(b.data.extraColumns.size());
         QString lastLetters;
         for (int c = lastColumn; c > 0; c = (c - 1) / 26)
             lastLetters.prepend(QChar(u'A' + (c - 1) % 26));
@@ -565,8 +565,8 @@ TEST(CalcBook, TwoSegmentsFillStringsRowsAndTitleBlock)
     EXPECT_EQ(b.text(u"T13"_s), u"管道坡降I*L\n（m）"_s);
 
     // The print area and the sheet's extent reach the last data row.
-    EXPECT_EQ(b.printArea, u"Sheet1!$A$1:$T$15"_s);
-    EXPECT_EQ(b.dimension, u"A1:T15"_s);
+    EXPECT_EQ(b.printArea, u"Sheet1!$A$1:$U$15"_s);
+    EXPECT_EQ(b.dimension, u"A1:U15"_s);
 }
 
 // The runs of a rich-text shared string: (underlined, text).
@@ -589,6 +589,52 @@ std::vector<std::pair<bool, QString>> Runs(const QByteArray &sharedStrings, int 
             runs.back().second = xml.readElementText();
     }
     return runs;
+}
+
+// The cells of the sheet 设计校核 by reference: every one an inline text.
+std::map<QString, QString> CheckSheetCells(const Book &b)
+{
+    std::map<QString, QString> cells;
+    QXmlStreamReader xml(b.parts.at(u"xl/worksheets/sheet2.xml"_s));
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == u"c"_s) {
+            const QString ref = xml.attributes().value(u"r"_s).toString();
+            cells[ref] = ReadItemText(xml);
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return cells;
+}
+
+// The 校核 column after the table's twenty, and the findings on a sheet of their own.
+TEST(CalcBook, CheckColumnAndCheckSheet)
+{
+    CalcBookData data = TwoSegments();
+    while (data.rows[0].size() < 34)
+        data.rows[0] << QString();
+    data.rows[0][33] = u"错误"_s;
+    data.findings = {{u"1-2"_s, u"满流能力"_s, u"400.57L/s"_s, u"≤400.108L/s"_s, u"5.2.4"_s, u"错误"_s, u"a < b"_s},
+                     {u"1-2"_s, u"最小流速"_s, u"0.61m/s"_s, u"≥0.75m/s"_s, u"5.2.7"_s, u"警告"_s, QString()}};
+    const Book b = ReadBook(BuildCalcBook(data));
+    EXPECT_EQ(b.text(u"U13"_s), u"校核"_s);
+    EXPECT_EQ(b.text(u"U14"_s), u"错误"_s);
+    EXPECT_EQ(b.text(u"U15"_s), QString());
+    EXPECT_TRUE(b.parts.at(u"xl/workbook.xml"_s).contains(u"<sheet name=\"设计校核\""_s.toUtf8()));
+
+    std::map<QString, QString> cells = CheckSheetCells(b);
+    EXPECT_EQ(cells[u"A2"_s], u"管段编号"_s);
+    EXPECT_EQ(cells[u"G2"_s], u"说明"_s);
+    const QStringList third = {cells[u"A3"_s], cells[u"B3"_s], cells[u"C3"_s], cells[u"D3"_s],
+                               cells[u"E3"_s], cells[u"F3"_s], cells[u"G3"_s]};
+    EXPECT_EQ(third, data.findings[0]); // escaped on the way in, read back whole
+    EXPECT_EQ(cells[u"B4"_s], u"最小流速"_s);
+    EXPECT_EQ(cells.count(u"A5"_s), 0u);
+    EXPECT_TRUE(b.parts.at(u"xl/worksheets/sheet2.xml"_s).contains(R"(<dimension ref="A1:G4"/>)"));
+
+    data.findings.clear();
+    cells = CheckSheetCells(ReadBook(BuildCalcBook(data)));
+    EXPECT_EQ(cells[u"A3"_s], u"各管段均通过校核。"_s);
 }
 
 TEST(CalcBook, PrintedPagesRepeatTheHeadingsAndCountThemselves)
@@ -764,7 +810,7 @@ TEST(CalcBook, PackageIsCompleteAndConsistent)
                   (QStringList{u"[Content_Types].xml"_s, u"_rels/.rels"_s, u"docProps/app.xml"_s,
                                u"docProps/core.xml"_s, u"docProps/custom.xml"_s, u"xl/_rels/workbook.xml.rels"_s,
                                u"xl/sharedStrings.xml"_s, u"xl/styles.xml"_s, u"xl/theme/theme1.xml"_s,
-                               u"xl/workbook.xml"_s, u"xl/worksheets/sheet1.xml"_s}));
+                               u"xl/workbook.xml"_s, u"xl/worksheets/sheet1.xml"_s, u"xl/worksheets/sheet2.xml"_s}));
 
         // Every relationship leads to a part of the package, every part has its content type.
         for (const auto &[name, bytes] : b.parts) {
@@ -1160,8 +1206,9 @@ TEST(CalcBookInRealClients, LongBookPrintsHeadingsAndPageNumbersOnEveryPage)
     };
     const QString info = run(u"pdfinfo"_s, {pdf});
     const int pages = info.section(u"Pages:"_s, 1).section(u'\n', 0, 0).trimmed().toInt();
-    // 150 rows of 14.25 pt, shrunk to the page's width, need more than one A4 page.
-    ASSERT_GE(pages, 2) << info.toStdString();
+    // 150 rows of 14.25 pt, shrunk to the page's width, need more than one A4 page; the
+    // sheet 设计校核 follows on a page of its own.
+    ASSERT_GE(pages, 3) << info.toStdString();
     int ditchLines = 0;
     for (int page = 1; page <= pages; ++page) {
         const QString text
@@ -1169,6 +1216,10 @@ TEST(CalcBookInRealClients, LongBookPrintsHeadingsAndPageNumbersOnEveryPage)
                   {u"-layout"_s, u"-f"_s, QString::number(page), u"-l"_s, QString::number(page), pdf, u"-"_s});
         // pdftotext drops the blanks between CJK characters.
         EXPECT_TRUE(QString(text).remove(u' ').contains(u"第%1页共%2页"_s.arg(page).arg(pages))) << "page " << page;
+        if (page == pages) {
+            EXPECT_TRUE(text.contains(u"设计校核"_s) && text.contains(u"各管段均通过校核"_s)) << text.toStdString();
+            continue;
+        }
         EXPECT_TRUE(text.contains(u"设计管段"_s) && text.contains(u"管道坡降I*L"_s)) << "page " << page;
         EXPECT_EQ(text.contains(u"排水管道计算表"_s), page == 1) << "page " << page;
         ditchLines += int(text.count(ditch));

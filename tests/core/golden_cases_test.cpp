@@ -90,6 +90,11 @@ void expectCell(const QString &actual, const char *expected, int row, int col)
     EXPECT_EQ(actual, want) << "row " << row << " col " << col;
 }
 
+bool SeverityOrPassed(const QString &text)
+{
+    return text == u"通过"_s || text == u"警告"_s || text == u"错误"_s;
+}
+
 void checkTable(const CliResult &r, const std::vector<Expected> &rows, const char *totalLength, const char *totalArea)
 {
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
@@ -97,7 +102,9 @@ void checkTable(const CliResult &r, const std::vector<Expected> &rows, const cha
     ASSERT_EQ(lines.size(), int(rows.size()) + 3) << r.out.toStdString();
     for (size_t i = 0; i < rows.size(); ++i) {
         const QStringList c = lines[int(i) + 1].trimmed().split(u'\t');
-        ASSERT_EQ(c.size(), 20) << lines[int(i) + 1].toStdString();
+        // The table's 20 columns, then the 校核 result of the calculation.
+        ASSERT_EQ(c.size(), 21) << lines[int(i) + 1].toStdString();
+        EXPECT_TRUE(SeverityOrPassed(c[20])) << lines[int(i) + 1].toStdString();
         const Expected &e = rows[i];
         const std::pair<int, const char *> cells[]
             = {{3, e.transfer}, {5, e.conc},  {6, e.flowTime}, {7, e.q},         {9, e.avgPsi},    {10, e.unitFlow},

@@ -68,19 +68,23 @@ TEST(NetworkCli, CalcGivesTheCoresTableCellForCell)
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const NetworkTable written = readTable(out);
     ASSERT_EQ(written.rowCount(), 8);
+    // The file keeps every column but the 校核 result, which a calculation writes.
     for (int row = 1; row <= 8; ++row)
         for (int c = 0; c < NetworkColumnCount; ++c)
-            EXPECT_EQ(written.cell(row, c), expected.cell(row, c)) << row << ',' << c;
+            EXPECT_EQ(written.cell(row, c), c == ColCheck ? QString() : expected.cell(row, c)) << row << ',' << c;
 
     // Printed: headings, the segments, the two totals.
     r = cli(common);
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 11);
-    // A line without manholes or elevations prints the 20 columns of a chain.
-    EXPECT_EQ(lines[0], NetworkHeadings().mid(0, NetworkBaseColumnCount).join(u'\t'));
+    // A line without manholes or elevations prints the 20 columns of a chain, then the
+    // 校核 result.
+    EXPECT_EQ(lines[0], NetworkHeadings().mid(0, NetworkBaseColumnCount).join(u'\t') + u"\t校核"_s);
     EXPECT_EQ(lines[3].split(u'\t'),
-              QStringList(expected.dataRow(3).begin(), expected.dataRow(3).begin() + NetworkBaseColumnCount));
+              QStringList(expected.dataRow(3).begin(), expected.dataRow(3).begin() + NetworkBaseColumnCount)
+                  << expected.cell(3, ColCheck));
+    EXPECT_FALSE(expected.cell(3, ColCheck).isEmpty());
     EXPECT_EQ(lines[9], u"管(沟)总长度：\t"_s + expected.totalLength + u"\tm"_s);
     EXPECT_EQ(lines[10], u"区域总面积：\t"_s + expected.totalArea + u"\tha"_s);
 
@@ -98,7 +102,7 @@ TEST(NetworkCli, CalcGivesTheCoresTableCellForCell)
     const NetworkTable repeated = readTable(dir.filePath(u"复算.txt"_s));
     for (int row = 1; row <= 8; ++row)
         for (int c = 0; c < NetworkColumnCount; ++c)
-            EXPECT_EQ(repeated.cell(row, c), expected.cell(row, c)) << row << ',' << c;
+            EXPECT_EQ(repeated.cell(row, c), c == ColCheck ? QString() : expected.cell(row, c)) << row << ',' << c;
 }
 
 TEST(NetworkCli, StopsAndBadInput)

@@ -28,7 +28,14 @@ TEST(PipeToolsCli, ResultLinesMessagesAndExitCodes)
     const QStringList ditch = {u"ditch-tool"_s};
     const QString slopeTooSmall = u"坡度太小，没有相应的管径，请增大坡度或选择其它管道材质\n"_s;
     const QString diameterTooSmall = u"管径太小，超出流速限制：金属管10m/s;非金属管5m/s\n"_s;
-    const QString pvc160 = u"管径：dn160；排水能力：39.47L/s(142.10m3/h)；流速：2.18m/s\n"_s;
+    // The design checks follow the result line: a storm main is at least DN300, which the
+    // outer-diameter series of PVC-U reaches at dn315.
+    const auto belowMinimum = [](const QString &diameter, const QString &minimum) -> QString {
+        return u"警告：最小管径 "_s + diameter + u"（限值≥"_s + minimum
+            + u"，GB 50014-2021 表5.2.10）雨水干管最小管径300mm\n"_s;
+    };
+    const QString pvc160
+        = u"管径：dn160；排水能力：39.47L/s(142.10m3/h)；流速：2.18m/s\n"_s + belowMinimum(u"dn160"_s, u"dn315"_s);
     struct Case {
         QStringList args;
         int code;
@@ -90,12 +97,12 @@ TEST(PipeToolsCli, ResultLinesMessagesAndExitCodes)
         // By inner diameter (200 mm) or by the nominal one.
         {pipe + QStringList{u"--material"_s, u"柔性接口铸铁排水管"_s, u"--flow"_s, u"30"_s, u"--slope"_s, u"10"_s},
          0,
-         u"管径：DN200；排水能力：32.80L/s(118.07m3/h)；流速：1.04m/s\n"_s,
+         u"管径：DN200；排水能力：32.80L/s(118.07m3/h)；流速：1.04m/s\n"_s + belowMinimum(u"DN200"_s, u"DN300"_s),
          {}},
         {pipe
              + QStringList{u"--material"_s, u"柔性接口铸铁排水管"_s, u"--flow"_s, u"30"_s, u"--diameter"_s, u"DN200"_s},
          0,
-         u"坡度：9.00‰；排水能力：31.12L/s(112.02m3/h)；流速：0.99m/s\n"_s,
+         u"坡度：9.00‰；排水能力：31.12L/s(112.02m3/h)；流速：0.99m/s\n"_s + belowMinimum(u"DN200"_s, u"DN300"_s),
          {}},
         {pipe + QStringList{u"--material"_s, u"柔性接口铸铁排水管"_s, u"--flow"_s, u"100"_s, u"--slope"_s, u"10"_s},
          0,
@@ -114,7 +121,7 @@ TEST(PipeToolsCli, ResultLinesMessagesAndExitCodes)
          diameterTooSmall},
         {pipe + QStringList{u"--material"_s, u"钢试验管"_s, u"--flow"_s, u"12"_s, u"--diameter"_s, u"DN50"_s},
          0,
-         u"坡度：1043.00‰；排水能力：12.00L/s(43.20m3/h)；流速：6.11m/s\n"_s,
+         u"坡度：1043.00‰；排水能力：12.00L/s(43.20m3/h)；流速：6.11m/s\n"_s + belowMinimum(u"DN50"_s, u"DN300"_s),
          {}},
         {pipe + QStringList{u"--material"_s, u"钢试验管"_s, u"--flow"_s, u"25"_s, u"--diameter"_s, u"DN50"_s},
          1,

@@ -7,6 +7,7 @@
 #include "UnitStormCalc.h"
 #include "common/ProgramPaths.h"
 #include "common/TextCodec.h"
+#include "network/NetworkChecks.h"
 #include "network/NetworkFile.h"
 #include "network/NetworkTableModel.h"
 #include "support/Run.h"
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 using namespace pluvenor;
 using namespace Qt::Literals::StringLiterals;
@@ -118,6 +120,13 @@ private:
                 QCOMPARE(m->index(r, c).data().toString(), t.cell(r + 1, c));
         QCOMPARE(p.edt_TotalPipeLength->text(), t.totalLength);
         QCOMPARE(p.edt_TotalAreaNum->text(), t.totalArea);
+    }
+
+    // A row as the data file keeps it: every column but the 校核 result.
+    static NetworkTable::Row withoutCheck(NetworkTable::Row row)
+    {
+        row[ColCheck].clear();
+        return row;
     }
 
     static QStringList column(const NetworkTable &t, int c)
@@ -358,7 +367,7 @@ private slots:
         button(*w, 4)->click();
         std::vector<NetworkTable::Row> before;
         for (int r = 1; r <= t.rowCount(); ++r)
-            before.push_back(t.dataRow(r));
+            before.push_back(withoutCheck(t.dataRow(r))); // the file does not keep the 校核 result
 
         m_answers.said.clear();
         m_answers.saveName = m_dir->filePath(u"line.dat"_s);
@@ -570,7 +579,7 @@ private slots:
         QVERIFY2(content.error.isEmpty(), qPrintable(content.error));
         QCOMPARE(int(content.rows.size()), t.rowCount());
         for (int r = 1; r <= t.rowCount(); ++r)
-            QCOMPARE(content.rows[size_t(r - 1)], t.dataRow(r));
+            QCOMPARE(content.rows[size_t(r - 1)], withoutCheck(t.dataRow(r)));
     }
 
     void f11MovesThePanelIntoItsOwnWindowAndBack()
@@ -680,6 +689,51 @@ private slots:
         button(*w, 3)->click();
         QCOMPARE(p.edt_MinCover->text(), u"0.700"_s);
         QCOMPARE(p.edt_StartInvert->text(), u"9.1"_s);
+    }
+
+    // 初算 fills the 校核 column, coloured, with the findings in its tooltip and in the list
+    // under the grid; a click on a finding selects its segment.
+    void calculationChecksTheLine()
+    {
+        auto w = open();
+        TNetworkPanel &p = *w->network;
+        QVERIFY(p.lst_Checks->isHidden());
+        NetworkTable &t = p.table();
+        // Two concrete pipes at 2‰ and 5‰ and a ditch 0.25 m wide: the first pipe is the
+        // smallest main (DN300) at 0.61 m/s, the ditch is too narrow.
+        const struct {
+            const char16_t *material, *slope, *width;
+        } rows[]
+            = {{u"钢筋混凝土管", u"2.0", u""}, {u"钢筋混凝土管", u"5.0", u""}, {u"矩形明沟 n=0.013", u"5.0", u"0.25"}};
+        for (int i = 0; i < 3; ++i) {
+            const int r = i == 0 ? 1 : t.appendRow();
+            t.setCell(r, ColLength, u"30.00"_s);
+            t.setCell(r, ColArea, u"0.0500"_s);
+            t.setCell(r, ColRepeatYear, u"3.0"_s);
+            t.setCell(r, ColRunoff, u"0.650"_s);
+            t.setCell(r, ColExtraFlow, u"0.00"_s);
+            t.setCell(r, ColMaterial, QString::fromUtf16(rows[i].material));
+            t.setCell(r, ColSlope, QString::fromUtf16(rows[i].slope));
+            t.setCell(r, ColDiameter, QString::fromUtf16(rows[i].width));
+        }
+        t.Renumber();
+        button(*w, 4)->click();
+        QCOMPARE(column(t, ColCheck), (QStringList{u"警告"_s, u"通过"_s, u"错误"_s}));
+        const QAbstractItemModel *m = p.SG_DetailCalc->model();
+        QCOMPARE(m->index(2, ColCheck).data(Qt::BackgroundRole).value<QColor>(), CheckResultColour(u"错误"_s));
+        QVERIFY(m->index(0, ColCheck).data(Qt::ToolTipRole).toString().contains(u"最小流速 0.61m/s"_s));
+        QVERIFY(!p.SG_DetailCalc->horizontalHeader()->isSectionHidden(ColCheck));
+
+        QVERIFY(!p.lst_Checks->isHidden());
+        QCOMPARE(p.lst_Checks->topLevelItemCount(), 3); // 最小流速, 最小坡度, 沟底宽
+        QTreeWidgetItem *narrow = p.lst_Checks->topLevelItem(2);
+        QCOMPARE(narrow->text(0), u"3-4"_s);
+        QCOMPARE(narrow->text(1), u"沟底宽"_s);
+        QCOMPARE(narrow->text(5), u"错误"_s);
+        p.selectRow(1);
+        const QRect place = p.lst_Checks->visualItemRect(narrow);
+        QTest::mouseClick(p.lst_Checks->viewport(), Qt::LeftButton, {}, place.center());
+        QCOMPARE(p.currentRow(), 3);
     }
 
     void messageBoxFiltersFollowTheProgramsForm()
@@ -797,6 +851,16 @@ int main(int argc, char **argv)
             }
         });
         p.btn_XiangSuan1Click(5);
+        // The design checks: a ditch made too narrow, a main below its minimum slope, 复算.
+        p.table().setCell(4, ColDiameter, u"0.25"_s);
+        p.table().setCell(1, ColSlope, u"1.5"_s);
+        p.btn_XiangSuan1Click(6);
+        QTest::qWait(200);
+        w.grab().save(dir + u"/network-checks.png"_s);
+        p.mni_MaxXiangSuanArea->trigger();
+        QTest::qWait(200);
+        p.maximisedWindow()->grab().save(dir + u"/network-checks-maximised.png"_s);
+        p.maximisedWindow()->close();
         // A branched line with elevations, calculated: the grid and the maximised table.
         p.table().setRows(branchedRows());
         p.btn_XiangSuan1Click(4);

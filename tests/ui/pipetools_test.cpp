@@ -175,6 +175,34 @@ private slots:
         QVERIFY(messages.isEmpty());
     }
 
+    // The lining and total depth boxes feed the design checks listed under the result.
+    void ditchToolListsTheDesignChecks()
+    {
+        TFormRectDitchCalc w;
+        w.show();
+        QCOMPARE(w.cbb_ChenQi->currentText(), u"混凝土"_s);
+        QCOMPARE(w.mmo_Checks->toPlainText(), u"设计校核(GB 50014-2021)：通过"_s);
+        // 0.25 m of bottom, 0.30 m of water at 50‰ in masonry: v = 3.41 m/s > 3.0 × 0.85,
+        // 0.45 − 0.30 = 0.15 m of freeboard.
+        typeInto(w.edt_GouKuan, u"0.25"_s);
+        typeInto(w.edt_ShuiLiPoJiang, u"0.05"_s);
+        typeInto(w.edt_ShuiShen, u"0.3"_s);
+        typeInto(w.edt_ZongShen, u"0.45"_s);
+        choose(w.cbb_ChenQi, u"浆砌块石或浆砌砖"_s);
+        QTest::mouseClick(w.btn_Calc, Qt::LeftButton);
+        const QStringList lines = w.mmo_Checks->toPlainText().split(u'\n');
+        QCOMPARE(lines.size(), 4);
+        QVERIFY(lines[1].startsWith(u"警告：最大流速 3.41m/s（限值≤2.55m/s"_s));
+        QVERIFY(lines[2].startsWith(u"错误：超高 0.150m"_s));
+        QVERIFY(lines[3].startsWith(u"错误：沟底宽 0.250m"_s));
+        // A total depth that is no number is refused at its box; the findings stay.
+        typeInto(w.edt_ZongShen, u"."_s);
+        QTest::mouseClick(w.btn_Calc, Qt::LeftButton);
+        QCOMPARE(w.BalloonHint1->text(), u"出错：[明沟总深]数值有误，请检查！"_s);
+        QCOMPARE(w.focusWidget(), w.edt_ZongShen);
+        QCOMPARE(w.mmo_Checks->toPlainText().split(u'\n').size(), 4);
+    }
+
     void pipeToolOpensFromTheMainWindowAndSizesBothWays()
     {
         auto main = openMain();
@@ -468,6 +496,10 @@ int main(int argc, char **argv)
             choose(w.cbb_Diameter, u"DN300"_s);
             w.btn_Calc->click();
             shot(w, dir + u"/pipe-tool-concrete.png"_s);
+            // The smallest concrete main at 2‰ for 40 L/s: below the velocity and slope it needs.
+            w.edt_Flow->setText(u"40"_s);
+            w.btn_Calc->click();
+            shot(w, dir + u"/pipe-tool-checks.png"_s);
         }
         {
             TFormRectDitchCalc w(&main);
@@ -488,6 +520,16 @@ int main(int argc, char **argv)
             QTest::qWait(200);
             w.activateWindow();
             main.screen()->grabWindow(0).save(dir + u"/ditch-tool-gradient.png"_s);
+            w.BalloonHint1->hide();
+            choose(w.cbb_MingGouStyle, u"矩形明沟"_s);
+            w.rb_ByShuiShen->click();
+            w.edt_GouKuan->setText(u"0.25"_s);
+            w.edt_ShuiLiPoJiang->setText(u"0.05"_s);
+            w.edt_ShuiShen->setText(u"0.30"_s);
+            w.edt_ZongShen->setText(u"0.45"_s);
+            choose(w.cbb_ChenQi, u"浆砌块石或浆砌砖"_s);
+            w.btn_Calc->click();
+            shot(w, dir + u"/ditch-tool-checks.png"_s);
         }
         {
             TFormPipeInfo w(main.model().db, main.model().catalogue(), &main);

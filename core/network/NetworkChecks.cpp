@@ -1,0 +1,281 @@
+#include "network/NetworkChecks.h"
+
+#include "common/Error.h"
+#include "common/NumberText.h"
+#include "network/NetworkCalc.h"
+#include "network/NetworkElevations.h"
+
+#include <QHash>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace pluvenor {
+
+namespace {
+
+std::optional<double> number(const NetworkTable &t, int row, int column)
+{
+    return ParseDecimal(t.cell(row, column).trimmed());
+}
+
+// A pipe row as the checks need it; none for a ditch, an unknown material or a diameter
+// that is no number.
+struct PipeCells {
+    TPipeMaterial material;
+    QString materialName;
+    double nominal = 0, used = 0, slope = 0;
+    QString diameterText;
+};
+
+std::optional<PipeCells> pipeCells(const NetworkTable &t, int row, const CheckMaterialLookup &lookup)
+{
+    const QString name = t.cell(row, ColMaterial).trimmed();
+    if (DitchKindOfCell(name) != 0)
+        return std::nullopt;
+    const auto material = lookup(name);
+    if (!material)
+        return std::nullopt;
+    const auto nominal = NominalDiameterOfCell(t.cell(row, ColDiameter), material->prefix);
+    const auto used = number(t, row, ColInnerOrSection);
+    const auto slope = number(t, row, ColSlope);
+    if (!nominal || !used || !slope)
+        return std::nullopt;
+    return PipeCells{*material, name, *nominal, *used, *slope, material->prefix + GeneralNumberText(*nominal)};
+}
+
+// The rows ending at each manhole, so that a pass over the whole line finds the pipes
+// flowing into a row without walking the line again for each (a line may have thousands).
+using RowsByEnd = QHash<QString, std::vector<int>>;
+
+RowsByEnd rowsByEnd(const NetworkTable &t)
+{
+    RowsByEnd ends;
+    for (int r = 1; r <= t.rowCount(); ++r)
+        if (const QString end = t.cell(r, ColEndManhole).trimmed(); !end.isEmpty())
+            ends[end].push_back(r);
+    return ends;
+}
+
+// The rows that flow into `row`: those ending at its start manhole, or in a line without
+// manholes the row above.
+std::vector<int> upstreamRows(const NetworkTable &t, int row, const RowsByEnd &ends)
+{
+    std::vector<int> rows;
+    const QString start = t.cell(row, ColStartManhole).trimmed();
+    if (start.isEmpty()) {
+        if (row > 1)
+            rows.push_back(row - 1);
+        return rows;
+    }
+    for (int r : ends.value(start))
+        if (r != row)
+            rows.push_back(r);
+    return rows;
+}
+
+// A lookup that reads each material once within one pass over the line.
+CheckMaterialLookup remembering(const CheckMaterialLookup &lookup)
+{
+    auto known = std::make_shared<QHash<QString, std::optional<TPipeMaterial>>>();
+    return [lookup, known](const QString &name) {
+        auto it = known->constFind(name);
+        if (it == known->constEnd())
+            it = known->insert(name, lookup(name));
+        return *it;
+    };
+}
+
+QList<double> numbers(const QStringList &texts)
+{
+    QList<double> out;
+    for (const QString &s : texts)
+        if (const auto v = ParseDecimal(s))
+            out << *v;
+    return out;
+}
+
+std::optional<CheckFinding> decrease(const NetworkTable &t, int row, const PipeCells &down,
+                                     const CheckMaterialLookup &lookup, const RowsByEnd &ends)
+{
+    // Of several pipes flowing in, the largest is the one the rule compares with.
+    std::optional<PipeCells> up;
+    for (int r : upstreamRows(t, row, ends))
+        if (const auto p = pipeCells(t, r, lookup); p && (!up || p->used > up->used))
+            up = p;
+    if (!up)
+        return std::nullopt;
+    const QString segment = t.cell(row, ColSegment).trimmed();
+    if (up->materialName == down.materialName)
+        return CheckDiameterDecrease(segment, up->diameterText, up->nominal, up->slope, down.diameterText, down.nominal,
+                                     down.slope,
+                                     CatalogueSteps(numbers(down.material.diameters), up->nominal, down.nominal));
+    // Pipes of two materials compare by the diameters they are calculated with, counted
+    // in the steps of the lower pipe's own list.
+    return CheckDiameterDecrease(segment, up->diameterText, up->used, up->slope, down.diameterText, down.used,
+                                 down.slope,
+                                 CatalogueSteps(numbers(down.material.innerDiameters), up->used, down.used));
+}
+
+} // namespace
+
+CheckMaterialLookup CatalogueLookup(const PipeCatalogue &catalogue)
+{
+    return [&catalogue](const QString &name) -> std::optional<TPipeMaterial> {
+        try {
+            TPipeMaterial material = catalogue.LoadPipeMaterial(name);
+            if (material.diameters.isEmpty())
+                return std::nullopt;
+            return material;
+        } catch (const Error &) {
+            return std::nullopt;
+        }
+    };
+}
+
+QStringList FindingTexts(const CheckFinding &f)
+{
+    return {f.segment, f.check, f.value, f.limit, f.clause, SeverityText(f.severity), f.note};
+}
+
+namespace {
+CheckFindings checkRow(const NetworkTable &t, int row, const CheckMaterialLookup &lookup, const RowsByEnd &ends)
+{
+    CheckFindings out;
+    const QString segment = t.cell(row, ColSegment).trimmed();
+    const auto velocity = number(t, row, ColVelocity);
+    const auto capacity = number(t, row, ColCapacity);
+    const auto designFlow = number(t, row, ColDesignFlow);
+    if (!velocity)
+        return out;
+    const auto append = [&](const CheckFindings &more) { out.insert(out.end(), more.begin(), more.end()); };
+
+    if (DitchKindOfCell(t.cell(row, ColMaterial).trimmed()) != 0) {
+        DitchCheckInput in;
+        in.segment = segment;
+        const auto width = number(t, row, ColDiameter);
+        const auto depth = ParseDecimal(TextAfterMarker(t.cell(row, ColInnerOrSection).trimmed(), u"×"_s));
+        if (!width || !depth)
+            return out;
+        if (capacity)
+            in.designFlowLps = designFlow;
+        in.capacityLps = capacity.value_or(0);
+        in.velocity = *velocity;
+        in.bottomWidth = *width;
+        in.waterDepth = *depth;
+        in.totalDepth = number(t, row, ColDitchTotalDepth);
+        in.lining = t.cell(row, ColDitchLining).trimmed();
+        append(CheckDitch(in));
+    } else {
+        const auto pipe = pipeCells(t, row, lookup);
+        if (!pipe)
+            return out;
+        PipeCheckInput in;
+        in.segment = segment;
+        SetCheckMaterial(in, pipe->material);
+        if (capacity)
+            in.designFlowLps = designFlow;
+        in.capacityLps = capacity.value_or(0);
+        in.velocity = *velocity;
+        in.slopePermille = pipe->slope;
+        in.nominalD = pipe->nominal;
+        in.kind = SegmentKindOfText(t.cell(row, ColSegmentKind)).value_or(SegmentKind::Main);
+        append(CheckPipe(in));
+        if (const auto f = decrease(t, row, *pipe, lookup, ends))
+            out.push_back(*f);
+        // The pipe's height over its invert: the outer diameter of a dn series, the bore of
+        // the others (the wall is not in the catalogue).
+        const double height = std::max(pipe->nominal, pipe->used) / 1000;
+        const auto road = RoadKindOfText(t.cell(row, ColRoadKind)).value_or(RoadKind::Carriageway);
+        if (const auto f
+            = CheckCover(segment, number(t, row, ColDepthStart), number(t, row, ColDepthEnd), height, road))
+            out.push_back(*f);
+    }
+    if (const auto drop = DropOfCell(t.cell(row, ColDrop)))
+        if (const auto f = CheckDrop(segment, *drop))
+            out.push_back(*f);
+    return out;
+}
+
+} // namespace
+
+CheckFindings CheckNetworkRow(const NetworkTable &table, int row, const CheckMaterialLookup &lookup)
+{
+    return checkRow(table, row, lookup, rowsByEnd(table));
+}
+
+std::vector<CheckFindings> NetworkRowFindings(const NetworkTable &table, const CheckMaterialLookup &lookup)
+{
+    const CheckMaterialLookup materials = remembering(lookup);
+    const RowsByEnd ends = rowsByEnd(table);
+    std::vector<CheckFindings> rows;
+    rows.reserve(size_t(table.rowCount()));
+    for (int r = 1; r <= table.rowCount(); ++r)
+        rows.push_back(checkRow(table, r, materials, ends));
+    return rows;
+}
+
+CheckFindings NetworkFindings(const NetworkTable &table, const CheckMaterialLookup &lookup)
+{
+    const CheckMaterialLookup materials = remembering(lookup);
+    const RowsByEnd ends = rowsByEnd(table);
+    CheckFindings out;
+    for (int r = 1; r <= table.rowCount(); ++r) {
+        if (table.cell(r, ColCheck).isEmpty())
+            continue;
+        const CheckFindings row = checkRow(table, r, materials, ends);
+        out.insert(out.end(), row.begin(), row.end());
+    }
+    return out;
+}
+
+void WriteNetworkChecks(NetworkTable &table, const CheckMaterialLookup &lookup)
+{
+    const CheckMaterialLookup materials = remembering(lookup);
+    const RowsByEnd ends = rowsByEnd(table);
+    std::vector<QString> results(size_t(table.rowCount()));
+    for (int r = 1; r <= table.calculatedRows(); ++r)
+        results[size_t(r - 1)] = CheckSummaryText(checkRow(table, r, materials, ends));
+    // The result is no change of the line: what the calculation recorded for each row
+    // stands as it was.
+    const std::vector<SegmentBasis> basis = table.segmentBasis();
+    for (int r = 1; r <= table.rowCount(); ++r)
+        table.setCell(r, ColCheck, results[size_t(r - 1)]);
+    for (size_t i = 0; i < basis.size(); ++i)
+        table.recordSegment(int(i + 1), basis[i]);
+}
+
+QString NetworkCheckToolTip(const CheckFindings &rowFindings)
+{
+    if (rowFindings.empty())
+        return CheckResultText(rowFindings);
+    return FindingLines(rowFindings).join(u'\n');
+}
+
+QStringList NetworkCheckListHeadings()
+{
+    return {u"管段编号"_s, u"校核项目"_s, u"数值"_s, u"限值"_s, u"条文"_s, u"结果"_s, u"说明"_s};
+}
+
+QList<QStringList> NetworkCheckListLines(const CheckFindings &findings)
+{
+    QList<QStringList> lines;
+    for (const CheckFinding &f : findings)
+        lines << FindingTexts(f);
+    if (lines.isEmpty())
+        lines << QStringList{QString(), u"各管段均通过"_s + CheckStandardName() + u"校核"_s};
+    return lines;
+}
+
+QColor CheckResultColour(const QString &result)
+{
+    if (result == SeverityText(CheckSeverity::Error))
+        return QColor(0xF4, 0xC7, 0xC3);
+    if (result == SeverityText(CheckSeverity::Warning))
+        return QColor(0xFF, 0xEB, 0x9C);
+    if (result == PassedText())
+        return QColor(0xD9, 0xEA, 0xD3);
+    return QColor();
+}
+
+} // namespace pluvenor

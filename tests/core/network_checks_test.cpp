@@ -1,0 +1,216 @@
+// The design checks of the sewer line: read from the cells as the grid shows them, written
+// into the 校核 column after 初算 and 复算, listed by pluvenor-cli network check.
+#include "common/FileWrite.h"
+#include "network/NetworkCalc.h"
+#include "network/NetworkChecks.h"
+#include "network/NetworkFile.h"
+#include "network/StormCalcModelNetworkDriver.h"
+#include "support/Files.h"
+#include "support/NetworkTestSupport.h"
+#include "support/Run.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace pluvenor;
+using namespace pluvenor::test;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+TPipeMaterial concrete()
+{
+    TPipeMaterial m;
+    m.name = u"钢筋混凝土管"_s;
+    m.diameters = {u"300"_s, u"400"_s, u"500"_s, u"600"_s, u"700"_s, u"800"_s};
+    m.innerDiameters = m.diameters;
+    m.prefix = u"DN"_s;
+    m.roughness = 0.013;
+    m.pipeType = u"铸铁管"_s;
+    return m;
+}
+
+std::optional<TPipeMaterial> lookup(const QString &name)
+{
+    if (name == u"钢筋混凝土管"_s)
+        return concrete();
+    return std::nullopt;
+}
+
+struct Cells {
+    QString material, diameter, section, slope, velocity, capacity, designFlow;
+    std::vector<std::pair<int, QString>> more; // other columns
+};
+
+// A table as a calculation leaves it, every row recorded as calculated.
+NetworkTable tableOf(const std::vector<Cells> &rows)
+{
+    NetworkTable t;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int r = i == 0 ? 1 : t.appendRow();
+        const Cells &c = rows[i];
+        for (const auto &[column, text] : std::vector<std::pair<int, QString>>{{ColMaterial, c.material},
+                                                                               {ColDiameter, c.diameter},
+                                                                               {ColInnerOrSection, c.section},
+                                                                               {ColSlope, c.slope},
+                                                                               {ColVelocity, c.velocity},
+                                                                               {ColCapacity, c.capacity},
+                                                                               {ColDesignFlow, c.designFlow}})
+            t.setCell(r, column, text);
+        for (const auto &[column, text] : c.more)
+            t.setCell(r, column, text);
+    }
+    t.Renumber();
+    t.beginCalculation({});
+    for (int r = 1; r <= t.rowCount(); ++r)
+        t.recordSegment(r, {});
+    return t;
+}
+
+QStringList checksOf(const CheckFindings &findings, const QString &segment)
+{
+    QStringList names;
+    for (const CheckFinding &f : findings)
+        if (f.segment == segment)
+            names << f.check;
+    return names;
+}
+
+// Hand-set cells for each kind of finding, velocities and capacities worked out by
+// Manning (R = D/4 for a full pipe):
+//   DN600 at 2‰: v = 0.282311·0.044721/0.013 = 0.97 m/s, Q = 274.6 L/s;
+//   DN300 at 10‰: v = 0.177845·0.1/0.013 = 1.37 m/s, Q = 96.70 L/s — three steps below DN600;
+//   DN300 at 2‰: v = 0.61 m/s, Q = 43.246 L/s;
+//   ditch 0.25 × 0.30 at 50‰: v = 3.41 m/s, Q = 255.68 L/s (masonry: 3.0 × 0.85 = 2.55 m/s);
+//   DN400 at 5‰: v = 0.215443·0.070711/0.013 = 1.17 m/s, Q = 147.3 L/s; cover 1.000 − 0.400 m.
+TEST(NetworkChecks, CellsGiveTheFindingsAndTheCheckColumn)
+{
+    NetworkTable t = tableOf({
+        {u"钢筋混凝土管"_s, u"DN600"_s, u"600"_s, u"2.0"_s, u"0.97"_s, u"274.600"_s, u"200.00"_s, {}},
+        {u"钢筋混凝土管"_s, u"DN300"_s, u"300"_s, u"10.0"_s, u"1.37"_s, u"96.700"_s, u"90.00"_s, {}},
+        {u"钢筋混凝土管"_s, u"DN300"_s, u"300"_s, u"2.0"_s, u"0.61"_s, u"43.246"_s, u"40.00"_s, {}},
+        {u"矩形明沟 n=0.013"_s,
+         u"0.25"_s,
+         u"0.25×0.3"_s,
+         u"50.0"_s,
+         u"3.41"_s,
+         u"255.680"_s,
+         u"250.00"_s,
+         {{ColDitchLining, u"浆砌块石或浆砌砖"_s}, {ColDitchTotalDepth, u"0.45"_s}}},
+        {u"钢筋混凝土管"_s,
+         u"DN400"_s,
+         u"400"_s,
+         u"5.0"_s,
+         u"1.17"_s,
+         u"147.300"_s,
+         u"147.31"_s,
+         {{ColDepthStart, u"1.000"_s}, {ColDepthEnd, u"1.200"_s}, {ColDrop, u"2.100 跌水井"_s}}},
+    });
+    WriteNetworkChecks(t, lookup);
+    EXPECT_EQ(t.calculatedRows(), 5); // the result is no change of the line
+    const QStringList expected = {u"通过"_s, u"错误"_s, u"警告"_s, u"错误"_s, u"错误"_s};
+    for (int r = 1; r <= 5; ++r)
+        EXPECT_EQ(t.cell(r, ColCheck), expected[r - 1]) << r;
+
+    const CheckFindings all = NetworkFindings(t, lookup);
+    EXPECT_EQ(checksOf(all, u"1-2"_s), QStringList());
+    EXPECT_EQ(checksOf(all, u"2-3"_s), QStringList{u"管径减小"_s});
+    EXPECT_EQ(checksOf(all, u"3-4"_s), (QStringList{u"最小流速"_s, u"最小坡度"_s}));
+    EXPECT_EQ(checksOf(all, u"4-5"_s), (QStringList{u"最大流速"_s, u"超高"_s, u"沟底宽"_s}));
+    // 147.31 L/s in a pipe of 147.300 L/s; 0.600 m of cover under a carriageway; a drop of
+    // 2.1 m. The ditch above is no pipe to compare the diameter with.
+    EXPECT_EQ(checksOf(all, u"5-6"_s), (QStringList{u"满流能力"_s, u"覆土"_s, u"跌水"_s}));
+    const CheckFindings fifth = CheckNetworkRow(t, 5, lookup);
+    ASSERT_EQ(fifth.size(), 3u);
+    EXPECT_EQ(fifth[1].value, u"0.600m"_s);
+    EXPECT_EQ(fifth[2].note, u"跌水水头大于2.0m，应设跌水井"_s);
+    EXPECT_EQ(NetworkCheckToolTip(fifth).split(u'\n').size(), 3);
+    EXPECT_TRUE(NetworkCheckToolTip(fifth).startsWith(u"错误：满流能力 147.31L/s（限值≤147.300L/s"_s));
+
+    // A row below a stop stands as not calculated: no result.
+    t.beginCalculation({});
+    t.recordSegment(1, {});
+    WriteNetworkChecks(t, lookup);
+    EXPECT_EQ(t.cell(1, ColCheck), u"通过"_s);
+    EXPECT_EQ(t.cell(2, ColCheck), QString());
+    EXPECT_EQ(NetworkFindings(t, lookup).size(), 0u);
+}
+
+// The row dialog offers the choices the checks read.
+TEST(NetworkChecks, InputChoicesAreTheChecks)
+{
+    EXPECT_EQ(SegmentKinds(), SegmentKindItems());
+    EXPECT_EQ(RoadKinds(), RoadKindItems());
+    EXPECT_EQ(DitchLinings(), DitchLiningItems());
+    for (const QString &lining : DitchLinings())
+        EXPECT_TRUE(LiningMaxVelocity(lining).has_value()) << lining.toStdString();
+}
+
+// With manholes the pipes upstream are those ending at the start manhole; the largest of
+// them is the one a smaller pipe below is compared with.
+TEST(NetworkChecks, UpstreamByManholes)
+{
+    const auto pipe = [](const QString &from, const QString &to, const QString &d, const QString &slope) {
+        return Cells{u"钢筋混凝土管"_s, u"DN"_s + d,  d,          slope,
+                     u"1.20"_s,         u"500.000"_s, u"10.00"_s, {{ColStartManhole, from}, {ColEndManhole, to}}};
+    };
+    NetworkTable t = tableOf({
+        pipe(u"Y1"_s, u"Y3"_s, u"400"_s, u"3.0"_s), pipe(u"Y2"_s, u"Y3"_s, u"600"_s, u"3.0"_s),
+        pipe(u"Y3"_s, u"Y4"_s, u"500"_s, u"6.0"_s), // one step below DN600, steeper: allowed
+        pipe(u"Y5"_s, u"Y6"_s, u"300"_s, u"3.0"_s), // a source: nothing upstream
+        pipe(u"Y4"_s, u"Y7"_s, u"400"_s, u"6.0"_s), // smaller than DN500, not steeper
+    });
+    WriteNetworkChecks(t, lookup);
+    const CheckFindings all = NetworkFindings(t, lookup);
+    EXPECT_EQ(checksOf(all, u"3-4"_s), QStringList());
+    EXPECT_EQ(checksOf(all, u"4-5"_s), QStringList());
+    ASSERT_EQ(checksOf(all, u"5-6"_s), QStringList{u"管径减小"_s});
+    EXPECT_EQ(CheckNetworkRow(t, 5, lookup)[0].value, u"DN500→DN400"_s);
+}
+
+// 初算 writes the 校核 column; network check prints the findings. Tianjin, 3 years: a small
+// concrete line at 2‰ takes DN300 (43.25 L/s at 0.61 m/s), below the velocity and slope of
+// the smallest main.
+TEST(NetworkChecks, CalculationAndCommandLine)
+{
+    NetworkTable line;
+    addRow(line, {30, 0.05, 3, 0.65, u"钢筋混凝土管"_s, u"2.0"_s});
+    addRow(line, {40, 0.05, 3, 0.65, u"钢筋混凝土管"_s, u"5.0"_s});
+
+    ShippedModel shipped(u"天津"_s, u"天津"_s);
+    ASSERT_TRUE(shipped.ok);
+    NetworkTable calculated = line;
+    ScriptedNetworkUi ui;
+    StormCalcModelNetworkDriver driver(*shipped.model);
+    ASSERT_EQ(CalcDetailNetwork(calculated, driver, ui), NetworkCalcResult::Done);
+    ASSERT_EQ(calculated.cell(1, ColDiameter), u"DN300"_s);
+    EXPECT_EQ(calculated.cell(1, ColVelocity), u"0.61"_s);
+    EXPECT_EQ(calculated.cell(1, ColCheck), u"警告"_s);
+    EXPECT_EQ(calculated.cell(2, ColCheck), u"通过"_s);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"线.txt"_s);
+    writeFile(file, WriteNetworkFileBytes(line));
+    const QStringList args = {u"network"_s, u"check"_s, file, u"--province"_s, u"天津"_s, u"--city"_s, u"天津"_s};
+    const CliRun r = cli(args);
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(lines(r.out),
+              (QStringList{u"1-2\t最小流速\t0.61m/s\t≥0.75m/s\t5.2.7\t警告"_s,
+                           u"1-2\t最小坡度\t2.0‰\t≥3.0‰\t表5.2.10\t警告"_s}));
+
+    // 复算 of a line whose second pipe was made too small: its capacity is an error.
+    NetworkTable small = calculated;
+    small.setCell(2, ColCheck, QString());
+    small.setCell(1, ColDiameter, u"DN300"_s);
+    small.setCell(2, ColDiameter, u"DN300"_s);
+    small.setCell(2, ColArea, u"2.0000"_s);
+    writeFile(file, WriteNetworkFileBytes(small));
+    const CliRun repeat = cli(args + QStringList{u"--repeat"_s});
+    EXPECT_EQ(repeat.code, 1) << repeat.out.toStdString();
+    EXPECT_TRUE(repeat.out.contains(u"2-3\t满流能力\t"_s)) << repeat.out.toStdString();
+    EXPECT_TRUE(repeat.out.contains(u"\t5.2.4\t错误\n"_s)) << repeat.out.toStdString();
+
+    EXPECT_EQ(cli({u"network"_s, u"check"_s, file}).code, 2);
+}
+
+} // namespace
