@@ -345,6 +345,8 @@ int runNetwork(CommandLine &cl)
         return book(cl, args[1], output);
     if (args[0] == u"import"_s)
         return output.isEmpty() ? usageError(u"出错：需要 -o OUT"_s) : RunNetworkImport(args[1], output);
+    if (args[0] == u"check"_s)
+        return NetworkCheckCommand(cl, args[1]);
     if (args[0] != u"convert"_s)
         return usageError();
     if (output.isEmpty())

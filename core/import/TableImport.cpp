@@ -143,7 +143,8 @@ struct Match {
 };
 
 // The calculation book's column captions (row 13 of the book, the last row of a book
-// without segments), normalised; entry k is the caption of table column k.
+// without segments), normalised; entry k is the caption of table column k. Only the table's
+// own 20 columns: the book's 校核 column after them is a result, not an input.
 const QStringList &bookCaptions()
 {
     static const QStringList captions = [] {
@@ -151,7 +152,7 @@ const QStringList &bookCaptions()
         try {
             const SheetRows rows = ReadXlsxFirstSheet(BuildCalcBook(CalcBookData{}));
             if (!rows.empty())
-                for (const QString &c : rows.back().cells)
+                for (const QString &c : rows.back().cells.mid(0, NetworkBaseColumnCount))
                     list << normalised(c);
         } catch (const Error &) {
             // Without the template no book was ever written here: nothing to recognise.

@@ -50,7 +50,7 @@ const QString kHeadings = u"设计管段编号管长L（米）本段汇水面积
                           "汇流时间t=t1+t2（分钟）管内流动时间t2=L/V（分钟）暴雨强度（升/秒·公顷）综合径流系数Ψ"
                           "平均径流系数Ψ单位面积径流量q（升/秒·公顷）附加流量（升/秒）设计流量Q（升/秒）管道材质"
                           "设计管径（沟宽m）内径mm（沟宽×水深m）管道坡度I（‰）计算流速V（米/秒）"
-                          "排水能力Q'（升/秒）管道坡降I*L（m）"_s;
+                          "排水能力Q'（升/秒）管道坡降I*L（m）校核"_s;
 
 QStringList Row(int i)
 {
@@ -112,20 +112,21 @@ TEST(CalcBookPdf, PageShowsTheSheetsTextsInTheirFormats)
 
 TEST(CalcBookPdf, LongBookRepeatsTheHeadingsAndCountsItsPages)
 {
-    // One page wide: columns A to T are 183.875 character widths of 5.25 pt, 965.3 pt, and
-    // 841.9 − 2 × 18 = 805.9 pt lie between the margins: everything is drawn at 0.8348.
+    // One page wide: columns A to U (the table's 20 and 校核) are 183.875 + 9.125 = 193
+    // character widths of 5.25 pt, 1013.25 pt, and 841.9 − 2 × 18 = 805.9 pt lie between the
+    // margins: everything is drawn at 0.7954.
     // Between the top (0.4 in) and bottom (0.55 in) margins: 595.3 − 68.4 = 526.9 pt.
-    // Page 1: title block 20.25 + 11 × 14.25 + 45 = 222 pt → 185.3 pt, data rows
-    // 14.25 pt → 11.90 pt: (526.9 − 185.3) / 11.90 = 28.7, 28 rows. Later pages: the
-    // headings 45 pt → 37.6 pt, (526.9 − 37.6) / 11.90 = 41.1, 41 rows. 80 segments: 28,
-    // 41 and 11 rows.
+    // Page 1: title block 20.25 + 11 × 14.25 + 45 = 222 pt → 176.6 pt, data rows
+    // 14.25 pt → 11.33 pt: (526.9 − 176.6) / 11.33 = 30.9, 30 rows. Later pages: the
+    // headings 45 pt → 35.8 pt, (526.9 − 35.8) / 11.33 = 43.3, 43 rows. 80 segments: 30,
+    // 43 and 7 rows.
     TempDir dir;
     QList<QStringList> rows;
     for (int i = 1; i <= 80; ++i)
         rows << Row(i);
     const QString pdf = WritePdf(dir, Book(rows));
     ASSERT_EQ(pdfInfo(pdf).pages, 3);
-    const int firstRow[] = {1, 29, 70, 81};
+    const int firstRow[] = {1, 31, 74, 81};
     for (int p = 1; p <= 3; ++p) {
         const QString text = squeezed(pdfText(pdf, u"-raw"_s, p, p));
         QString expected = p == 1 ? kTitleBlock + kHeadings : kHeadings;

@@ -341,9 +341,13 @@ std::map<std::pair<int, int>, Expected> ExpectedCells(const CalcBookData &d)
                 = {stringColumn || number ? text : (text.trimmed().isEmpty() ? QString() : text), number};
         }
     }
-    // Columns after T: a heading, then numbers as numbers and other texts as texts.
+    // U: 校核, a text. Columns after U: a heading, then numbers as numbers and other texts as
+    // texts.
+    cells[{13, 20}] = {u"校核"_s};
+    for (int r = 0; r < int(d.rows.size()); ++r)
+        cells[{14 + r, 20}] = {d.rows[r].value(33)};
     for (size_t k = 0; k < d.extraColumns.size(); ++k) {
-        const int c = 20 + int(k);
+        const int c = 21 + int(k);
         cells[{13, c}] = {d.extraColumns[k].heading};
         for (int r = 0; r < int(d.rows.size()); ++r) {
             const QString text = d.rows[r].value(d.extraColumns[k].cell);
@@ -707,11 +711,11 @@ TEST(CalcBook, ColumnsShowWhatTheTableHolds)
     EXPECT_TRUE(runs[2].second.contains(u"编制日期"_s));
 }
 
-// A line with manholes and elevations: the columns after T carry them, the sheet and its
-// print area reach over them, and a line of today's book has nothing after T.
+// A line with manholes and elevations: the columns after U (校核) carry them, the sheet and
+// its print area reach over them, and a line of today's book has nothing after U.
 TEST(CalcBook, ElevationColumnsFollowTheTable)
 {
-    EXPECT_EQ(ReadBook(BuildCalcBook(TwoSegments())).cells.count(u"U14"_s), 0u);
+    EXPECT_EQ(ReadBook(BuildCalcBook(TwoSegments())).cells.count(u"V14"_s), 0u);
 
     CalcBookData d = TwoSegments();
     // Cells 20 to 28 of the table rows: manholes, ground, inverts, depths, drop.
@@ -725,19 +729,19 @@ TEST(CalcBook, ElevationColumnsFollowTheTable)
     for (int k = 0; k < headings.size(); ++k)
         d.extraColumns.push_back({headings[k], 20 + k});
     const Book b = ReadBook(BuildCalcBook(d));
-    const QStringList letters = {u"U"_s, u"V"_s, u"W"_s, u"X"_s, u"Y"_s, u"Z"_s, u"AA"_s, u"AB"_s, u"AC"_s};
+    const QStringList letters = {u"V"_s, u"W"_s, u"X"_s, u"Y"_s, u"Z"_s, u"AA"_s, u"AB"_s, u"AC"_s, u"AD"_s};
     for (int k = 0; k < headings.size(); ++k)
         EXPECT_EQ(b.cells.at(letters[k] + u"13"_s).value, headings[k]);
-    EXPECT_EQ(b.cells.at(u"U14"_s).value, u"Y1"_s); // an id is a text
-    EXPECT_EQ(b.cells.at(u"U14"_s).type, u"inlineStr"_s);
-    EXPECT_EQ(b.cells.at(u"Y14"_s).value, u"9.200"_s); // an elevation a number, 3 decimals
-    EXPECT_TRUE(b.cells.at(u"Y14"_s).type.isEmpty());
-    EXPECT_TRUE(b.styleOf(u"Y14"_s).formatCode.startsWith(u"0.000_)"_s));
-    EXPECT_FALSE(b.cells.at(u"AC14"_s).hasValue);
-    EXPECT_EQ(b.cells.at(u"AC15"_s).value, u"1.340 跌水井"_s);
-    EXPECT_EQ(b.dimension, u"A1:AC15"_s);
-    EXPECT_EQ(b.printArea, u"Sheet1!$A$1:$AC$15"_s);
-    EXPECT_EQ(b.columnWidths.at(29), 10.5);
+    EXPECT_EQ(b.cells.at(u"V14"_s).value, u"Y1"_s); // an id is a text
+    EXPECT_EQ(b.cells.at(u"V14"_s).type, u"inlineStr"_s);
+    EXPECT_EQ(b.cells.at(u"Z14"_s).value, u"9.200"_s); // an elevation a number, 3 decimals
+    EXPECT_TRUE(b.cells.at(u"Z14"_s).type.isEmpty());
+    EXPECT_TRUE(b.styleOf(u"Z14"_s).formatCode.startsWith(u"0.000_)"_s));
+    EXPECT_FALSE(b.cells.at(u"AD14"_s).hasValue);
+    EXPECT_EQ(b.cells.at(u"AD15"_s).value, u"1.340 跌水井"_s);
+    EXPECT_EQ(b.dimension, u"A1:AD15"_s);
+    EXPECT_EQ(b.printArea, u"Sheet1!$A$1:$AD$15"_s);
+    EXPECT_EQ(b.columnWidths.at(30), 10.5);
     WriteBookForTest(u"标高.xlsx"_s, d); // opened by openpyxl and LibreOffice below
 }
 

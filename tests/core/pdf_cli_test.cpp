@@ -111,7 +111,7 @@ TEST(PdfCli, NetworkBooksAsPdfShowTheCalculatedTable)
         // inner diameter with one decimal (the table has "220", the page "220.0").
         for (qsizetype i = 1; i <= 2; ++i) {
             QStringList cells = rows[i].split(u'\t');
-            ASSERT_EQ(cells.size(), 20);
+            ASSERT_EQ(cells.size(), 21); // the table's 20 columns and 校核
             bool number = false;
             if (const double inner = cells[15].toDouble(&number); number)
                 cells[15] = QString::number(inner, 'f', 1);
