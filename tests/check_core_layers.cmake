@@ -10,12 +10,14 @@ set(levels
   "hydraulics"
   # 3: the user's formula file, its editing and sharing
   "userdata"
-  # 4: the main window's calculation, its settings and formula actions, over all the above
+  # 4: the calculation engine: inputs in, a result out, no window state
+  "engine"
+  # 5: the main window's calculation, its settings and formula actions, over all the above
   "calc"
-  # 5: what is built on the calculation: the sizing tools, the sewer line, the pictures
+  # 6: what is built on the calculation: the sizing tools, the sewer line, the pictures
   #    and help texts, the update
   "sizing;network;views;update"
-  # 6: the calculation books, of the main window and of the sewer line
+  # 7: the calculation books, of the main window and of the sewer line
   "book")
 
 set(level 0)

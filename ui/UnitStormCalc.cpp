@@ -10,14 +10,14 @@
 #include "UnitPipeInfo.h"
 #include "UnitRectDitchCalc.h"
 #include "UnitUpdate.h"
-#include "calc/InputRules.h"
-#include "calc/RoofEstimateReport.h"
 #include "calc/UserFormulaActions.h"
 #include "common/BuildSettings.h"
 #include "common/Error.h"
 #include "common/ProgramPaths.h"
 #include "common/ServerAddress.h"
 #include "common/Version.h"
+#include "engine/InputRules.h"
+#include "engine/RoofEstimateReport.h"
 #include "update/PackageSignature.h"
 
 #include <QAction>

@@ -1,10 +1,11 @@
 #pragma once
 #include "calc/KeyList.h"
 #include "calc/SavedSettings.h"
-#include "calc/TAllData.h"
 #include "common/ProgramPaths.h"
 #include "common/UserInterface.h"
 #include "database/FormulaDatabase.h"
+#include "engine/StormEngine.h"
+#include "engine/TAllData.h"
 #include "formula/TFormulaObject.h"
 #include "userdata/UserFormulaFile.h"
 
@@ -86,11 +87,6 @@ struct FormulaPanelState {
     FormulaPanelTexts texts;
 };
 
-constexpr int ModeRoofSingle = 1; // 屋面单斗重力流
-constexpr int ModeRoofMulti = 2;  // 屋面多斗重力流
-constexpr int ModeEstimate = 3;   // 室外估算
-constexpr int ModeNetwork = 4;    // 室外详算
-
 // The main window's state and decisions, without a window: the presentation model of
 // TFormStormCalc. The window copies widget changes in, calls the handler of the event
 // and renders the state back; pluvenor-cli and the tests drive the same object.
@@ -142,13 +138,11 @@ public:
     QString &edit(Box b) { return edits[size_t(b)]; }
     const ControlPlace &place(Control c) const { return layout[size_t(c)]; }
 
+    // How the model reaches the user (the sewer line's driver shows its balloons there).
+    UserInterface &ui() { return m_ui; }
+
     // Measures report text in pixels for PadToWidth; by default the main window's font.
     std::function<int(const QString &)> textWidth;
-
-    // The sewer line runs the driver once per segment and names the segment in its
-    // message: while this points somewhere, MyCalcFuncMain puts the text of an error there
-    // (without "出错：") instead of showing it.
-    QString *driverErrorSink = nullptr;
 
     // --- operations --------------------------------------------------------------
     enum class OpenResult { Ok, DatabaseMissing, ConnectFailed, WrongVersion };
@@ -191,20 +185,13 @@ public:
 
     void RadioButton1Click(int newMode);
     void cbb_PipeChange();
+    // The calculation of the window: the boxes read into the engine's inputs, its result
+    // shown (record, report, formula list and panel, balloon or message).
     void MyCalcFuncMain();
+    StormInputs calculationInputs() const;
 
-    bool ReadInputValue(Box box, double &field, const QString &label);
+    // The label that names a box in its balloon, as the mode captions it.
     QString labelOf(Box box) const;
-
-    // Formula choice and intensity; they throw pluvenor::Error.
-    void BuildCurrentFormulaTexts();
-    void ChooseFormulaByCondition();
-    void ComputeIntervalVariables();
-    void LookupTabulatedIntensity();
-    void ChooseFormulaOrReportNone();
-    void ChooseOrInterpolateFormula();
-    void InterpolateFormula(const TFormulaObject &lower, const TFormulaObject &upper);
-    void ComputeIntensity();
 
     // calc_type of the city's automatic choice, 0 without one.
     int calcTypeOf(const QString &province, const QString &city);
@@ -215,8 +202,7 @@ private:
     void cityChangeFromStep2();
     void refillCityFormulas();
     void applyModeLayout();
-    void renameLastFormulaItem(const QString &text);
-    void showPlainPanelCaption(const QString &caption);
+    void showFormulaUsed(const std::optional<UsedFormula> &used);
     // The user formula file, re-read only when it changed; its notes go to the status line.
     const UserFormulaData &userFormulas();
 

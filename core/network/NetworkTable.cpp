@@ -1,6 +1,6 @@
 #include "network/NetworkTable.h"
 
-#include "calc/TAllData.h"
+#include "engine/TAllData.h"
 
 #include <cmath>
 

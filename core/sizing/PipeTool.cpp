@@ -1,10 +1,10 @@
 #include "sizing/PipeTool.h"
 
-#include "calc/InputRules.h"
-#include "calc/TAllData.h"
 #include "common/Error.h"
 #include "common/Messages.h"
 #include "common/NumberText.h"
+#include "engine/InputRules.h"
+#include "engine/TAllData.h"
 #include "hydraulics/Hydraulics.h"
 #include "hydraulics/PipeCatalogue.h"
 

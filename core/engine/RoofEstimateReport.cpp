@@ -1,4 +1,4 @@
-#include "calc/RoofEstimateReport.h"
+#include "engine/RoofEstimateReport.h"
 
 #include "common/Error.h"
 #include "common/NumberText.h"
