@@ -1,6 +1,7 @@
 #include "CliSession.h"
 
 #include "CliCommand.h"
+#include "calc/Startup.h"
 #include "common/ProgramPaths.h"
 #include "hydraulics/PipeCatalogue.h"
 
@@ -46,14 +47,13 @@ Session::~Session()
 bool Session::open()
 {
     m_model.SuppressCalc = true;
-    if (m_model.OpenFormulaDatabase() != StormCalcModel::OpenResult::Ok) {
+    if (OpenProgramData(m_model) != StormCalcModel::OpenResult::Ok) {
         for (const QString &e : m_ui.errors)
             err(e);
         if (m_ui.errors.isEmpty())
             err(u"出错：数据库版本不符"_s);
         return false;
     }
-    m_model.ListPipeMaterials();
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "UnitPipeInfo.h"
 #include "UnitRectDitchCalc.h"
 #include "UnitUpdate.h"
+#include "calc/Startup.h"
 #include "calc/UserFormulaActions.h"
 #include "common/BuildSettings.h"
 #include "common/Error.h"
@@ -628,7 +629,7 @@ void TFormStormCalc::StartupOnIdle()
         QCoreApplication::exit(1);
         return;
     }
-    const bool keepRunning = m_model->StartupOnIdle();
+    const bool keepRunning = pluvenor::StartupOnIdle(*m_model);
     if (auto *views = findChild<AuxiliaryViews *>())
         views->settingsRestored();
     setWindowTitle(BuildSettings::ProductName() + u" v"_s + ProgramVersion);

@@ -1,11 +1,10 @@
 #include "calc/StormCalcModel.h"
 
-#include "calc/SavedSettings.h"
 #include "common/Error.h"
 #include "common/Messages.h"
 #include "common/NumberText.h"
 #include "common/Version.h"
-#include "database/PinyinKeys.h"
+#include "engine/PlaceFormulas.h"
 #include "engine/StormEngine.h"
 #include "formula/FormulaChoice.h"
 #include "formula/TFormula.h"
@@ -140,39 +139,6 @@ void StormCalcModel::ListPipeMaterials()
     pipeBox.select(0);
 }
 
-bool StormCalcModel::StartupOnIdle()
-{
-    try {
-        if (OpenFormulaDatabase() != OpenResult::Ok)
-            return false; // the program ends, no later step runs
-        ListPipeMaterials();
-        RadioButton1Click(ModeRoofSingle);
-        SuppressCalc = false;
-        MyCalcFuncMain();
-    } catch (const Error &e) {
-        // The start-up goes on without the lists.
-        m_ui.showMessage(MessageKind::Error, u"错误"_s, u"出错："_s + e.message());
-    }
-    SuppressCalc = true;
-    provinceBox.enabled = true;
-    cityBox.enabled = true;
-    // The saved settings: restored without a calculation, then exactly one runs with them.
-    try {
-        RestoreSettings(*this, windowOptions, paths.OptionsIniPath);
-    } catch (const Error &e) {
-        SuppressCalc = false;
-        m_ui.showMessage(MessageKind::Error, u"错误"_s, u"出错："_s + e.message());
-        return true;
-    }
-    SuppressCalc = false;
-    try {
-        MyCalcFuncMain();
-    } catch (...) {
-        // Nothing that escapes the second calculation is reported.
-    }
-    return true;
-}
-
 void StormCalcModel::clearCityFormulas()
 {
     // The formula list items refer to the records: they go with them.
@@ -183,19 +149,10 @@ void StormCalcModel::clearCityFormulas()
 }
 
 namespace {
-QString typedKey(const QString &text)
-{
-    QString upper = text.trimmed();
-    for (QChar &c : upper)
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - 32);
-    return FirstLetterKey(upper);
-}
-
 void typeToSearch(ComboState &box, const KeyList &keys)
 {
     const QString typed = box.text;
-    box.items = typed.trimmed().isEmpty() ? keys.names() : keys.namesWithKeyPrefix(typedKey(typed));
+    box.items = keys.namesMatchingTyped(typed);
     box.currentIndex = -1;
     box.text = typed;
     box.listOpen = true;
@@ -320,42 +277,6 @@ void StormCalcModel::cbb_CityChange()
     cityChangeFromStep2();
 }
 
-void StormCalcModel::refillCityFormulas()
-{
-    for (const StormRow &row : db.formulasOfCity(SelectedProvince, SelectedCity)) {
-        auto f = std::make_unique<TFormulaObject>();
-        f->id = row.id;
-        f->Formula_Type = row.type;
-        f->a1 = row.a1;
-        f->c = row.c;
-        f->a1c = row.a1c;
-        f->b = row.b;
-        f->n = row.n;
-        f->A_Area = row.area;
-        f->A_source = row.source;
-        f->A_title = row.title;
-        f->A_condition = row.condition;
-        CityFormulas.push_back(std::move(f));
-    }
-    // User formulas: a correction replaces the database formula of the same id and
-    // stands last.
-    const UserFormulaData &user = userFormulas();
-    for (const UserFormulaRecord *r : user.recordsOfCity(SelectedProvince, SelectedCity)) {
-        std::erase_if(CityFormulas, [&](const auto &f) { return f->id == r->id; });
-        auto f = std::make_unique<TFormulaObject>();
-        f->id = r->id;
-        f->Formula_Type = r->type;
-        f->a1 = r->a1;
-        f->c = r->c;
-        f->a1c = r->a1c;
-        f->b = r->b;
-        f->n = r->n;
-        f->A_title = u"自定义"_s;
-        CityFormulas.push_back(std::move(f));
-    }
-    std::erase_if(CityFormulas, [&](const auto &f) { return user.hiddenIds.contains(f->id); });
-}
-
 void StormCalcModel::cityChangeFromStep2()
 {
     clearCityFormulas();
@@ -372,7 +293,7 @@ void StormCalcModel::cityChangeFromStep2()
             formulaItems.append({u"公式%1 %2"_s.arg(ChineseNumeral(++pos), f->A_title), f.get()});
     };
     try {
-        refillCityFormulas();
+        CityFormulas = PlaceFormulas(db, userFormulas(), SelectedProvince, SelectedCity);
     } catch (...) {
         listFormulas(); // the list stays as far as it was built
         throw;
@@ -473,101 +394,7 @@ bool StormCalcModel::isDitch() const
 
 void StormCalcModel::applyModeLayout()
 {
-    auto set = [this](Control c, bool visible, int row, int column, const QString &caption = QString()) {
-        ControlPlace &p = layout[size_t(c)];
-        p.visible = visible;
-        p.row = row;
-        p.column = column;
-        if (!caption.isNull())
-            p.caption = caption;
-    };
-    // Common layout of all modes.
-    set(Control::btn_RepeatYear, true, 0, 0, u"重现期P(年)："_s);
-    set(Control::EditRepeatYear, true, 0, 0); // covered by the P list where repeatYearListVisible
-    set(Control::btn_FlowArea, true, 1, 0, u"汇水面积F(m²)："_s);
-    set(Control::EditFlowArea, true, 1, 0);
-    set(Control::btn_HengGuanPoDu, true, 2, 0, u"排出管坡度(‰)："_s);
-    set(Control::EditHengGuanPoDu, true, 2, 0);
-    set(Control::btn_Pipe, true, 3, 0, u"管道材质："_s);
-    set(Control::cbb_Pipe, true, 3, 0);
-    set(Control::btn_FlowK, true, 4, 0, u"流量校正系数k："_s);
-    set(Control::EditFlowK, true, 4, 0);
-    set(Control::btn_GouKuan, false, 4, 0, u"明沟底宽(m)："_s);
-    set(Control::EditGouKuan, false, 4, 0);
-    set(Control::btn_StormTime, true, 0, 1, u"降雨历时t(分钟)："_s);
-    set(Control::EditStormTime, true, 0, 1);
-    set(Control::btn_RunoffCoefficient, true, 1, 1, u"综合径流系数ψ："_s);
-    set(Control::EditRunoffCoefficient, true, 1, 1);
-    set(Control::btn_CalcAreaNum, true, 2, 1, u"管道数量n："_s);
-    set(Control::EditPipeNum, true, 2, 1);
-    set(Control::btn_BianPoXiShu, false, 3, 1, u"边坡系数："_s);
-    set(Control::EditBianPoXiShu, false, 3, 1);
-    set(Control::chk_CalcByInner, true, 3, 1, u"按内径计算"_s);
-    set(Control::btn_XuanDiaoGuanPoDu, true, 4, 1, u"悬吊管坡度(‰)："_s);
-    set(Control::EditXuanDiaoGuanPoDu, true, 4, 1);
-    set(Control::btn_GouCuCaoXiShu, false, 4, 1, u"明沟粗糙系数："_s);
-    set(Control::EditGouCuCaoXiShu, false, 4, 1);
-    set(Control::Memo_Result, true, 5, 0);
-    set(Control::Panel_CalcDetail, false, 5, 0);
-    pipeBoxNarrow = false;
-
-    const bool ditch = isDitch();
-    switch (mode) {
-    case ModeRoofSingle:
-        set(Control::btn_XuanDiaoGuanPoDu, false, 4, 1);
-        set(Control::EditXuanDiaoGuanPoDu, false, 4, 1);
-        break;
-    case ModeRoofMulti:
-        break;
-    case ModeEstimate:
-        set(Control::btn_HengGuanPoDu, true, 2, 0, u"坡度(‰)："_s);
-        for (Control c :
-             {Control::btn_XuanDiaoGuanPoDu, Control::EditXuanDiaoGuanPoDu, Control::btn_FlowK, Control::EditFlowK})
-            layout[size_t(c)].visible = false;
-        if (ditch) {
-            for (Control c :
-                 {Control::btn_GouKuan, Control::EditGouKuan, Control::btn_GouCuCaoXiShu, Control::EditGouCuCaoXiShu})
-                layout[size_t(c)].visible = true;
-            layout[size_t(Control::chk_CalcByInner)].visible = false;
-            set(Control::btn_HengGuanPoDu, true, 2, 0, u"明沟坡度(‰)："_s);
-            set(Control::btn_CalcAreaNum, true, 2, 1, u"明沟数量n："_s);
-            if (pipeBox.selectedText() == TrapezoidDitch) {
-                pipeBoxNarrow = true;
-                layout[size_t(Control::btn_BianPoXiShu)].visible = true;
-                layout[size_t(Control::EditBianPoXiShu)].visible = true;
-            }
-        }
-        break;
-    case ModeNetwork:
-        set(Control::btn_StormTime, true, 0, 1, u"地面集水t1(分钟)："_s);
-        for (Control c : {Control::btn_FlowArea, Control::EditFlowArea, Control::btn_RunoffCoefficient,
-                          Control::EditRunoffCoefficient, Control::btn_CalcAreaNum, Control::EditPipeNum,
-                          Control::btn_XuanDiaoGuanPoDu, Control::EditXuanDiaoGuanPoDu, Control::btn_FlowK,
-                          Control::EditFlowK, Control::Memo_Result})
-            layout[size_t(c)].visible = false;
-        set(Control::btn_Pipe, true, 1, 0, u"默认管道材质："_s);
-        set(Control::cbb_Pipe, true, 1, 0);
-        set(Control::Panel_CalcDetail, true, 5, 0);
-        if (!ditch) {
-            set(Control::chk_CalcByInner, true, 1, 1);
-            set(Control::btn_HengGuanPoDu, true, 2, 0, u"默认坡度(‰)："_s);
-            set(Control::EditHengGuanPoDu, true, 2, 0);
-        } else {
-            layout[size_t(Control::chk_CalcByInner)].visible = false;
-            set(Control::btn_GouKuan, true, 2, 0);
-            set(Control::EditGouKuan, true, 2, 0);
-            set(Control::btn_HengGuanPoDu, true, 3, 0, u"明沟坡度(‰)："_s);
-            set(Control::EditHengGuanPoDu, true, 3, 0);
-            set(Control::btn_GouCuCaoXiShu, true, 2, 1);
-            set(Control::EditGouCuCaoXiShu, true, 2, 1);
-            const bool trapezoid = pipeBox.selectedText() == TrapezoidDitch;
-            set(Control::btn_BianPoXiShu, trapezoid, 3, 1);
-            set(Control::EditBianPoXiShu, trapezoid, 3, 1);
-        }
-        break;
-    default:
-        break;
-    }
+    layout = ModeLayout(mode, pipeBox.selectedText(), pipeBoxNarrow);
 }
 
 void StormCalcModel::RadioButton1Click(int newMode)

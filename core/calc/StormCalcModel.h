@@ -1,5 +1,6 @@
 #pragma once
 #include "calc/KeyList.h"
+#include "calc/ModeLayout.h"
 #include "calc/SavedSettings.h"
 #include "common/ProgramPaths.h"
 #include "common/UserInterface.h"
@@ -38,45 +39,6 @@ struct ComboState {
 struct FormulaItem {
     QString text;
     TFormulaObject *formula = nullptr; // null for the "临时" item
-};
-
-// Controls of the input grid whose place, caption and visibility depend on the mode.
-enum class Control {
-    btn_RepeatYear,
-    EditRepeatYear,
-    btn_StormTime,
-    EditStormTime,
-    btn_FlowArea,
-    EditFlowArea,
-    btn_RunoffCoefficient,
-    EditRunoffCoefficient,
-    btn_HengGuanPoDu,
-    EditHengGuanPoDu,
-    btn_CalcAreaNum,
-    EditPipeNum,
-    btn_Pipe,
-    cbb_Pipe,
-    btn_BianPoXiShu,
-    EditBianPoXiShu,
-    chk_CalcByInner,
-    btn_FlowK,
-    EditFlowK,
-    btn_GouKuan,
-    EditGouKuan,
-    btn_XuanDiaoGuanPoDu,
-    EditXuanDiaoGuanPoDu,
-    btn_GouCuCaoXiShu,
-    EditGouCuCaoXiShu,
-    Memo_Result,
-    Panel_CalcDetail,
-};
-constexpr int ControlCount = int(Control::Panel_CalcDetail) + 1;
-
-struct ControlPlace {
-    bool visible = false;
-    int row = 0;     // grid row 0–4
-    int column = 0;  // 0 left, 1 right
-    QString caption; // label buttons and the check box
 };
 
 // The formula panel: the fraction, or a plain caption when no formula applies.
@@ -164,10 +126,6 @@ public:
     void ListPipeMaterials();
     PipeCatalogue &catalogue();
 
-    // Start-up of the window after it is shown; errors are shown with "出错：". False when
-    // the program has to end (database missing, unreadable or of another version).
-    bool StartupOnIdle();
-
     void cbb_ProvinceChange();
     void cbb_CityChange();
     void cbb_ProvinceDropDown();
@@ -200,7 +158,6 @@ public:
 private:
     void clearCityFormulas();
     void cityChangeFromStep2();
-    void refillCityFormulas();
     void applyModeLayout();
     void showFormulaUsed(const std::optional<UsedFormula> &used);
     // The user formula file, re-read only when it changed; its notes go to the status line.
