@@ -552,7 +552,7 @@ ConduitSizing SizeConduit(const SegmentConduit &c, double designFlowLps, CalcPas
         throw Error(u"明沟过水能力无法计算，请检查沟宽、粗糙系数和坡度"_s);
     double m3h = 0;
     ConvertFlowUnits(s.capacityLps, Q, m3h);
-    s.carries = s.capacityLps >= designFlowLps;
+    s.carries = true;
     return s;
 }
 

@@ -70,7 +70,10 @@ struct SegmentConduit {
 };
 
 struct ConduitSizing {
-    bool carries = false;                         // false: no diameter (no depth up to 1000 m) carries the flow
+    // 初算: a diameter (a depth up to 1000 m) carries the flow. 复算: the kept diameter is
+    // one of the material's and what it carries is computed (capacityLps may be less than
+    // the flow).
+    bool carries = false;
     double nominalDiameter = 0, usedDiameter = 0; // mm
     QString prefix;
     double ditchDepth = 0;  // m

@@ -88,7 +88,7 @@ void PipeToolModel::open(const ComboState &mainPipeBox, const QString &mainSlope
     cbb_PipeChange();
 }
 
-void PipeToolModel::rb_ByPoDuClick()
+void PipeToolModel::enableSearchInputs()
 {
     poDuEnabled = byPoDu;
     diameterEnabled = !byPoDu;
@@ -96,6 +96,12 @@ void PipeToolModel::rb_ByPoDuClick()
 }
 
 void PipeToolModel::cbb_PipeChange()
+{
+    listDiameters();
+    DoCalc();
+}
+
+void PipeToolModel::listDiameters()
 {
     pipeBox.text = pipeBox.selectedText();
     diameterBox.items.clear();
@@ -109,7 +115,6 @@ void PipeToolModel::cbb_PipeChange()
     } catch (const Error &e) {
         m_ui.showMessage(MessageKind::Error, MessageCaption, u"出错："_s + e.message());
     }
-    DoCalc();
 }
 
 bool PipeToolModel::ReadPositiveValue(ToolBox box, const QString &text, double &target, const QString &label)
