@@ -434,10 +434,10 @@ QString StormCalcModel::labelOf(Box box) const
     return BoxLabel(box, mode, pipeBox.selectedText());
 }
 
-StormInputs StormCalcModel::calculationInputs() const
+StormInputs StormCalcModel::calculationInputs(int forMode) const
 {
     StormInputs in;
-    in.mode = mode;
+    in.mode = forMode;
     in.pass = AllData.A_是复算 ? CalcPass::Repeat : CalcPass::Initial;
     in.province = SelectedProvince;
     in.city = SelectedCity;
@@ -445,14 +445,15 @@ StormInputs StormCalcModel::calculationInputs() const
     in.formulas.picked
         = formulaIndex >= 0 && formulaIndex < formulaItems.size() ? formulaItems[formulaIndex].formula : nullptr;
     in.formulas.mainFormulaOnly = showMainFormulaOnly;
+    // Mode 4 reads t1 and the default slope only; the sewer line asks once per segment.
     for (int b = 0; b < BoxCount; ++b)
-        in.boxes[size_t(b)] = BoxNumber(edits[size_t(b)]);
+        if (forMode != ModeNetwork || Box(b) == Box::StormTime || Box(b) == Box::HengGuanPoDu)
+            in.boxes[size_t(b)] = BoxNumber(edits[size_t(b)]);
     in.material = pipeBox.selectedText();
     in.byInner = calcByInner;
     // Mode 4 shows the formula for the values of the last calculation; its boxes hold t1
     // and the default slope only.
     in.segment = {AllData.A_重现期, AllData.A_降雨历时, AllData.A_汇水面积, AllData.A_综合径流系数};
-    in.previous = AllData;
     in.textWidth = textWidth;
     return in;
 }
@@ -465,7 +466,9 @@ void StormCalcModel::MyCalcFuncMain()
     panel.caption.clear();
     if (SuppressCalc)
         return;
-    const StormResult r = CalculateStorm(calculationInputs(), db, catalogue());
+    StormInputs in = calculationInputs();
+    in.previous = AllData;
+    const StormResult r = CalculateStorm(in, db, catalogue());
     AllData = r.record;
     if (r.outcome != StormOutcome::InputError && !SelectedProvince.isEmpty() && !SelectedCity.isEmpty())
         CalcProcessText = r.report;

@@ -146,7 +146,10 @@ public:
     // The calculation of the window: the boxes read into the engine's inputs, its result
     // shown (record, report, formula list and panel, balloon or message).
     void MyCalcFuncMain();
-    StormInputs calculationInputs() const;
+    // The engine's inputs from the window as it stands, for its mode or another (the sewer
+    // line's segments are mode 4 whatever the window shows); the record is not among them.
+    StormInputs calculationInputs() const { return calculationInputs(mode); }
+    StormInputs calculationInputs(int forMode) const;
 
     // The label that names a box in its balloon, as the mode captions it.
     QString labelOf(Box box) const;

@@ -119,6 +119,14 @@ public:
     StormRun(const StormInputs &in, FormulaDatabase &db, const PipeCatalogue &catalogue, StormResult &result)
         : in(in), db(db), catalogue(catalogue), r(result), d(result.record)
     { }
+    // The formula goes into the result as far as it got, also when the run ends in an error.
+    ~StormRun()
+    {
+        if (r.formula && current)
+            r.formula->formula = std::move(*current);
+    }
+    StormRun(const StormRun &) = delete;
+    StormRun &operator=(const StormRun &) = delete;
 
     void run();
 
@@ -247,7 +255,7 @@ void StormRun::run()
 void StormRun::useListed(int index, const TFormulaObject &formula)
 {
     current = formula;
-    r.formula = UsedFormula{FormulaKind::Listed, formula, index, d.A_重现期, d.Province, d.City};
+    r.formula = UsedFormula{FormulaKind::Listed, {}, index, d.A_重现期, d.Province, d.City};
 }
 
 void StormRun::buildTexts()
@@ -255,7 +263,6 @@ void StormRun::buildTexts()
     if (!current)
         throw Error(u"没有可用的公式：请检查该城市各公式的重现期是否按从小到大排列"_s);
     r.panelTexts = BuildFormulaTexts(*current);
-    r.formula->formula = *current;
 }
 
 bool StormRun::chooseByCondition()
@@ -426,15 +433,14 @@ void StormRun::interpolate(const TFormulaObject &lower, const TFormulaObject &up
     f.a1 = LinearInterpolate(P1, P2, P, RequireDecimal(lower.a1), RequireDecimal(upper.a1));
     f.b = LinearInterpolate(P1, P2, P, RequireDecimal(lower.b), RequireDecimal(upper.b));
     f.n = LinearInterpolate(P1, P2, P, RequireDecimal(lower.n), RequireDecimal(upper.n));
-    current = f;
-    r.formula = UsedFormula{FormulaKind::Derived, f, -1, P, d.Province, d.City};
+    current = std::move(f);
+    r.formula = UsedFormula{FormulaKind::Derived, {}, -1, P, d.Province, d.City};
 }
 
 void StormRun::computeIntensity()
 {
     TFormulaObject &f = *current;
     f.A_计算公式 = SubstitutePT(f.A_计算公式, d.A_重现期, d.A_降雨历时);
-    r.formula->formula = f;
     const double value = TFormula().Calc(f.A_计算公式);
     switch (f.Formula_Type & 0x30) {
     case 0x10:

@@ -42,10 +42,8 @@ bool StormCalcModelNetworkDriver::readT1(double &t1Minutes)
 
 StormCalcModelNetworkDriver::SegmentIntensity StormCalcModelNetworkDriver::intensityFor(const SegmentValues &segment)
 {
-    StormInputs in = m_model.calculationInputs();
-    in.mode = ModeNetwork;
+    StormInputs in = m_model.calculationInputs(ModeNetwork);
     in.segment = segment;
-    in.previous = TAllData();
     const StormResult r = CalculateStorm(in, m_model.db, m_model.catalogue());
     SegmentIntensity result;
     switch (r.outcome) {
