@@ -12,7 +12,8 @@ set(levels
   "userdata"
   # 4: the calculation engine: inputs in, a result out, no window state
   "engine"
-  # 5: the main window's calculation, its settings and formula actions, over all the above
+  # 5: the main window's presenter of the calculation, the start-up, its settings and formula
+  #    actions, over all the above
   "calc"
   # 6: what is built on the calculation: the sizing tools, the sewer line, the pictures
   #    and help texts, the update
