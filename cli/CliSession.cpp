@@ -1,7 +1,9 @@
 #include "CliSession.h"
 
 #include "CliCommand.h"
+#include "calc/Startup.h"
 #include "common/ProgramPaths.h"
+#include "hydraulics/PipeCatalogue.h"
 
 #include <cstdio>
 
@@ -45,14 +47,13 @@ Session::~Session()
 bool Session::open()
 {
     m_model.SuppressCalc = true;
-    if (m_model.OpenFormulaDatabase() != StormCalcModel::OpenResult::Ok) {
+    if (OpenProgramData(m_model) != StormCalcModel::OpenResult::Ok) {
         for (const QString &e : m_ui.errors)
             err(e);
         if (m_ui.errors.isEmpty())
             err(u"出错：数据库版本不符"_s);
         return false;
     }
-    m_model.ListPipeMaterials();
     return true;
 }
 
@@ -90,26 +91,70 @@ int selectFormula(StormCalcModel &m, const CommandLine &cl)
     return 0;
 }
 
-int calculate(Session &s)
+std::array<QString, BoxCount> ModeStartTexts(int mode)
+{
+    std::array<QString, BoxCount> texts;
+    for (const auto &[box, text] : InitialBoxTexts())
+        texts[size_t(box)] = text;
+    for (const auto &[box, text] : ModeBoxTexts(mode))
+        texts[size_t(box)] = text;
+    return texts;
+}
+
+QStringList MaterialsOfMode(Session &s, int mode)
+{
+    QStringList materials = s.model().catalogue().ListPipeMaterials();
+    if (mode != ModeRoofSingle && mode != ModeRoofMulti)
+        materials << RectDitch << TrapezoidDitch;
+    return materials;
+}
+
+QString DefaultMaterialOfMode(Session &s, int mode)
+{
+    // The fourth (roof drainage) or eighth (outdoor sewer) material of the catalogue.
+    return MaterialsOfMode(s, mode).value(mode == ModeRoofSingle || mode == ModeRoofMulti ? 3 : 7);
+}
+
+StormInputs InputsOfPlace(Session &s, int mode, const std::array<QString, BoxCount> &texts, const QString &material,
+                          bool byInner)
+{
+    const StormCalcModel &m = s.model();
+    StormInputs in;
+    in.mode = mode;
+    in.province = m.SelectedProvince;
+    in.city = m.SelectedCity;
+    in.formulas.cityFormulas = &m.CityFormulas;
+    in.formulas.picked = m.formulaIndex >= 0 && m.formulaIndex < m.formulaItems.size()
+        ? m.formulaItems[m.formulaIndex].formula
+        : nullptr;
+    in.formulas.mainFormulaOnly = m.showMainFormulaOnly;
+    for (int b = 0; b < BoxCount; ++b)
+        in.boxes[size_t(b)] = BoxNumber(texts[size_t(b)]);
+    in.material = material;
+    in.byInner = byInner;
+    in.textWidth = m.textWidth;
+    return in;
+}
+
+int calculate(Session &s, const StormInputs &inputs, StormResult &result)
 {
     StormCalcModel &m = s.model();
-    m.SuppressCalc = false;
-    s.ui().errors.clear();
-    m.MyCalcFuncMain();
-    if (!s.ui().balloon.isEmpty()) {
-        err(s.ui().balloon);
+    result = CalculateStorm(inputs, m.db, m.catalogue());
+    switch (result.outcome) {
+    case StormOutcome::InputError:
+        err(result.message);
         return 2;
-    }
-    if (!s.ui().errors.isEmpty()) {
-        out(m.CalcProcessText);
-        for (const QString &e : s.ui().errors)
-            err(e);
+    case StormOutcome::CalcError:
+        out(result.report);
+        err(u"出错："_s + result.message);
         return 1;
-    }
-    if (!m.panel.fractionVisible && m.panel.caption == u"没有对应的公式"_s) {
+    case StormOutcome::NoFormula:
         // The window shows this in its formula panel with an empty report.
         err(u"出错：没有对应的公式"_s);
         return 1;
+    case StormOutcome::Ok:
+    case StormOutcome::NotCalculated:
+        break;
     }
     return 0;
 }

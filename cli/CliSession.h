@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
 
 namespace pluvenor::cli {
 
@@ -51,8 +52,18 @@ private:
 int selectPlace(Session &s, const QString &province, const QString &city);
 // Applies --formula N (1-based) when given; 0, or 2 with the message printed.
 int selectFormula(StormCalcModel &m, const CommandLine &cl);
-// Runs the calculation and reports its outcome the way the command line promises:
-// 0 done, 1 calculation error (the partial report printed), 2 an invalid input.
-int calculate(Session &s);
+// The texts of the main window's boxes right after a mode is chosen: what a left-out
+// option of a box takes.
+std::array<QString, BoxCount> ModeStartTexts(int mode);
+// The material list of a mode (the two ditches outdoors) and the entry the mode selects.
+QStringList MaterialsOfMode(Session &s, int mode);
+QString DefaultMaterialOfMode(Session &s, int mode);
+// The engine's inputs for the place and formula item selected in the session's model.
+StormInputs InputsOfPlace(Session &s, int mode, const std::array<QString, BoxCount> &texts, const QString &material,
+                          bool byInner);
+// Runs the engine and reports its outcome the way the command line promises: 0 done (also
+// when nothing is to be calculated), 1 calculation error or no formula (the partial report
+// printed), 2 an invalid input.
+int calculate(Session &s, const StormInputs &inputs, StormResult &result);
 
 } // namespace pluvenor::cli

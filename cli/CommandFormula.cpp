@@ -93,20 +93,20 @@ int runIntensity(CommandLine &cl)
     Session *s = cl.session();
     if (!s)
         return 1;
-    StormCalcModel &m = s->model();
-    m.RadioButton1Click(ModeRoofSingle);
     if (int rc = selectPlace(*s, a[0], a[1]))
         return rc;
-    if (int rc = selectFormula(m, cl))
+    if (int rc = selectFormula(s->model(), cl))
         return rc;
-    m.edit(Box::RepeatYear) = cl.value(u"P"_s);
-    m.edit(Box::StormTime) = cl.value(u"t"_s);
-    if (int rc = calculate(*s))
+    std::array<QString, BoxCount> texts = ModeStartTexts(ModeRoofSingle);
+    texts[size_t(Box::RepeatYear)] = cl.value(u"P"_s);
+    texts[size_t(Box::StormTime)] = cl.value(u"t"_s);
+    StormResult r;
+    if (int rc
+        = calculate(*s, InputsOfPlace(*s, ModeRoofSingle, texts, DefaultMaterialOfMode(*s, ModeRoofSingle), true), r))
         return rc;
-    const TAllData &d = m.AllData;
-    out(u"q=%1\ni_min=%2\ni_h=%3\n"_s.arg(GeneralNumberText(d.A_暴雨强度_LSha), GeneralNumberText(d.A_暴雨强度_MmMin),
-                                          GeneralNumberText(d.A_暴雨强度_MmH)));
-    out(m.CalcProcessText);
+    out(u"q=%1\ni_min=%2\ni_h=%3\n"_s.arg(GeneralNumberText(r.intensityLsha), GeneralNumberText(r.intensityMmMin),
+                                          GeneralNumberText(r.intensityMmH)));
+    out(r.report);
     return 0;
 }
 

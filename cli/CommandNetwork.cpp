@@ -170,29 +170,29 @@ int writeBook(const CalcBookData &data, const QString &path)
     return 0;
 }
 
-// Selects the place, the formula item and mode 4 with its boxes as the window has them.
+// Selects the place and the formula item, and fills the mode-4 boxes, the default
+// material and 按内径计算 of the model the sewer line reads them from.
 int prepareModel(CommandLine &cl, Session &s)
 {
     StormCalcModel &m = s.model();
-    m.SuppressCalc = true;
     if (int rc = selectPlace(s, cl.value(u"province"_s), cl.value(u"city"_s)))
         return rc;
     if (int rc = selectFormula(m, cl))
         return rc;
-    m.RadioButton1Click(ModeNetwork);
+    m.mode = ModeNetwork;
+    m.edits = ModeStartTexts(ModeNetwork);
     if (cl.isSet(u"t1"_s))
         m.edit(Box::StormTime) = cl.value(u"t1"_s);
     if (cl.isSet(u"default-slope"_s))
         m.edit(Box::HengGuanPoDu) = cl.value(u"default-slope"_s);
-    if (cl.isSet(u"material"_s)) {
-        const int i = int(m.pipeBox.items.indexOf(cl.value(u"material"_s)));
-        if (i < 0) {
-            err(u"出错：没有找到管道材质“%1”，可选：%2"_s.arg(cl.value(u"material"_s), m.pipeBox.items.join(u"、"_s)));
-            return 2;
-        }
-        m.pipeBox.select(i);
-        m.cbb_PipeChange(); // the calculation is still suppressed
+    m.pipeBox.items = MaterialsOfMode(s, ModeNetwork);
+    const QString material = cl.isSet(u"material"_s) ? cl.value(u"material"_s) : DefaultMaterialOfMode(s, ModeNetwork);
+    const int i = int(m.pipeBox.items.indexOf(material));
+    if (i < 0 && cl.isSet(u"material"_s)) {
+        err(u"出错：没有找到管道材质“%1”，可选：%2"_s.arg(material, m.pipeBox.items.join(u"、"_s)));
+        return 2;
     }
+    m.pipeBox.select(i);
     m.calcByInner = !cl.isSet(u"no-by-inner"_s);
     return 0;
 }
@@ -265,7 +265,6 @@ int book(CommandLine &cl, const QString &file, const QString &output)
     }
     // The book states what the numbers were calculated with: every segment's intensity
     // has to follow from the formula and P given before the book is written.
-    m.SuppressCalc = false;
     StormCalcModelNetworkDriver driver(m);
     const QString disagreement = CheckNetworkIntensities(table, driver, returnPeriod);
     if (!s->ui().balloon.isEmpty()) {
@@ -299,11 +298,9 @@ int calc(CommandLine &cl, const QString &file, const QString &output)
     if (int rc = prepareModel(cl, *s))
         return rc;
     StormCalcModel &m = s->model();
-    m.SuppressCalc = false;
-    m.AllData.A_是复算 = cl.isSet(u"repeat"_s);
 
     CommandNetworkUi ui;
-    StormCalcModelNetworkDriver driver(m);
+    StormCalcModelNetworkDriver driver(m, cl.isSet(u"repeat"_s) ? CalcPass::Repeat : CalcPass::Initial);
     const NetworkCalcResult result = CalcDetailNetwork(table, driver, ui);
     if (!s->ui().balloon.isEmpty()) {
         err(s->ui().balloon); // a box of mode 4 that holds no valid number

@@ -41,21 +41,22 @@ int runFormulaPicture(CommandLine &cl)
     Session *s = cl.session();
     if (!s)
         return 1;
-    StormCalcModel &m = s->model();
-    m.RadioButton1Click(ModeRoofSingle);
     if (int rc = selectPlace(*s, a[0], a[1]))
         return rc;
-    if (int rc = selectFormula(m, cl))
+    if (int rc = selectFormula(s->model(), cl))
         return rc;
-    if (int rc = calculate(*s))
+    StormResult r;
+    const auto texts = ModeStartTexts(ModeRoofSingle);
+    if (int rc
+        = calculate(*s, InputsOfPlace(*s, ModeRoofSingle, texts, DefaultMaterialOfMode(*s, ModeRoofSingle), true), r))
         return rc;
-    if (!m.panel.fractionVisible) {
+    if (!r.plainCaption.isNull() || !r.panelTexts) {
         // A tabulated value or no formula: the panel shows a plain text, not a formula.
-        err(u"出错：公式栏没有公式可画（%1）"_s.arg(m.panel.caption));
+        err(u"出错：公式栏没有公式可画（%1）"_s.arg(r.plainCaption));
         return 1;
     }
     try {
-        RenderFormulaPicture(m.panel.texts, file);
+        RenderFormulaPicture(*r.panelTexts, file);
     } catch (const Error &e) {
         err(u"出错："_s + e.message());
         return 1;

@@ -64,35 +64,32 @@ int runReport(CommandLine &cl)
     Session *s = cl.session();
     if (!s)
         return 1;
-    StormCalcModel &m = s->model();
-    m.SuppressCalc = true;
     if (int rc = selectPlace(*s, cl.value(u"province"_s), cl.value(u"city"_s)))
         return rc;
-    if (int rc = selectFormula(m, cl))
+    if (int rc = selectFormula(s->model(), cl))
         return rc;
-    m.RadioButton1Click(mode);
+    std::array<QString, BoxCount> texts = ModeStartTexts(mode);
     for (const BoxOption &o : boxOptions) {
         const QString name = QString::fromUtf16(o.name);
         if (cl.isSet(name))
-            m.edit(o.box) = cl.value(name);
+            texts[size_t(o.box)] = cl.value(name);
     }
+    const QStringList materials = MaterialsOfMode(*s, mode);
+    QString material = DefaultMaterialOfMode(*s, mode);
     if (cl.isSet(u"material"_s)) {
-        const QString material = cl.value(u"material"_s);
-        const int i = int(m.pipeBox.items.indexOf(material));
-        if (i < 0) {
-            err(u"出错：没有找到管道材质“%1”，可选：%2"_s.arg(material, m.pipeBox.items.join(u"、"_s)));
+        material = cl.value(u"material"_s);
+        if (!materials.contains(material)) {
+            err(u"出错：没有找到管道材质“%1”，可选：%2"_s.arg(material, materials.join(u"、"_s)));
             return 2;
         }
-        m.pipeBox.select(i);
     }
-    m.calcByInner = !cl.isSet(u"no-by-inner"_s);
-    m.cbb_PipeChange(); // lays out the material's inputs; the calculation is still suppressed
-    const int rc = calculate(*s);
-    if (rc == 0)
-        out(m.memo);
-    if (rc == 0 && cl.isSet(u"pdf"_s)) {
+    StormResult result;
+    const int rc = calculate(*s, InputsOfPlace(*s, mode, texts, material, !cl.isSet(u"no-by-inner"_s)), result);
+    if (rc == 0 && result.outcome == StormOutcome::Ok)
+        out(result.report);
+    if (rc == 0 && result.outcome == StormOutcome::Ok && cl.isSet(u"pdf"_s)) {
         try {
-            WriteReportPdf(cl.value(u"pdf"_s), PrintedReportOf(m));
+            WriteReportPdf(cl.value(u"pdf"_s), PrintedReportOf(result, s->model().textWidth));
         } catch (const Error &e) {
             err(u"出错："_s + e.message());
             return 1;

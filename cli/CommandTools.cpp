@@ -110,9 +110,8 @@ int runPipeTool(CommandLine &cl)
     tool.byPoDu = slopeGiven;
     if (slopeGiven)
         tool.poDu = cl.value(u"slope"_s);
-    tool.rb_ByPoDuClick();
-    // Choosing the material fills the diameter list (and calculates, unseen).
-    tool.cbb_PipeChange();
+    tool.enableSearchInputs();
+    tool.listDiameters();
     ui.messages.clear();
     if (!slopeGiven) {
         const QString diameter = cl.value(u"diameter"_s);
@@ -178,7 +177,6 @@ int runDitchTool(CommandLine &cl)
             return notFound(u"明沟样式"_s, cl.value(u"shape"_s), tool.shapeBox.items);
         tool.shapeBox.select(shape);
     }
-    tool.cbb_MingGouStyleChange();
     if (cl.isSet(u"lining"_s)) {
         const int lining = int(tool.liningBox.items.indexOf(cl.value(u"lining"_s)));
         if (lining < 0)
@@ -190,7 +188,6 @@ int runDitchTool(CommandLine &cl)
             tool.*o.field = cl.value(QString::fromUtf16(o.name));
     tool.byShuiShen = !flowGiven;
     tool.liuLiangUnit = unit;
-    tool.rb_ByShuiShenClick();
     const DitchToolModel::Outcome outcome = tool.DoCalc();
     const QString failure = ui.messages.isEmpty() ? tool.result : ui.messages.first();
     return finish(ui, outcome == DitchToolModel::Outcome::Done, tool.result, failure, tool.checkLines);

@@ -49,14 +49,14 @@ bool readFormula(const QStringList &a, FormulaDialogModel &dialog)
     dialog.unitIndex = *choices.unit;
     dialog.styleIndex = *choices.style;
     dialog.logIndex = *choices.log;
-    dialog.ComboBoxType_YangShiChange();
+    dialog.showFormulaType();
     dialog.province = a[0];
     dialog.city = a[1];
     dialog.a1 = a[3];
     dialog.c = a[4];
     dialog.b = a[5];
     dialog.n = a[6];
-    if (const auto refusal = dialog.ButtonOKClick()) {
+    if (const auto refusal = dialog.refusalToStore()) {
         err(refusal->box ? refusal->message : u"出错："_s + refusal->message);
         return false;
     }

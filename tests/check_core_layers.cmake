@@ -11,16 +11,19 @@ set(levels
   # 3: the user's formula file, its editing and sharing; the design checks of a pipe or
   #    ditch against GB 50014
   "userdata;checks"
-  # 4: the main window's calculation, its settings and formula actions, over all the above
+  # 4: the calculation engine: inputs in, a result out, no window state
+  "engine"
+  # 5: the main window's presenter of the calculation, the start-up, its settings and formula
+  #    actions, over all the above
   "calc"
-  # 5: what is built on the calculation: the sizing tools, the sewer line, the pictures
+  # 6: what is built on the calculation: the sizing tools, the sewer line, the pictures
   #    and help texts, the update, the design storms
   "sizing;network;views;update;storm"
-  # 5b: printed pages and PDF files of what the program shows (the report, the books)
+  # 6b: printed pages and PDF files of what the program shows (the report, the books)
   "documents"
-  # 6: the calculation books, of the main window and of the sewer line
+  # 7: the calculation books, of the main window and of the sewer line
   "book"
-  # 7: tables of other programs (.xlsx, .csv) read into the sewer line, over the book's captions
+  # 8: tables of other programs (.xlsx, .csv) read into the sewer line, over the book's captions
   "import")
 
 set(level 0)

@@ -3,10 +3,10 @@
 #include "UnitAddModifyData.h"
 #include "UnitDetailCalc.h"
 #include "book/NetworkCalcBook.h"
-#include "calc/RoofEstimateReport.h"
 #include "calc/StormCalcModel.h"
 #include "common/DialogFilter.h"
 #include "common/Error.h"
+#include "engine/RoofEstimateReport.h"
 #include "import/TableImport.h"
 #include "network/NetworkCalc.h"
 #include "network/NetworkCalcState.h"
@@ -441,8 +441,7 @@ void TNetworkPanel::btn_XiangSuan1Click(int tag)
     case 4:
     case 6:
         m_run([&] {
-            StormCalcModelNetworkDriver driver(m_model);
-            driver.record().A_是复算 = tag == 6;
+            StormCalcModelNetworkDriver driver(m_model, tag == 6 ? CalcPass::Repeat : CalcPass::Initial);
             CalcDetailNetwork(m_table, driver, *userInterface);
         });
         selectRow(std::max(row, 1));

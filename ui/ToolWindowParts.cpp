@@ -1,6 +1,6 @@
 #include "ToolWindowParts.h"
 
-#include "calc/InputRules.h"
+#include "engine/InputRules.h"
 
 #include <QEvent>
 #include <QKeyEvent>

@@ -1,8 +1,8 @@
 #include "UnitAbout.h"
 
-#include "calc/RoofEstimateReport.h"
 #include "common/BuildSettings.h"
 #include "common/UserFilesFolder.h"
+#include "engine/RoofEstimateReport.h"
 #include "views/AboutHelp.h"
 
 #include <QDesktopServices>

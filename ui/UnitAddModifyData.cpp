@@ -1,7 +1,7 @@
 #include "UnitAddModifyData.h"
 
 #include "BalloonHint.h"
-#include "calc/RoofEstimateReport.h"
+#include "engine/RoofEstimateReport.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "UnitPipeCalc.h"
 
 #include "BalloonHint.h"
-#include "calc/RoofEstimateReport.h"
+#include "engine/RoofEstimateReport.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "UnitPipeInfo.h"
 
-#include "calc/RoofEstimateReport.h"
+#include "engine/RoofEstimateReport.h"
 
 #include <QComboBox>
 #include <QHeaderView>

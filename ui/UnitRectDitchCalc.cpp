@@ -1,7 +1,7 @@
 #include "UnitRectDitchCalc.h"
 
 #include "BalloonHint.h"
-#include "calc/RoofEstimateReport.h"
+#include "engine/RoofEstimateReport.h"
 #include "sizing/PipeTool.h"
 
 #include <QComboBox>

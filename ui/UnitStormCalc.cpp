@@ -12,14 +12,15 @@
 #include "UnitRectDitchCalc.h"
 #include "UnitStormDesign.h"
 #include "UnitUpdate.h"
-#include "calc/InputRules.h"
-#include "calc/RoofEstimateReport.h"
+#include "calc/Startup.h"
 #include "calc/UserFormulaActions.h"
 #include "common/BuildSettings.h"
 #include "common/Error.h"
 #include "common/ProgramPaths.h"
 #include "common/ServerAddress.h"
 #include "common/Version.h"
+#include "engine/InputRules.h"
+#include "engine/RoofEstimateReport.h"
 #include "update/PackageSignature.h"
 
 #include <QAction>
@@ -641,7 +642,7 @@ void TFormStormCalc::StartupOnIdle()
         QCoreApplication::exit(1);
         return;
     }
-    const bool keepRunning = m_model->StartupOnIdle();
+    const bool keepRunning = pluvenor::StartupOnIdle(*m_model);
     if (auto *views = findChild<AuxiliaryViews *>())
         views->settingsRestored();
     setWindowTitle(BuildSettings::ProductName() + u" v"_s + ProgramVersion);

@@ -106,8 +106,7 @@ QString ExportNetworkCalcBook(NetworkTable &table, StormCalcModel &model, Networ
                                         RecalculateBeforeBookButtons(), 2);
         if (choice != 0 && choice != 1)
             return {};
-        StormCalcModelNetworkDriver driver(model);
-        driver.record().A_是复算 = choice == 1;
+        StormCalcModelNetworkDriver driver(model, choice == 1 ? CalcPass::Repeat : CalcPass::Initial);
         if (CalcDetailNetwork(table, driver, ui) != NetworkCalcResult::Done)
             return {};
     }

@@ -148,4 +148,15 @@ QStringList KeyList::namesWithKeyPrefix(const QString &keyPrefix) const
     return result;
 }
 
+QStringList KeyList::namesMatchingTyped(const QString &typed) const
+{
+    if (typed.trimmed().isEmpty())
+        return names();
+    QString upper = typed.trimmed();
+    for (QChar &c : upper)
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - 32);
+    return namesWithKeyPrefix(FirstLetterKey(upper));
+}
+
 } // namespace pluvenor

@@ -19,6 +19,9 @@ public:
     bool containsName(const QString &name) const;
     // Names whose key begins with the given key (exact comparison).
     QStringList namesWithKeyPrefix(const QString &keyPrefix) const;
+    // The names a text typed into a name box finds: all of them for a blank text, else
+    // those whose key starts with the text's key (Latin letters in either case).
+    QStringList namesMatchingTyped(const QString &typed) const;
     const QStringList &entries() const;
 
 private:

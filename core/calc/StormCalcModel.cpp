@@ -1,13 +1,11 @@
 #include "calc/StormCalcModel.h"
 
-#include "calc/InputRules.h"
-#include "calc/RoofEstimateReport.h"
-#include "calc/SavedSettings.h"
 #include "common/Error.h"
 #include "common/Messages.h"
 #include "common/NumberText.h"
 #include "common/Version.h"
-#include "database/PinyinKeys.h"
+#include "engine/PlaceFormulas.h"
+#include "engine/StormEngine.h"
 #include "formula/FormulaChoice.h"
 #include "formula/TFormula.h"
 #include "hydraulics/Hydraulics.h"
@@ -23,18 +21,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace pluvenor {
 
-const QString RectDitch = u"矩形明沟"_s;
-const QString TrapezoidDitch = u"梯形明沟"_s;
-
 namespace {
 const QString CRLF = u"\r\n"_s;
 const QString TempItem = u"临时"_s;
 const QString MainFormulaMark = u"总公式"_s;
-
-QString g(double x)
-{
-    return GeneralNumberText(x);
-}
 
 } // namespace
 
@@ -51,13 +41,8 @@ StormCalcModel::StormCalcModel(ProgramPaths p, UserInterface &ui) : paths(std::m
     // Both name boxes are disabled until the start-up has filled them.
     provinceBox.enabled = false;
     cityBox.enabled = false;
-    // F has no mode default; the box starts with this text (the command line's default too).
-    edit(Box::FlowArea) = u"100"_s;
-    // The trapezoidal ditch's side slope starts as the sewer line's row dialog starts it.
-    edit(Box::BianPoXiShu) = u"2.00"_s;
-    // Mode 4 fills the ditch width but not the roughness: without a start value the row
-    // dialog would copy an empty box and refuse every ditch until one is typed.
-    edit(Box::GouCuCaoXiShu) = u"0.013"_s;
+    for (const auto &[box, text] : InitialBoxTexts())
+        edit(box) = text;
     applyModeLayout();
 }
 
@@ -154,39 +139,6 @@ void StormCalcModel::ListPipeMaterials()
     pipeBox.select(0);
 }
 
-bool StormCalcModel::StartupOnIdle()
-{
-    try {
-        if (OpenFormulaDatabase() != OpenResult::Ok)
-            return false; // the program ends, no later step runs
-        ListPipeMaterials();
-        RadioButton1Click(ModeRoofSingle);
-        SuppressCalc = false;
-        MyCalcFuncMain();
-    } catch (const Error &e) {
-        // The start-up goes on without the lists.
-        m_ui.showMessage(MessageKind::Error, u"错误"_s, u"出错："_s + e.message());
-    }
-    SuppressCalc = true;
-    provinceBox.enabled = true;
-    cityBox.enabled = true;
-    // The saved settings: restored without a calculation, then exactly one runs with them.
-    try {
-        RestoreSettings(*this, windowOptions, paths.OptionsIniPath);
-    } catch (const Error &e) {
-        SuppressCalc = false;
-        m_ui.showMessage(MessageKind::Error, u"错误"_s, u"出错："_s + e.message());
-        return true;
-    }
-    SuppressCalc = false;
-    try {
-        MyCalcFuncMain();
-    } catch (...) {
-        // Nothing that escapes the second calculation is reported.
-    }
-    return true;
-}
-
 void StormCalcModel::clearCityFormulas()
 {
     // The formula list items refer to the records: they go with them.
@@ -197,19 +149,10 @@ void StormCalcModel::clearCityFormulas()
 }
 
 namespace {
-QString typedKey(const QString &text)
-{
-    QString upper = text.trimmed();
-    for (QChar &c : upper)
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - 32);
-    return FirstLetterKey(upper);
-}
-
 void typeToSearch(ComboState &box, const KeyList &keys)
 {
     const QString typed = box.text;
-    box.items = typed.trimmed().isEmpty() ? keys.names() : keys.namesWithKeyPrefix(typedKey(typed));
+    box.items = keys.namesMatchingTyped(typed);
     box.currentIndex = -1;
     box.text = typed;
     box.listOpen = true;
@@ -334,42 +277,6 @@ void StormCalcModel::cbb_CityChange()
     cityChangeFromStep2();
 }
 
-void StormCalcModel::refillCityFormulas()
-{
-    for (const StormRow &row : db.formulasOfCity(SelectedProvince, SelectedCity)) {
-        auto f = std::make_unique<TFormulaObject>();
-        f->id = row.id;
-        f->Formula_Type = row.type;
-        f->a1 = row.a1;
-        f->c = row.c;
-        f->a1c = row.a1c;
-        f->b = row.b;
-        f->n = row.n;
-        f->A_Area = row.area;
-        f->A_source = row.source;
-        f->A_title = row.title;
-        f->A_condition = row.condition;
-        CityFormulas.push_back(std::move(f));
-    }
-    // User formulas: a correction replaces the database formula of the same id and
-    // stands last.
-    const UserFormulaData &user = userFormulas();
-    for (const UserFormulaRecord *r : user.recordsOfCity(SelectedProvince, SelectedCity)) {
-        std::erase_if(CityFormulas, [&](const auto &f) { return f->id == r->id; });
-        auto f = std::make_unique<TFormulaObject>();
-        f->id = r->id;
-        f->Formula_Type = r->type;
-        f->a1 = r->a1;
-        f->c = r->c;
-        f->a1c = r->a1c;
-        f->b = r->b;
-        f->n = r->n;
-        f->A_title = u"自定义"_s;
-        CityFormulas.push_back(std::move(f));
-    }
-    std::erase_if(CityFormulas, [&](const auto &f) { return user.hiddenIds.contains(f->id); });
-}
-
 void StormCalcModel::cityChangeFromStep2()
 {
     clearCityFormulas();
@@ -386,7 +293,7 @@ void StormCalcModel::cityChangeFromStep2()
             formulaItems.append({u"公式%1 %2"_s.arg(ChineseNumeral(++pos), f->A_title), f.get()});
     };
     try {
-        refillCityFormulas();
+        CityFormulas = PlaceFormulas(db, userFormulas(), SelectedProvince, SelectedCity);
     } catch (...) {
         listFormulas(); // the list stays as far as it was built
         throw;
@@ -487,138 +394,15 @@ bool StormCalcModel::isDitch() const
 
 void StormCalcModel::applyModeLayout()
 {
-    auto set = [this](Control c, bool visible, int row, int column, const QString &caption = QString()) {
-        ControlPlace &p = layout[size_t(c)];
-        p.visible = visible;
-        p.row = row;
-        p.column = column;
-        if (!caption.isNull())
-            p.caption = caption;
-    };
-    // Common layout of all modes.
-    set(Control::btn_RepeatYear, true, 0, 0, u"重现期P(年)："_s);
-    set(Control::EditRepeatYear, true, 0, 0); // covered by the P list where repeatYearListVisible
-    set(Control::btn_FlowArea, true, 1, 0, u"汇水面积F(m²)："_s);
-    set(Control::EditFlowArea, true, 1, 0);
-    set(Control::btn_HengGuanPoDu, true, 2, 0, u"排出管坡度(‰)："_s);
-    set(Control::EditHengGuanPoDu, true, 2, 0);
-    set(Control::btn_Pipe, true, 3, 0, u"管道材质："_s);
-    set(Control::cbb_Pipe, true, 3, 0);
-    set(Control::btn_FlowK, true, 4, 0, u"流量校正系数k："_s);
-    set(Control::EditFlowK, true, 4, 0);
-    set(Control::btn_GouKuan, false, 4, 0, u"明沟底宽(m)："_s);
-    set(Control::EditGouKuan, false, 4, 0);
-    set(Control::btn_StormTime, true, 0, 1, u"降雨历时t(分钟)："_s);
-    set(Control::EditStormTime, true, 0, 1);
-    set(Control::btn_RunoffCoefficient, true, 1, 1, u"综合径流系数ψ："_s);
-    set(Control::EditRunoffCoefficient, true, 1, 1);
-    set(Control::btn_CalcAreaNum, true, 2, 1, u"管道数量n："_s);
-    set(Control::EditPipeNum, true, 2, 1);
-    set(Control::btn_BianPoXiShu, false, 3, 1, u"边坡系数："_s);
-    set(Control::EditBianPoXiShu, false, 3, 1);
-    set(Control::chk_CalcByInner, true, 3, 1, u"按内径计算"_s);
-    set(Control::btn_XuanDiaoGuanPoDu, true, 4, 1, u"悬吊管坡度(‰)："_s);
-    set(Control::EditXuanDiaoGuanPoDu, true, 4, 1);
-    set(Control::btn_GouCuCaoXiShu, false, 4, 1, u"明沟粗糙系数："_s);
-    set(Control::EditGouCuCaoXiShu, false, 4, 1);
-    set(Control::Memo_Result, true, 5, 0);
-    set(Control::Panel_CalcDetail, false, 5, 0);
-    pipeBoxNarrow = false;
-
-    const bool ditch = isDitch();
-    switch (mode) {
-    case ModeRoofSingle:
-        set(Control::btn_XuanDiaoGuanPoDu, false, 4, 1);
-        set(Control::EditXuanDiaoGuanPoDu, false, 4, 1);
-        break;
-    case ModeRoofMulti:
-        break;
-    case ModeEstimate:
-        set(Control::btn_HengGuanPoDu, true, 2, 0, u"坡度(‰)："_s);
-        for (Control c :
-             {Control::btn_XuanDiaoGuanPoDu, Control::EditXuanDiaoGuanPoDu, Control::btn_FlowK, Control::EditFlowK})
-            layout[size_t(c)].visible = false;
-        if (ditch) {
-            for (Control c :
-                 {Control::btn_GouKuan, Control::EditGouKuan, Control::btn_GouCuCaoXiShu, Control::EditGouCuCaoXiShu})
-                layout[size_t(c)].visible = true;
-            layout[size_t(Control::chk_CalcByInner)].visible = false;
-            set(Control::btn_HengGuanPoDu, true, 2, 0, u"明沟坡度(‰)："_s);
-            set(Control::btn_CalcAreaNum, true, 2, 1, u"明沟数量n："_s);
-            if (pipeBox.selectedText() == TrapezoidDitch) {
-                pipeBoxNarrow = true;
-                layout[size_t(Control::btn_BianPoXiShu)].visible = true;
-                layout[size_t(Control::EditBianPoXiShu)].visible = true;
-            }
-        }
-        break;
-    case ModeNetwork:
-        set(Control::btn_StormTime, true, 0, 1, u"地面集水t1(分钟)："_s);
-        for (Control c : {Control::btn_FlowArea, Control::EditFlowArea, Control::btn_RunoffCoefficient,
-                          Control::EditRunoffCoefficient, Control::btn_CalcAreaNum, Control::EditPipeNum,
-                          Control::btn_XuanDiaoGuanPoDu, Control::EditXuanDiaoGuanPoDu, Control::btn_FlowK,
-                          Control::EditFlowK, Control::Memo_Result})
-            layout[size_t(c)].visible = false;
-        set(Control::btn_Pipe, true, 1, 0, u"默认管道材质："_s);
-        set(Control::cbb_Pipe, true, 1, 0);
-        set(Control::Panel_CalcDetail, true, 5, 0);
-        if (!ditch) {
-            set(Control::chk_CalcByInner, true, 1, 1);
-            set(Control::btn_HengGuanPoDu, true, 2, 0, u"默认坡度(‰)："_s);
-            set(Control::EditHengGuanPoDu, true, 2, 0);
-        } else {
-            layout[size_t(Control::chk_CalcByInner)].visible = false;
-            set(Control::btn_GouKuan, true, 2, 0);
-            set(Control::EditGouKuan, true, 2, 0);
-            set(Control::btn_HengGuanPoDu, true, 3, 0, u"明沟坡度(‰)："_s);
-            set(Control::EditHengGuanPoDu, true, 3, 0);
-            set(Control::btn_GouCuCaoXiShu, true, 2, 1);
-            set(Control::EditGouCuCaoXiShu, true, 2, 1);
-            const bool trapezoid = pipeBox.selectedText() == TrapezoidDitch;
-            set(Control::btn_BianPoXiShu, trapezoid, 3, 1);
-            set(Control::EditBianPoXiShu, trapezoid, 3, 1);
-        }
-        break;
-    default:
-        break;
-    }
+    layout = ModeLayout(mode, pipeBox.selectedText(), pipeBoxNarrow);
 }
 
 void StormCalcModel::RadioButton1Click(int newMode)
 {
     mode = newMode;
     const bool roof = mode == ModeRoofSingle || mode == ModeRoofMulti;
-    switch (mode) {
-    case ModeRoofSingle:
-    case ModeRoofMulti:
-        edit(Box::RepeatYear) = u"5"_s;
-        edit(Box::StormTime) = u"5"_s;
-        edit(Box::RunoffCoefficient) = u"1.00"_s;
-        edit(Box::HengGuanPoDu) = u"10.0"_s;
-        if (mode == ModeRoofMulti)
-            edit(Box::XuanDiaoGuanPoDu) = u"10.0"_s;
-        edit(Box::PipeNum) = u"1"_s;
-        edit(Box::FlowK) = u"1.0"_s;
-        break;
-    case ModeEstimate:
-        edit(Box::RepeatYear) = u"3"_s;
-        edit(Box::StormTime) = u"20"_s;
-        edit(Box::RunoffCoefficient) = u"0.65"_s;
-        edit(Box::HengGuanPoDu) = u"5.0"_s;
-        edit(Box::PipeNum) = u"1"_s;
-        edit(Box::GouKuan) = u"0.40"_s;
-        edit(Box::GouCuCaoXiShu) = u"0.013"_s;
-        break;
-    case ModeNetwork:
-        edit(Box::RepeatYear) = u"3"_s;
-        edit(Box::StormTime) = u"10"_s;
-        edit(Box::RunoffCoefficient) = u"0.65"_s;
-        edit(Box::HengGuanPoDu) = u"3.0"_s;
-        edit(Box::GouKuan) = u"0.40"_s;
-        break;
-    default:
-        break;
-    }
+    for (const auto &[box, text] : ModeBoxTexts(mode))
+        edit(box) = text;
     // The fourth (roof drainage) or eighth (outdoor sewer) material of the catalogue; the
     // index is set before the ditch entries are removed or appended.
     pipeBox.select(roof ? 3 : 7);
@@ -643,66 +427,36 @@ void StormCalcModel::cbb_PipeChange()
 }
 
 // ---------------------------------------------------------------------------------
-// Inputs
+// The calculation
 
 QString StormCalcModel::labelOf(Box box) const
 {
-    auto fromCaption = [this](Control c) -> QString {
-        const QString caption = place(c).caption;
-        return u"["_s + caption.left(caption.size() - 1) + u"]"_s;
-    };
-    switch (box) {
-    case Box::StormTime:
-        return fromCaption(Control::btn_StormTime);
-    case Box::HengGuanPoDu:
-        return fromCaption(Control::btn_HengGuanPoDu);
-    case Box::RepeatYear:
-        return u"[重现期P]"_s;
-    case Box::FlowArea:
-        return u"[汇水面积F]"_s;
-    case Box::RunoffCoefficient:
-        return u"[综合径流系数ψ]"_s;
-    case Box::PipeNum:
-        return u"[管道数量]"_s;
-    case Box::XuanDiaoGuanPoDu:
-        return u"[悬吊管坡度]"_s;
-    case Box::FlowK:
-        return u"[流量校正系数k]"_s;
-    case Box::GouKuan:
-        return u"[明沟宽度]"_s;
-    case Box::GouCuCaoXiShu:
-        return u"[明沟粗糙系数]"_s;
-    case Box::BianPoXiShu:
-        return u"[边坡系数]"_s;
-    }
-    return QString();
+    return BoxLabel(box, mode, pipeBox.selectedText());
 }
 
-bool StormCalcModel::ReadInputValue(Box box, double &field, const QString &label)
+StormInputs StormCalcModel::calculationInputs(int forMode) const
 {
-    bool ok = false;
-    // A text the key filter would not have let through (pasted, or given on the command
-    // line) is refused like an unreadable one: "-100" must not become a negative area.
-    const auto value = IsNumberBoxText(edit(box)) ? ParseDecimal(edit(box)) : std::nullopt;
-    if (value) {
-        field = *value;
-        ok = *value != 0;
-        if (ok && label == u"[重现期P]"_s) {
-            ok = *value > 0;
-            const QString city = SelectedCity;
-            // Chengdu's and Guanghan's formulas raise lg P to a negative fractional power,
-            // which has no value below P = 1.
-            if (ok && (city == u"成都"_s || city == u"广汉"_s))
-                ok = std::log10(*value) >= 0;
-        }
-    }
-    if (!ok)
-        m_ui.showBalloon(box, InvalidInputText(label));
-    return ok;
+    StormInputs in;
+    in.mode = forMode;
+    in.pass = AllData.A_是复算 ? CalcPass::Repeat : CalcPass::Initial;
+    in.province = SelectedProvince;
+    in.city = SelectedCity;
+    in.formulas.cityFormulas = &CityFormulas;
+    in.formulas.picked
+        = formulaIndex >= 0 && formulaIndex < formulaItems.size() ? formulaItems[formulaIndex].formula : nullptr;
+    in.formulas.mainFormulaOnly = showMainFormulaOnly;
+    // Mode 4 reads t1 and the default slope only; the sewer line asks once per segment.
+    for (int b = 0; b < BoxCount; ++b)
+        if (forMode != ModeNetwork || Box(b) == Box::StormTime || Box(b) == Box::HengGuanPoDu)
+            in.boxes[size_t(b)] = BoxNumber(edits[size_t(b)]);
+    in.material = pipeBox.selectedText();
+    in.byInner = calcByInner;
+    // Mode 4 shows the formula for the values of the last calculation; its boxes hold t1
+    // and the default slope only.
+    in.segment = {AllData.A_重现期, AllData.A_降雨历时, AllData.A_汇水面积, AllData.A_综合径流系数};
+    in.textWidth = textWidth;
+    return in;
 }
-
-// ---------------------------------------------------------------------------------
-// The driver
 
 void StormCalcModel::MyCalcFuncMain()
 {
@@ -712,345 +466,64 @@ void StormCalcModel::MyCalcFuncMain()
     panel.caption.clear();
     if (SuppressCalc)
         return;
-    try {
-        TAllData &d = AllData;
-        d.A_管道数量 = 1;
-        d.A_流量校正系数 = 1;
-        if (!ReadInputValue(Box::StormTime, d.A_地面集水时间t1, labelOf(Box::StormTime)))
-            return;
-        if (!ReadInputValue(Box::HengGuanPoDu, d.A_横管坡度, labelOf(Box::HengGuanPoDu)))
-            return;
-        if (mode != ModeNetwork) {
-            if (!ReadInputValue(Box::RepeatYear, d.A_重现期, labelOf(Box::RepeatYear))
-                || !ReadInputValue(Box::FlowArea, d.A_汇水面积, labelOf(Box::FlowArea))
-                || !ReadInputValue(Box::StormTime, d.A_降雨历时, labelOf(Box::StormTime))
-                || !ReadInputValue(Box::RunoffCoefficient, d.A_综合径流系数, labelOf(Box::RunoffCoefficient))
-                || !ReadInputValue(Box::PipeNum, d.A_管道数量, labelOf(Box::PipeNum)))
-                return;
-            if (mode == ModeRoofMulti
-                && !ReadInputValue(Box::XuanDiaoGuanPoDu, d.A_悬吊管坡度, labelOf(Box::XuanDiaoGuanPoDu)))
-                return;
-            if ((mode == ModeRoofSingle || mode == ModeRoofMulti)
-                && !ReadInputValue(Box::FlowK, d.A_流量校正系数, labelOf(Box::FlowK)))
-                return;
-            d.A_管道材质 = pipeBox.selectedText();
-            if (IsDitch(d.A_管道材质)) {
-                if (!ReadInputValue(Box::GouKuan, d.A_明沟宽_m, labelOf(Box::GouKuan))
-                    || !ReadInputValue(Box::GouCuCaoXiShu, d.A_明沟粗糙系数, labelOf(Box::GouCuCaoXiShu)))
-                    return;
-                // The side-slope box is shown for the trapezoidal ditch only: a rectangular
-                // ditch never fails on a box the user cannot see.
-                if (d.A_管道材质 == RectDitch)
-                    d.A_明沟边坡系数 = 0;
-                else if (!ReadInputValue(Box::BianPoXiShu, d.A_明沟边坡系数, labelOf(Box::BianPoXiShu)))
-                    return;
-                d.A_明沟水深_m = 0;
-            }
-        }
-        d.A_按内径计算 = calcByInner;
-        // The place whose names the boxes hold exactly; while a box holds a text that names
-        // no place (the user is typing), nothing is calculated: the formula list may still
-        // be the previous city's, and its automatic choice would be skipped.
-        if (SelectedProvince.isEmpty() || SelectedCity.isEmpty())
-            return;
-        d.Province = SelectedProvince;
-        d.City = SelectedCity;
-        CalcProcessText = u"计算过程："_s + CRLF;
+    StormInputs in = calculationInputs();
+    in.previous = AllData;
+    const StormResult r = CalculateStorm(in, db, catalogue());
+    AllData = r.record;
+    if (r.outcome != StormOutcome::InputError && !SelectedProvince.isEmpty() && !SelectedCity.isEmpty())
+        CalcProcessText = r.report;
 
-        const std::optional<AutoCityRow> autoRow = db.autoCity(d.Province, d.City);
-        if (autoRow && !showMainFormulaOnly) {
-            switch (autoRow->calc_type) {
-            case 1:
-                ChooseOrInterpolateFormula();
-                break;
-            case 2:
-            case 4:
-                ChooseFormulaOrReportNone();
-                break;
-            case 3:
-                LookupTabulatedIntensity();
-                break;
-            default:
-                break;
-            }
-        } else {
-            CurrentFormula = formulaIndex >= 0 && formulaIndex < formulaItems.size()
-                ? formulaItems[formulaIndex].formula
-                : nullptr;
-            if (!CurrentFormula)
-                return;
-            BuildCurrentFormulaTexts();
-            ComputeIntensity();
-        }
+    if (r.chosenIndex >= 0 && r.chosenIndex < formulaItems.size())
+        formulaIndex = r.chosenIndex;
+    if (!r.lastItemText.isNull() && !formulaItems.isEmpty()) {
+        formulaItems.last().text = r.lastItemText;
+        formulaIndex = int(formulaItems.size()) - 1;
+    }
+    if (!r.plainCaption.isNull()) {
+        panel.fractionVisible = false;
+        panel.caption = r.plainCaption;
+    }
+    if (r.panelTexts)
+        panel.texts = *r.panelTexts;
+    if (r.outcome != StormOutcome::InputError)
+        showFormulaUsed(r.formula);
+
+    switch (r.outcome) {
+    case StormOutcome::InputError:
+        m_ui.showBalloon(r.box, r.message);
+        break;
+    case StormOutcome::CalcError:
+        memo = CalcProcessText;
+        m_ui.showMessage(MessageKind::Error, u"错误"_s, u"出错："_s + r.message);
+        break;
+    case StormOutcome::Ok:
+    case StormOutcome::NoFormula:
         if (mode != ModeNetwork)
             memo = CalcProcessText;
-    } catch (const Error &e) {
-        memo = CalcProcessText;
-        if (driverErrorSink)
-            *driverErrorSink = e.message();
-        else
-            m_ui.showMessage(MessageKind::Error, u"错误"_s, u"出错："_s + e.message());
+        break;
+    case StormOutcome::NotCalculated:
+        break;
     }
 }
 
-// ---------------------------------------------------------------------------------
-// Formula choice
-
-void StormCalcModel::BuildCurrentFormulaTexts()
-{
-    if (!CurrentFormula)
-        throw Error(u"没有可用的公式：请检查该城市各公式的重现期是否按从小到大排列"_s);
-    panel.texts = BuildFormulaTexts(*CurrentFormula);
-}
-
-void StormCalcModel::renameLastFormulaItem(const QString &text)
-{
-    if (formulaItems.isEmpty())
-        return;
-    formulaItems.last().text = text;
-    formulaIndex = int(formulaItems.size()) - 1;
-}
-
-void StormCalcModel::showPlainPanelCaption(const QString &caption)
-{
-    panel.fractionVisible = false;
-    panel.caption = caption;
-}
-
-void StormCalcModel::ChooseFormulaByCondition()
+void StormCalcModel::showFormulaUsed(const std::optional<UsedFormula> &used)
 {
     CurrentFormula = nullptr;
-    const double P = AllData.A_重现期;
-    const double t = AllData.A_降雨历时;
-    for (size_t i = 0; i < CityFormulas.size(); ++i) {
-        if (ConditionHolds(CityFormulas[i]->A_condition, P, t)) {
-            if (int(i) < formulaItems.size())
-                formulaIndex = int(i);
-            CurrentFormula = CityFormulas[i].get();
-            ComputeIntervalVariables();
-            return;
-        }
-    }
-}
-
-void StormCalcModel::ComputeIntervalVariables()
-{
-    TFormulaObject *f = CurrentFormula;
-    const auto hasVariable = [](const QString &s) {
-        return s.contains(u'P', Qt::CaseInsensitive) || s.contains(u'T', Qt::CaseInsensitive);
-    };
-    if (!hasVariable(f->a1) && !hasVariable(f->c) && !hasVariable(f->a1c) && !hasVariable(f->b) && !hasVariable(f->n))
+    if (!used)
         return;
-    if (f != &WorkFormula) {
-        WorkFormula.Formula_Type = f->Formula_Type;
-        WorkFormula.a1 = f->a1;
-        WorkFormula.c = f->c;
-        WorkFormula.a1c = f->a1c;
-        WorkFormula.b = f->b;
-        WorkFormula.n = f->n;
-        WorkFormula.A_title = f->A_title;
-        WorkFormula.A_source = f->A_source;
-        WorkFormula.A_Area = f->A_Area;
-        WorkFormula.A_condition = f->A_condition;
+    if (used->kind == FormulaKind::Derived) {
+        WorkFormula = used->formula;
         CurrentFormula = &WorkFormula;
-    }
-    CalcProcessText += u"区间变量计算："_s + CRLF;
-    const double P = AllData.A_重现期;
-    const double t = AllData.A_降雨历时;
-    struct Coefficient {
-        QString label;
-        QString *text;
-    };
-    const Coefficient coefficients[] = {
-        {u"      167A = "_s, &WorkFormula.a1}, {u"      c = "_s, &WorkFormula.c}, {u"      Ac = "_s, &WorkFormula.a1c},
-        {u"      b = "_s, &WorkFormula.b},     {u"      n = "_s, &WorkFormula.n},
-    };
-    for (const Coefficient &co : coefficients) {
-        const QString trimmed = co.text->trimmed();
-        if (trimmed.isEmpty() || (co.text == &WorkFormula.c && trimmed == u"0"_s))
-            continue;
-        CalcProcessText += co.label + *co.text + u" = "_s;
-        *co.text = EvaluateCoefficient(*co.text, P, t);
-        CalcProcessText += *co.text + CRLF;
-    }
-}
-
-void StormCalcModel::LookupTabulatedIntensity()
-{
-    TAllData &d = AllData;
-    const double P = d.A_重现期;
-    const double t = d.A_降雨历时;
-    const QString queryLine = u"依据重现期P=%1年，降雨历时t=%2分钟进行数据库查询……"_s.arg(g(P), g(t)) + CRLF;
-    // The table is keyed by whole years and minutes; a P or t beyond the range of the key
-    // finds no row (and is not converted: that would be undefined).
-    const auto tableKey = [](double x) -> std::optional<int> {
-        const double whole = std::trunc(x);
-        if (!(whole >= double(INT_MIN) && whole <= double(INT_MAX)))
-            return std::nullopt;
-        return int(whole);
-    };
-    std::optional<SubstormRow> row;
-    const std::optional<int> yearKey = tableKey(P), timeKey = tableKey(t);
-    if (const auto autoRow = db.autoCity(d.Province, d.City); autoRow && yearKey && timeKey)
-        row = db.tabulatedIntensity(autoRow->autocityid, *yearKey, *timeKey);
-    if (row) {
-        double q = row->storm;
-        switch (row->type & 0x30) {
-        case 0x20:
-            q = q / 0.006;
-            break;
-        case 0x30:
-            q = q / 0.006 / 60;
-            break;
-        default:
-            break;
-        }
-        RequirePositiveIntensity(q);
-        CalcProcessText += queryLine;
-        CalcProcessText += u"在数据库中查询到%1-%2暴雨强度：%3 (L/s.ha)"_s.arg(d.Province, d.City, g(q)) + CRLF;
-        if (formulaItems.isEmpty() || !formulaItems.first().formula)
-            throw Error(u"%1-%2没有公式：查表城市至少要有一个公式"_s.arg(d.Province, d.City));
-        CurrentFormula = formulaItems.first().formula;
-        if (!CurrentFormula->A_source.isEmpty())
-            CalcProcessText += u"数据出处："_s + CurrentFormula->A_source + CRLF;
-        if (!CurrentFormula->A_Area.isEmpty())
-            CalcProcessText += u"适用地区："_s + CurrentFormula->A_Area + CRLF;
-        WriteLookupFlowReport(d, CalcProcessText, q, textWidth);
-        renameLastFormulaItem(u"直接查表"_s);
-        showPlainPanelCaption(u"q = %1 (L/s.ha)"_s.arg(g(q)));
         return;
     }
-    CalcProcessText += queryLine;
-    CalcProcessText += u"没有在数据库中查询到%1-%2对应暴雨强度,按公式计算"_s.arg(d.Province, d.City) + CRLF;
-    ChooseFormulaOrReportNone();
-}
-
-void StormCalcModel::ChooseFormulaOrReportNone()
-{
-    ChooseFormulaByCondition();
-    if (CurrentFormula) {
-        BuildCurrentFormulaTexts();
-        ComputeIntensity();
+    if (used->listIndex < 0 || used->listIndex >= int(CityFormulas.size()))
         return;
+    CurrentFormula = CityFormulas[size_t(used->listIndex)].get();
+    if (used->kind == FormulaKind::Listed) {
+        // The list's record shows the texts it was last computed with.
+        CurrentFormula->A_显示公式 = used->formula.A_显示公式;
+        CurrentFormula->A_计算公式 = used->formula.A_计算公式;
     }
-    renameLastFormulaItem(u"没有对应的公式"_s);
-    showPlainPanelCaption(u"没有对应的公式"_s);
-    CalcProcessText.clear();
-}
-
-void StormCalcModel::ChooseOrInterpolateFormula()
-{
-    ChooseFormulaByCondition();
-    if (CurrentFormula) {
-        BuildCurrentFormulaTexts();
-        ComputeIntensity();
-        return;
-    }
-    const double P = AllData.A_重现期;
-    CalcProcessText += u"公式重现期没有符合要求的，用插值法确定公式"_s + CRLF;
-    renameLastFormulaItem(u"插值法公式 P=%1"_s.arg(g(P)));
-    const int count = int(CityFormulas.size());
-    if (count < 2)
-        throw Error(u"%1-%2的公式少于两个，无法按重现期插值"_s.arg(AllData.Province, AllData.City));
-    std::vector<double> Ps;
-    for (const auto &f : CityFormulas)
-        Ps.push_back(ConditionNumber(f->A_condition));
-    bool done = false;
-    for (int k = 0; k <= count - 2; ++k) {
-        if (Ps[size_t(k)] < P && P < Ps[size_t(k) + 1]) {
-            InterpolateFormula(*CityFormulas[size_t(k)], *CityFormulas[size_t(k) + 1]);
-            done = true;
-            break;
-        }
-    }
-    if (!done) {
-        if (P < Ps[0])
-            InterpolateFormula(*CityFormulas[0], *CityFormulas[1]);
-        else if (P > Ps[size_t(count) - 1])
-            InterpolateFormula(*CityFormulas[size_t(count) - 2], *CityFormulas[size_t(count) - 1]);
-    }
-    BuildCurrentFormulaTexts();
-    ComputeIntensity();
-}
-
-void StormCalcModel::InterpolateFormula(const TFormulaObject &lower, const TFormulaObject &upper)
-{
-    const double P = AllData.A_重现期;
-    WorkFormula.Formula_Type = lower.Formula_Type;
-    WorkFormula.a1 = lower.a1;
-    WorkFormula.c = lower.c;
-    WorkFormula.b = lower.b;
-    WorkFormula.n = lower.n;
-    WorkFormula.A_title = u"P=%1"_s.arg(g(P));
-    WorkFormula.A_condition = WorkFormula.A_title;
-    WorkFormula.A_source = lower.A_source;
-    WorkFormula.A_Area = lower.A_Area;
-    CurrentFormula = &WorkFormula;
-    const double P1 = ConditionNumber(lower.A_condition);
-    const double P2 = ConditionNumber(upper.A_condition);
-    WorkFormula.a1 = LinearInterpolate(P1, P2, P, RequireDecimal(lower.a1), RequireDecimal(upper.a1));
-    WorkFormula.b = LinearInterpolate(P1, P2, P, RequireDecimal(lower.b), RequireDecimal(upper.b));
-    WorkFormula.n = LinearInterpolate(P1, P2, P, RequireDecimal(lower.n), RequireDecimal(upper.n));
-}
-
-void StormCalcModel::ComputeIntensity()
-{
-    TAllData &d = AllData;
-    TFormulaObject &f = *CurrentFormula;
-    f.A_计算公式 = SubstitutePT(f.A_计算公式, d.A_重现期, d.A_降雨历时);
-    const double value = TFormula().Calc(f.A_计算公式);
-    switch (f.Formula_Type & 0x30) {
-    case 0x10:
-        d.A_暴雨强度_LSha = value;
-        d.A_暴雨强度_MmMin = 0;
-        d.A_暴雨强度_MmH = 0;
-        break;
-    case 0x20:
-        d.A_暴雨强度_MmMin = value;
-        d.A_暴雨强度_LSha = 0;
-        d.A_暴雨强度_MmH = 0;
-        break;
-    case 0x30:
-        d.A_暴雨强度_MmH = value;
-        d.A_暴雨强度_LSha = 0;
-        d.A_暴雨强度_MmMin = 0;
-        break;
-    default:
-        break;
-    }
-    ConvertIntensityUnits(d.A_暴雨强度_LSha, d.A_暴雨强度_MmMin, d.A_暴雨强度_MmH);
-    d.A_单位雨水流量_ls = d.A_流量校正系数 * d.A_综合径流系数 * d.A_暴雨强度_LSha;
-    d.A_总雨水流量_ls = d.A_单位雨水流量_ls * d.A_汇水面积 / 10000;
-    d.A_总雨水流量_m3s = 0;
-    d.A_总雨水流量_m3h = 0;
-    ConvertFlowUnits(d.A_总雨水流量_ls, d.A_总雨水流量_m3s, d.A_总雨水流量_m3h);
-    // Inputs far outside any design range can overflow a double: no "inf" in a report.
-    RequireReportable({d.A_暴雨强度_LSha, d.A_暴雨强度_MmMin, d.A_暴雨强度_MmH, d.A_单位雨水流量_ls, d.A_总雨水流量_ls,
-                       d.A_总雨水流量_m3s, d.A_总雨水流量_m3h});
-    // A formula used outside its range (1 + C·lg P turns negative below P ≈ 0.05) gives a
-    // negative intensity: nothing is sized for it.
-    RequirePositiveIntensity(d.A_暴雨强度_LSha);
-    // A segment of the sewer line may carry an additional flow alone (own area 0): the
-    // line checks its design flow, rain and additional flow together.
-    if (mode == ModeNetwork)
-        return;
-    if (!(d.A_总雨水流量_ls > 0))
-        throw Error(u"雨水流量Q = %1(L/s)不大于0，请检查输入的数值"_s.arg(g(d.A_总雨水流量_ls)));
-    d.A_雨水流量_ls = d.A_总雨水流量_ls / d.A_管道数量;
-    d.A_雨水流量_m3s = 0;
-    d.A_雨水流量_m3h = 0;
-    ConvertFlowUnits(d.A_雨水流量_ls, d.A_雨水流量_m3s, d.A_雨水流量_m3h);
-    RequireReportable({d.A_雨水流量_ls, d.A_雨水流量_m3s, d.A_雨水流量_m3h});
-
-    CalcProcessText += u"暴雨强度公式："_s + CRLF;
-    CalcProcessText += u"      "_s + f.A_显示公式 + CRLF;
-    if (!f.A_source.trimmed().isEmpty())
-        CalcProcessText += u"      公式出处："_s + f.A_source + CRLF;
-    if (!f.A_Area.trimmed().isEmpty())
-        CalcProcessText += u"      适用地区："_s + f.A_Area + CRLF;
-    if (!f.A_condition.trimmed().isEmpty())
-        CalcProcessText += u"      适用条件："_s + f.A_title + CRLF;
-    WriteRoofEstimateReport(d, CalcProcessText, mode, db, catalogue(), textWidth);
 }
 
 } // namespace pluvenor

@@ -1,10 +1,12 @@
 #pragma once
 #include "calc/KeyList.h"
+#include "calc/ModeLayout.h"
 #include "calc/SavedSettings.h"
-#include "calc/TAllData.h"
 #include "common/ProgramPaths.h"
 #include "common/UserInterface.h"
 #include "database/FormulaDatabase.h"
+#include "engine/StormEngine.h"
+#include "engine/TAllData.h"
 #include "formula/TFormulaObject.h"
 #include "userdata/UserFormulaFile.h"
 
@@ -39,45 +41,6 @@ struct FormulaItem {
     TFormulaObject *formula = nullptr; // null for the "临时" item
 };
 
-// Controls of the input grid whose place, caption and visibility depend on the mode.
-enum class Control {
-    btn_RepeatYear,
-    EditRepeatYear,
-    btn_StormTime,
-    EditStormTime,
-    btn_FlowArea,
-    EditFlowArea,
-    btn_RunoffCoefficient,
-    EditRunoffCoefficient,
-    btn_HengGuanPoDu,
-    EditHengGuanPoDu,
-    btn_CalcAreaNum,
-    EditPipeNum,
-    btn_Pipe,
-    cbb_Pipe,
-    btn_BianPoXiShu,
-    EditBianPoXiShu,
-    chk_CalcByInner,
-    btn_FlowK,
-    EditFlowK,
-    btn_GouKuan,
-    EditGouKuan,
-    btn_XuanDiaoGuanPoDu,
-    EditXuanDiaoGuanPoDu,
-    btn_GouCuCaoXiShu,
-    EditGouCuCaoXiShu,
-    Memo_Result,
-    Panel_CalcDetail,
-};
-constexpr int ControlCount = int(Control::Panel_CalcDetail) + 1;
-
-struct ControlPlace {
-    bool visible = false;
-    int row = 0;     // grid row 0–4
-    int column = 0;  // 0 left, 1 right
-    QString caption; // label buttons and the check box
-};
-
 // The formula panel: the fraction, or a plain caption when no formula applies.
 struct FormulaPanelState {
     bool visible = false;        // PanelFormula
@@ -85,11 +48,6 @@ struct FormulaPanelState {
     QString caption;             // PanelFormula's own caption
     FormulaPanelTexts texts;
 };
-
-constexpr int ModeRoofSingle = 1; // 屋面单斗重力流
-constexpr int ModeRoofMulti = 2;  // 屋面多斗重力流
-constexpr int ModeEstimate = 3;   // 室外估算
-constexpr int ModeNetwork = 4;    // 室外详算
 
 // The main window's state and decisions, without a window: the presentation model of
 // TFormStormCalc. The window copies widget changes in, calls the handler of the event
@@ -142,13 +100,11 @@ public:
     QString &edit(Box b) { return edits[size_t(b)]; }
     const ControlPlace &place(Control c) const { return layout[size_t(c)]; }
 
+    // How the model reaches the user (the sewer line's driver shows its balloons there).
+    UserInterface &ui() { return m_ui; }
+
     // Measures report text in pixels for PadToWidth; by default the main window's font.
     std::function<int(const QString &)> textWidth;
-
-    // The sewer line runs the driver once per segment and names the segment in its
-    // message: while this points somewhere, MyCalcFuncMain puts the text of an error there
-    // (without "出错：") instead of showing it.
-    QString *driverErrorSink = nullptr;
 
     // --- operations --------------------------------------------------------------
     enum class OpenResult { Ok, DatabaseMissing, ConnectFailed, WrongVersion };
@@ -170,10 +126,6 @@ public:
     void ListPipeMaterials();
     PipeCatalogue &catalogue();
 
-    // Start-up of the window after it is shown; errors are shown with "出错：". False when
-    // the program has to end (database missing, unreadable or of another version).
-    bool StartupOnIdle();
-
     void cbb_ProvinceChange();
     void cbb_CityChange();
     void cbb_ProvinceDropDown();
@@ -191,20 +143,16 @@ public:
 
     void RadioButton1Click(int newMode);
     void cbb_PipeChange();
+    // The calculation of the window: the boxes read into the engine's inputs, its result
+    // shown (record, report, formula list and panel, balloon or message).
     void MyCalcFuncMain();
+    // The engine's inputs from the window as it stands, for its mode or another (the sewer
+    // line's segments are mode 4 whatever the window shows); the record is not among them.
+    StormInputs calculationInputs() const { return calculationInputs(mode); }
+    StormInputs calculationInputs(int forMode) const;
 
-    bool ReadInputValue(Box box, double &field, const QString &label);
+    // The label that names a box in its balloon, as the mode captions it.
     QString labelOf(Box box) const;
-
-    // Formula choice and intensity; they throw pluvenor::Error.
-    void BuildCurrentFormulaTexts();
-    void ChooseFormulaByCondition();
-    void ComputeIntervalVariables();
-    void LookupTabulatedIntensity();
-    void ChooseFormulaOrReportNone();
-    void ChooseOrInterpolateFormula();
-    void InterpolateFormula(const TFormulaObject &lower, const TFormulaObject &upper);
-    void ComputeIntensity();
 
     // calc_type of the city's automatic choice, 0 without one.
     int calcTypeOf(const QString &province, const QString &city);
@@ -213,10 +161,8 @@ public:
 private:
     void clearCityFormulas();
     void cityChangeFromStep2();
-    void refillCityFormulas();
     void applyModeLayout();
-    void renameLastFormulaItem(const QString &text);
-    void showPlainPanelCaption(const QString &caption);
+    void showFormulaUsed(const std::optional<UsedFormula> &used);
     // The user formula file, re-read only when it changed; its notes go to the status line.
     const UserFormulaData &userFormulas();
 

@@ -1,12 +1,13 @@
 #include "documents/ReportPdf.h"
 
-#include "calc/RoofEstimateReport.h"
 #include "calc/StormCalcModel.h"
 #include "common/BuildSettings.h"
 #include "common/Error.h"
 #include "common/UserInterface.h"
 #include "common/Version.h"
 #include "documents/PdfPages.h"
+#include "engine/RoofEstimateReport.h"
+#include "engine/StormEngine.h"
 
 #include <QFontMetricsF>
 #include <QPageSize>
@@ -121,6 +122,22 @@ PrintedReport PrintedReportOf(const StormCalcModel &model, const QDate &date)
     r.date = date.toString(u"yyyy-MM-dd"_s);
     r.text = model.memo;
     r.textWidth = model.textWidth;
+    return r;
+}
+
+PrintedReport PrintedReportOf(const StormResult &result, const std::function<int(const QString &)> &textWidth,
+                              const QDate &date)
+{
+    PrintedReport r;
+    r.program = BuildSettings::ProductName() + u' ' + ProgramVersion;
+    r.place = result.record.Province + u'-' + result.record.City;
+    if (result.formula) {
+        r.formula = result.formula->formula.A_显示公式.trimmed();
+        r.formulaSource = result.formula->formula.A_source.trimmed();
+    }
+    r.date = date.toString(u"yyyy-MM-dd"_s);
+    r.text = result.report;
+    r.textWidth = textWidth;
     return r;
 }
 

@@ -10,6 +10,7 @@ class QPagedPaintDevice;
 namespace pluvenor {
 
 class StormCalcModel;
+struct StormResult;
 class UserInterface;
 
 // The step-by-step report of modes 1–3 as a printed page shows it: the page header
@@ -29,6 +30,9 @@ struct PrintedReport {
 
 // The report of the model's last calculation, dated `date`.
 PrintedReport PrintedReportOf(const StormCalcModel &model, const QDate &date = QDate::currentDate());
+// The same of a calculation's result (the command line), the columns padded with textWidth.
+PrintedReport PrintedReportOf(const StormResult &result, const std::function<int(const QString &)> &textWidth,
+                              const QDate &date = QDate::currentDate());
 
 // 打印 and 导出PDF serve the report of modes 1–3 once it holds text.
 bool ReportIsPrintable(const StormCalcModel &model);

@@ -1,10 +1,10 @@
 #include "import/TableImport.h"
 
 #include "book/CalcBook.h"
-#include "calc/TAllData.h"
 #include "common/Error.h"
 #include "common/NumberText.h"
 #include "common/UserFileRead.h"
+#include "engine/TAllData.h"
 #include "import/CsvReader.h"
 #include "import/XlsxReader.h"
 #include "network/NetworkFile.h"

@@ -304,18 +304,19 @@ bool NetworkRun::calcRow(int r)
         }
     }
 
-    const NetworkDriver::RunResult driven = drv.runDriver();
+    const NetworkDriver::SegmentIntensity driven
+        = drv.intensityFor({d.A_重现期, d.A_降雨历时, d.A_汇水面积, d.A_综合径流系数});
     if (!driven.computed) {
         if (driven.message.isEmpty())
             return false; // the driver has told the user at its box
         throw Error(atSegment(segment(r), driven.message));
     }
-    const double q = d.A_暴雨强度_LSha;
+    const double q = driven.intensityLsha;
     set(r, ColIntensity, FormatFixed(q, 2));
     set(r, ColUnitFlow, FormatFixed(num(r, ColAvgRunoff) * q, 2));
     const double extraLps = extraFlow(r);
     // Own area 0 with an additional flow is a valid segment; nothing at all to carry is not.
-    const double designLps = d.A_总雨水流量_ls + extraLps;
+    const double designLps = driven.rainFlowLps + extraLps;
     if (!(designLps > 0))
         throw Error(
             atSegment(segment(r), u"设计流量Q = %1(L/s)不大于0，请检查输入的数值"_s.arg(GeneralNumberText(designLps))));
@@ -335,7 +336,7 @@ bool NetworkRun::calcRow(int r)
         if (!d.A_是复算) {
             double extraM3s = 0, extraM3h = 0, lps = extraLps;
             ConvertFlowUnits(lps, extraM3s, extraM3h);
-            ok = FindMinPipeDiameter(pipe, d.A_按内径计算, d.A_总雨水流量_m3s + extraM3s, 1.0, slope, nominal, used,
+            ok = FindMinPipeDiameter(pipe, d.A_按内径计算, driven.rainFlowM3s + extraM3s, 1.0, slope, nominal, used,
                                      prefix, v, Q);
         } else {
             const QString diameterText = t.cell(r, ColDiameter).trimmed();
@@ -372,8 +373,8 @@ bool NetworkRun::calcRow(int r)
         const double I = slope / 1000;
         if (!d.A_是复算) {
             double h = 0, QLps = 0;
-            if (!DitchDepthForFlow(d.A_总雨水流量_ls + extraLps, d.A_明沟宽_m, d.A_明沟粗糙系数, I, d.A_明沟边坡系数, h,
-                                   v, QLps)) {
+            if (!DitchDepthForFlow(driven.rainFlowLps + extraLps, d.A_明沟宽_m, d.A_明沟粗糙系数, I, d.A_明沟边坡系数,
+                                   h, v, QLps)) {
                 stop(DitchTooDeepMessage(segment(r)));
                 return false;
             }

@@ -1,5 +1,5 @@
 #pragma once
-#include "calc/TAllData.h"
+#include "engine/StormEngine.h"
 #include "hydraulics/PipeCatalogue.h"
 #include "network/NetworkTable.h"
 
@@ -9,15 +9,15 @@
 namespace pluvenor {
 
 // What the network calculation needs from the main window in mode 4: the calculation
-// record, the default-slope box and the calculation driver. StormCalcModelNetworkDriver
+// record, the default-slope box and each segment's intensity. StormCalcModelNetworkDriver
 // implements it over the main window's model, so every row's intensity comes from the
-// very driver of the window (formula choice included); tests may script it.
+// calculation engine with the window's place and formula choice; tests may script it.
 class NetworkDriver {
 public:
     virtual ~NetworkDriver() = default;
 
     // The program-wide calculation record (AllData). The network writes the row's fields
-    // into it before runDriver and reads the intensity and rain flow back.
+    // and its sizing into it.
     virtual TAllData &record() = 0;
 
     // The text of the default-slope box (EditHengGuanPoDu), read as it stands.
@@ -27,18 +27,20 @@ public:
     // the driver's balloon shown when the box holds no valid number.
     virtual bool readT1(double &t1Minutes) = 0;
 
-    struct RunResult {
-        // The driver computed this row's A_暴雨强度_LSha, A_总雨水流量_ls and _m3s.
+    struct SegmentIntensity {
+        // The intensity and the rain flow of the segment were computed.
         bool computed = false;
         // When not computed: what went wrong, which the network shows in its "错误" box
         // after the segment's name, or empty when the driver has already told the user
         // (the balloon at its box).
         QString message;
+        double intensityLsha = 0;                // q, L/(s·ha)
+        double rainFlowLps = 0, rainFlowM3s = 0; // ψ·q·F of the segment's own and transferred area
         // When computed: the formula, P and place this row's intensity came from.
         SegmentBasis basis;
     };
-    // Runs MyCalcFuncMain for the row fields set in record().
-    virtual RunResult runDriver() = 0;
+    // The intensity and rain flow of a segment with these values.
+    virtual SegmentIntensity intensityFor(const SegmentValues &segment) = 0;
 
     // The main window's settings the calculation depends on, kept with the table's record.
     virtual NetworkCalcSettings calcSettings() { return {}; }

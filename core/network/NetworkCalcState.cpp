@@ -77,7 +77,6 @@ QString IntensityDisagreesMessage(const QString &segment)
 
 QString CheckNetworkIntensities(NetworkTable &table, NetworkDriver &driver, std::optional<double> returnPeriod)
 {
-    TAllData &d = driver.record();
     std::vector<SegmentBasis> used;
     for (int r = 1; r <= table.rowCount(); ++r) {
         const QString segment = segmentOf(table, r);
@@ -87,21 +86,16 @@ QString CheckNetworkIntensities(NetworkTable &table, NetworkDriver &driver, std:
         const std::optional<double> cell = ParseDecimal(cellText);
         if (!P || !t || !cell)
             return IntensityDisagreesMessage(segment);
-        d.A_重现期 = *P;
-        d.A_降雨历时 = *t;
         // Only the intensity is compared; one hectare of runoff coefficient 1 keeps the
         // driver's flow checks content whatever the row's own area.
-        d.A_汇水面积 = 10000;
-        d.A_综合径流系数 = 1;
-        d.A_管道数量 = 1;
-        const NetworkDriver::RunResult run = driver.runDriver();
+        const NetworkDriver::SegmentIntensity run = driver.intensityFor({*P, *t, 10000, 1});
         if (!run.computed)
             return run.message.isEmpty() ? IntensityDisagreesMessage(segment)
                                          : u"管段\""_s + segment + u'"' + run.message;
         // The cell holds q rounded to its own decimals: half a unit of its last place.
         const qsizetype dot = cellText.indexOf(u'.');
         const int decimals = dot < 0 ? 0 : int(cellText.size() - dot - 1);
-        const double q = d.A_暴雨强度_LSha;
+        const double q = run.intensityLsha;
         const double tolerance = 0.5 * std::pow(10.0, -decimals) + 1e-9 * std::max(1.0, std::fabs(q));
         if (!(std::fabs(q - *cell) <= tolerance))
             return IntensityDisagreesMessage(segment);

@@ -1,8 +1,8 @@
 #include "network/NetworkRowForm.h"
 
-#include "calc/TAllData.h"
 #include "common/Error.h"
 #include "common/NumberText.h"
+#include "engine/TAllData.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "network/NetworkTable.h"
 
-#include "calc/TAllData.h"
 #include "common/NumberText.h"
+#include "engine/TAllData.h"
 
 #include <cmath>
 

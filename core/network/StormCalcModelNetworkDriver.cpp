@@ -1,17 +1,25 @@
 #include "network/StormCalcModelNetworkDriver.h"
 
 #include "calc/StormCalcModel.h"
+#include "common/Messages.h"
 #include "common/NumberText.h"
+#include "hydraulics/Hydraulics.h"
 
 #include <cmath>
-#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace pluvenor {
 
+StormCalcModelNetworkDriver::StormCalcModelNetworkDriver(StormCalcModel &model, CalcPass pass) : m_model(model)
+{
+    m_model.AllData.A_是复算 = pass == CalcPass::Repeat;
+}
+
 TAllData &StormCalcModelNetworkDriver::record()
 {
+    // The line sizes its pipes by the window's 按内径计算 as it stands.
+    m_model.AllData.A_按内径计算 = m_model.calcByInner;
     return m_model.AllData;
 }
 
@@ -22,71 +30,54 @@ QString StormCalcModelNetworkDriver::defaultSlopeText() const
 
 bool StormCalcModelNetworkDriver::readT1(double &t1Minutes)
 {
-    return m_model.ReadInputValue(Box::StormTime, t1Minutes, m_model.labelOf(Box::StormTime));
+    const double t1 = BoxNumber(m_model.edit(Box::StormTime));
+    if (!std::isnan(t1))
+        t1Minutes = t1;
+    if (!std::isnan(t1) && t1 != 0)
+        return true;
+    m_model.ui().showBalloon(Box::StormTime,
+                             InvalidInputText(BoxLabel(Box::StormTime, ModeNetwork, m_model.pipeBox.selectedText())));
+    return false;
 }
 
-StormCalcModelNetworkDriver::RunResult StormCalcModelNetworkDriver::runDriver()
+StormCalcModelNetworkDriver::SegmentIntensity StormCalcModelNetworkDriver::intensityFor(const SegmentValues &segment)
 {
-    TAllData &d = m_model.AllData;
-    // Marks that tell whether the driver wrote this row's values: without them a row the
-    // driver computed nothing for would show the values of the row before.
-    constexpr double unset = std::numeric_limits<double>::quiet_NaN();
-    d.A_暴雨强度_LSha = unset;
-    d.A_总雨水流量_ls = unset;
-    d.A_总雨水流量_m3s = unset;
-
-    // The driver's error (a formula that fails for this P and t, an intensity that is not
-    // positive) comes back here, and the line shows it with the segment's name.
-    QString driverError;
-    struct ModeScope {
-        StormCalcModel &model;
-        const int saved = model.mode;
-        ModeScope(StormCalcModel &m, QString &sink) : model(m)
-        {
-            model.mode = ModeNetwork;
-            model.driverErrorSink = &sink;
-        }
-        ~ModeScope()
-        {
-            model.driverErrorSink = nullptr;
-            model.mode = saved;
-        }
-    };
-    {
-        const ModeScope networkMode(m_model, driverError);
-        m_model.MyCalcFuncMain();
-    }
-
-    RunResult result;
-    if (!driverError.isEmpty()) {
-        // It may have set the intensity before refusing it.
-        result.message = driverError;
+    StormInputs in = m_model.calculationInputs(ModeNetwork);
+    in.segment = segment;
+    const StormResult r = CalculateStorm(in, m_model.db, m_model.catalogue());
+    SegmentIntensity result;
+    switch (r.outcome) {
+    case StormOutcome::InputError:
+        // t1 or the default slope: the balloon at the box says why.
+        m_model.ui().showBalloon(r.box, r.message);
+        return result;
+    case StormOutcome::CalcError:
+        // A formula that fails for this P and t, an intensity that is not positive.
+        result.message = r.message;
+        return result;
+    case StormOutcome::Ok:
+        break;
+    case StormOutcome::NoFormula:
+    case StormOutcome::NotCalculated:
+        // The city has no formula for this row's P and t, or none is selected.
+        result.message = u"没有算出暴雨强度，所选城市没有适用于重现期P="_s + GeneralNumberText(segment.returnPeriod)
+            + u"年、汇流时间t="_s + GeneralNumberText(segment.duration) + u"分钟的暴雨强度公式，"_s + u"\r\n"_s
+            + u"请检查城市、公式和重现期！"_s;
         return result;
     }
-    result.computed
-        = std::isfinite(d.A_暴雨强度_LSha) && std::isfinite(d.A_总雨水流量_ls) && std::isfinite(d.A_总雨水流量_m3s);
-    if (result.computed) {
-        result.basis.returnPeriod = d.A_重现期;
-        result.basis.province = d.Province;
-        result.basis.city = d.City;
-        // A city's intensity table shows "q = …" in place of the fraction: no formula was
-        // used for this row, although one stands selected.
-        if (!m_model.panel.fractionVisible && m_model.panel.caption.startsWith(u"q = "_s))
-            result.basis.formulaText = TabulatedIntensityText(d.Province, d.City);
-        else if (m_model.CurrentFormula)
-            result.basis.formulaText = m_model.CurrentFormula->A_显示公式;
-        return result;
-    }
-    // Its reads of t1 and the default slope: a failure has put the balloon at the box.
-    double scratch = 0;
-    if (!m_model.ReadInputValue(Box::StormTime, scratch, m_model.labelOf(Box::StormTime))
-        || !m_model.ReadInputValue(Box::HengGuanPoDu, scratch, m_model.labelOf(Box::HengGuanPoDu)))
-        return result;
-    // It ended silently: the city has no formula for this row's P and t (or none is
-    // selected), or its intensity source stores no intensity.
-    result.message = u"没有算出暴雨强度，所选城市没有适用于重现期P="_s + GeneralNumberText(d.A_重现期)
-        + u"年、汇流时间t="_s + GeneralNumberText(d.A_降雨历时) + u"分钟的暴雨强度公式，"_s + u"\r\n"_s
-        + u"请检查城市、公式和重现期！"_s;
+    result.computed = true;
+    result.intensityLsha = r.intensityLsha;
+    result.rainFlowLps = r.designFlowLps;
+    double m3h = 0;
+    ConvertFlowUnits(result.rainFlowLps, result.rainFlowM3s, m3h);
+    result.basis.returnPeriod = segment.returnPeriod;
+    result.basis.province = r.record.Province;
+    result.basis.city = r.record.City;
+    // A city's intensity table gives q without a formula, although one stands selected.
+    result.basis.formulaText = r.formula && r.formula->kind == FormulaKind::Tabulated
+        ? TabulatedIntensityText(r.record.Province, r.record.City)
+        : r.formula ? r.formula->formula.A_显示公式
+                    : QString();
     return result;
 }
 

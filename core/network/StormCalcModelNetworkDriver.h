@@ -8,16 +8,18 @@ namespace pluvenor {
 class StormCalcModel;
 
 // The network calculation's view of the main window's model: the record is the model's
-// AllData, runDriver is MyCalcFuncMain in mode 4 (the mode is switched for the run and
-// put back, so a caller outside mode 4 — the command line — gets the same results).
+// AllData; a segment's intensity is the calculation engine's for mode 4 with the model's
+// place, formula choice and boxes, whatever mode the model is in (the command line).
 class StormCalcModelNetworkDriver final : public NetworkDriver {
 public:
     explicit StormCalcModelNetworkDriver(StormCalcModel &model) : m_model(model) { }
+    // 初算 or 复算 of the sewer line, kept in the record as the last run's variant.
+    StormCalcModelNetworkDriver(StormCalcModel &model, CalcPass pass);
 
     TAllData &record() override;
     QString defaultSlopeText() const override;
     bool readT1(double &t1Minutes) override;
-    RunResult runDriver() override;
+    SegmentIntensity intensityFor(const SegmentValues &segment) override;
     NetworkCalcSettings calcSettings() override;
     TPipeMaterial loadPipeMaterial(const QString &name) override;
 

@@ -1,10 +1,10 @@
 #include "sizing/DitchTool.h"
 
-#include "calc/InputRules.h"
-#include "calc/TAllData.h"
 #include "checks/DesignChecks.h"
 #include "common/Messages.h"
 #include "common/NumberText.h"
+#include "engine/InputRules.h"
+#include "engine/TAllData.h"
 #include "hydraulics/Hydraulics.h"
 #include "sizing/PipeTool.h"
 

@@ -1,10 +1,10 @@
 #include "sizing/PipeInfoEditor.h"
 
-#include "calc/TAllData.h"
 #include "common/Error.h"
 #include "common/IniFile.h"
 #include "common/NumberText.h"
 #include "database/FormulaDatabase.h"
+#include "engine/TAllData.h"
 #include "hydraulics/PipeCatalogue.h"
 #include "sizing/PipeTool.h"
 

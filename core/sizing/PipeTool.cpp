@@ -1,11 +1,11 @@
 #include "sizing/PipeTool.h"
 
-#include "calc/InputRules.h"
-#include "calc/TAllData.h"
 #include "checks/DesignChecks.h"
 #include "common/Error.h"
 #include "common/Messages.h"
 #include "common/NumberText.h"
+#include "engine/InputRules.h"
+#include "engine/TAllData.h"
 #include "hydraulics/Hydraulics.h"
 #include "hydraulics/PipeCatalogue.h"
 
@@ -89,7 +89,7 @@ void PipeToolModel::open(const ComboState &mainPipeBox, const QString &mainSlope
     cbb_PipeChange();
 }
 
-void PipeToolModel::rb_ByPoDuClick()
+void PipeToolModel::enableSearchInputs()
 {
     poDuEnabled = byPoDu;
     diameterEnabled = !byPoDu;
@@ -97,6 +97,12 @@ void PipeToolModel::rb_ByPoDuClick()
 }
 
 void PipeToolModel::cbb_PipeChange()
+{
+    listDiameters();
+    DoCalc();
+}
+
+void PipeToolModel::listDiameters()
 {
     pipeBox.text = pipeBox.selectedText();
     diameterBox.items.clear();
@@ -110,7 +116,6 @@ void PipeToolModel::cbb_PipeChange()
     } catch (const Error &e) {
         m_ui.showMessage(MessageKind::Error, MessageCaption, u"出错："_s + e.message());
     }
-    DoCalc();
 }
 
 bool PipeToolModel::ReadPositiveValue(ToolBox box, const QString &text, double &target, const QString &label)

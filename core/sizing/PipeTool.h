@@ -59,9 +59,14 @@ public:
     // of its pipe-slope box and its last single-pipe flow (L/s); calculates once.
     void open(const ComboState &mainPipeBox, const QString &mainSlopeText, double lastFlowLps);
 
-    void rb_ByPoDuClick();
+    void rb_ByPoDuClick() { enableSearchInputs(); }
     // Fills the diameter list of the selected material and calculates.
     void cbb_PipeChange();
+    // The inputs of the search chosen by byPoDu: the slope box, or the diameter list.
+    void enableSearchInputs();
+    // The diameter list of the selected material (a user section's own where it has one),
+    // nothing selected.
+    void listDiameters();
 
     enum class Outcome { Done, InvalidInput, SearchFailed, Busy };
     Outcome DoCalc();

@@ -1,9 +1,9 @@
 #include "storm/ChicagoStorm.h"
 
-#include "calc/InputRules.h"
 #include "common/Error.h"
 #include "common/Messages.h"
 #include "common/NumberText.h"
+#include "engine/InputRules.h"
 
 #include <cmath>
 

@@ -3,6 +3,7 @@
 #include "calc/StormCalcModel.h"
 #include "common/Error.h"
 #include "common/NumberText.h"
+#include "engine/StormEngine.h"
 #include "formula/FormulaChoice.h"
 
 #include <cmath>
@@ -14,103 +15,44 @@ namespace pluvenor {
 
 namespace {
 
-// What a calculation of the model writes besides its result; put back after each point.
-struct ModelSnapshot {
-    explicit ModelSnapshot(StormCalcModel &m)
-        : model(m), allData(m.AllData), calcProcessText(m.CalcProcessText), memo(m.memo), panel(m.panel),
-          formulaItems(m.formulaItems), formulaIndex(m.formulaIndex), mode(m.mode), edits(m.edits),
-          currentFormula(m.CurrentFormula), workFormula(m.WorkFormula), suppressCalc(m.SuppressCalc),
-          sink(m.driverErrorSink)
-    {
-        // The calculation writes P and t into the calculation text of the formula it uses.
-        for (const auto &f : m.CityFormulas)
-            cityFormulas.push_back(*f);
-    }
-    ~ModelSnapshot()
-    {
-        model.AllData = allData;
-        model.CalcProcessText = calcProcessText;
-        model.memo = memo;
-        model.panel = panel;
-        model.formulaItems = formulaItems;
-        model.formulaIndex = formulaIndex;
-        model.mode = mode;
-        model.edits = edits;
-        model.CurrentFormula = currentFormula;
-        model.WorkFormula = workFormula;
-        model.SuppressCalc = suppressCalc;
-        model.driverErrorSink = sink;
-        for (size_t i = 0; i < cityFormulas.size() && i < model.CityFormulas.size(); ++i)
-            *model.CityFormulas[i] = cityFormulas[i];
-    }
-    ModelSnapshot(const ModelSnapshot &) = delete;
-    ModelSnapshot &operator=(const ModelSnapshot &) = delete;
-
-    StormCalcModel &model;
-    const TAllData allData;
-    const QString calcProcessText, memo;
-    const FormulaPanelState panel;
-    const QList<FormulaItem> formulaItems;
-    const int formulaIndex, mode;
-    const std::array<QString, BoxCount> edits;
-    TFormulaObject *const currentFormula;
-    const TFormulaObject workFormula;
-    const bool suppressCalc;
-    QString *const sink;
-    std::vector<TFormulaObject> cityFormulas;
-};
-
 StormIntensityPoint IntensityOfModel(StormCalcModel &m, double P, double t)
 {
-    const ModelSnapshot snapshot(m);
-    StormIntensityPoint point;
-    QString error;
-    // The sewer line's mode reads P and t from the record and writes no report; its two
-    // boxes of its own (t1, default slope) get valid texts, whatever the window holds.
-    m.mode = ModeNetwork;
-    m.edit(Box::StormTime) = u"10"_s;
-    m.edit(Box::HengGuanPoDu) = u"3"_s;
-    m.driverErrorSink = &error;
-    m.SuppressCalc = false;
-    TAllData &d = m.AllData;
-    d.A_重现期 = P;
-    d.A_降雨历时 = t;
-    constexpr double unset = std::numeric_limits<double>::quiet_NaN();
-    d.A_暴雨强度_LSha = d.A_暴雨强度_MmMin = d.A_暴雨强度_MmH = unset;
-    m.MyCalcFuncMain();
+    // The sewer line's calculation of one segment: the place, the formula list and the
+    // "only the main formula" option as the window holds them, P and t as given. Its two
+    // boxes of its own (t1, default slope) get valid numbers, whatever the window holds.
+    StormInputs in = m.calculationInputs(ModeNetwork);
+    in.box(Box::StormTime) = 10;
+    in.box(Box::HengGuanPoDu) = 3;
+    in.segment.returnPeriod = P;
+    in.segment.duration = t;
+    in.segment.areaM2 = 10000; // 1 ha, ψ 1: only the intensity is read
+    in.segment.runoff = 1;
+    const StormResult r = CalculateStorm(in, m.db, m.catalogue());
 
-    const QString noFormula
-        = u"没有适用于重现期P=%1年、降雨历时t=%2分钟的暴雨强度公式"_s.arg(GeneralNumberText(P), GeneralNumberText(t));
-    if (!error.isEmpty()) {
-        point.message = error;
+    StormIntensityPoint point;
+    if (r.outcome == StormOutcome::CalcError || r.outcome == StormOutcome::InputError) {
+        point.message = r.message;
         return point;
     }
-    if (!m.panel.fractionVisible && m.panel.caption.startsWith(u"q = "_s)) {
-        // The city's intensity table: the calculation shows q in the panel's caption and
-        // writes no field of the record.
-        const QString number = m.panel.caption.mid(4).section(u' ', 0, 0);
-        if (const std::optional<double> q = ParseDecimal(number)) {
-            point.computed = true;
-            point.tabulated = true;
-            point.q = *q;
-            ConvertIntensityUnits(point.q, point.iMin, point.iH);
-            point.formulaText = u"按%1-%2暴雨强度表直接查表"_s.arg(d.Province, d.City);
-        } else {
-            point.message = noFormula;
-        }
-        return point;
-    }
-    if (!std::isfinite(d.A_暴雨强度_LSha) || !m.CurrentFormula) {
-        point.message = noFormula;
+    if (r.outcome != StormOutcome::Ok || !r.formula) {
+        point.message = u"没有适用于重现期P=%1年、降雨历时t=%2分钟的暴雨强度公式"_s.arg(GeneralNumberText(P),
+                                                                                        GeneralNumberText(t));
         return point;
     }
     point.computed = true;
-    point.q = d.A_暴雨强度_LSha;
-    point.iMin = d.A_暴雨强度_MmMin;
-    point.iH = d.A_暴雨强度_MmH;
-    point.formula = *m.CurrentFormula;
-    point.formulaText = m.CurrentFormula->A_显示公式;
-    point.source = m.CurrentFormula->A_source.trimmed();
+    point.q = r.intensityLsha;
+    point.iMin = r.intensityMmMin;
+    point.iH = r.intensityMmH;
+    if (r.formula->kind == FormulaKind::Tabulated) {
+        // The city's intensity table: q without a formula.
+        point.tabulated = true;
+        ConvertIntensityUnits(point.q, point.iMin, point.iH);
+        point.formulaText = u"按%1-%2暴雨强度表直接查表"_s.arg(r.record.Province, r.record.City);
+        return point;
+    }
+    point.formula = r.formula->formula;
+    point.formulaText = r.formula->formula.A_显示公式;
+    point.source = r.formula->formula.A_source.trimmed();
     return point;
 }
 

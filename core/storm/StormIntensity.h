@@ -29,9 +29,8 @@ struct StormIntensityPoint {
 
 using StormIntensityFunction = std::function<StormIntensityPoint(double P, double t)>;
 
-// Runs the main window's calculation for P and t on `model` (its place, formula list and
-// "only the main formula" option as they stand) and puts every field of the model it
-// touches back afterwards: the window that shows the model sees no change. The model must
+// Runs the calculation engine for P and t with the place, formula list and "only the main
+// formula" option of `model` as they stand; the model itself is not changed. The model must
 // stay alive while the function is used.
 StormIntensityFunction ModelStormIntensity(StormCalcModel &model);
 

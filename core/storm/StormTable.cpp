@@ -1,7 +1,7 @@
 #include "storm/StormTable.h"
 
-#include "calc/InputRules.h"
 #include "common/NumberText.h"
+#include "engine/InputRules.h"
 
 #include <cmath>
 

@@ -13,7 +13,7 @@ QString InvalidInputMessage(const QString &bracketedName)
     return u"出错："_s + bracketedName + u"数值有误，请检查！"_s;
 }
 
-void FormulaDialogModel::ComboBoxType_YangShiChange()
+void FormulaDialogModel::showFormulaType()
 {
     const bool q = unitIndex == UnitQ;
     Label_qi_1 = q ? u"q="_s : u"i="_s;
@@ -114,7 +114,7 @@ QString FormulaDialogModel::boxName(FormulaDialogBox box) const
     return QString();
 }
 
-std::optional<FormulaDialogModel::Refusal> FormulaDialogModel::ButtonOKClick() const
+std::optional<FormulaDialogModel::Refusal> FormulaDialogModel::refusalToStore() const
 {
     const std::pair<FormulaDialogBox, const QString *> boxes[] = {
         {FormulaDialogBox::Province, &province},

@@ -37,7 +37,9 @@ struct FormulaDialogModel {
     QString memo, source;
     QStringList attachments; // full paths, each once
 
-    void ComboBoxType_YangShiChange();
+    void ComboBoxType_YangShiChange() { showFormulaType(); }
+    // The labels and placeholders of the unit, style and logarithm chosen.
+    void showFormulaType();
     // Opening for add: all boxes empty, the three lists at their first items.
     void prepareAdd();
     // Opening for modify: the place of the current calculation (fixed) and the formula's
@@ -56,7 +58,8 @@ struct FormulaDialogModel {
     // ButtonOKClick: the first empty box (balloon, "出错：[市/地]数值有误，请检查！"), a box
     // whose text cannot be stored in the file (the same form), or a formula the evaluator
     // cannot compute (its message). nullopt: the dialog closes with OK.
-    std::optional<Refusal> ButtonOKClick() const;
+    std::optional<Refusal> ButtonOKClick() const { return refusalToStore(); }
+    std::optional<Refusal> refusalToStore() const;
     // The bracketed name of a box in messages: its label, or its current placeholder.
     QString boxName(FormulaDialogBox box) const;
 

@@ -1,8 +1,8 @@
 // Branched lines (manhole ids), their calculation order and carried values, and the
 // elevations by crown joining; expected values are hand calculations written beside them.
-#include "calc/TAllData.h"
 #include "common/Error.h"
 #include "common/TextCodec.h"
+#include "engine/TAllData.h"
 #include "network/NetworkCalc.h"
 #include "network/NetworkElevations.h"
 #include "network/NetworkFile.h"
@@ -282,15 +282,15 @@ public:
         t1 = 10;
         return true;
     }
-    RunResult runDriver() override
+    SegmentIntensity intensityFor(const SegmentValues &segment) override
     {
         ++runs;
-        data.A_暴雨强度_LSha = 100;
-        data.A_总雨水流量_ls = data.A_综合径流系数 * 100 * data.A_汇水面积 / 10000;
-        data.A_总雨水流量_m3s = data.A_总雨水流量_ls / 1000;
-        RunResult r;
+        SegmentIntensity r;
         r.computed = true;
-        r.basis.returnPeriod = data.A_重现期;
+        r.intensityLsha = 100;
+        r.rainFlowLps = segment.runoff * 100 * segment.areaM2 / 10000;
+        r.rainFlowM3s = r.rainFlowLps / 1000;
+        r.basis.returnPeriod = segment.returnPeriod;
         return r;
     }
     TPipeMaterial loadPipeMaterial(const QString &name) override

@@ -1,8 +1,8 @@
 // The pipe sizing tool and the ditch tool through their models, as the windows and the
 // command line drive them.
-#include "calc/TAllData.h"
 #include "common/IniFile.h"
 #include "database/FormulaDatabase.h"
+#include "engine/TAllData.h"
 #include "hydraulics/PipeCatalogue.h"
 #include "sizing/DitchTool.h"
 #include "sizing/PipeTool.h"

@@ -1,5 +1,6 @@
 // The main window's settings in options.ini: saved at the end, restored at the start.
 #include "calc/SavedSettings.h"
+#include "calc/Startup.h"
 #include "calc/StormCalcModel.h"
 #include "common/Error.h"
 #include "common/IniFile.h"
@@ -109,7 +110,7 @@ TEST_F(SettingsTest, StartUpRestoresThenCalculatesExactlyOnce)
     m->textWidth = [](const QString &s) { return int(s.size()) * 10; };
     ui.model = m.get();
     ui.calculations = 0;
-    ASSERT_TRUE(m->StartupOnIdle());
+    ASSERT_TRUE(StartupOnIdle(*m));
     // One calculation before the restore and one after it; none while restoring.
     EXPECT_EQ(ui.calculations, 2);
     EXPECT_FALSE(m->SuppressCalc);

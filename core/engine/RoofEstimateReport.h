@@ -1,5 +1,5 @@
 #pragma once
-#include "calc/TAllData.h"
+#include "engine/TAllData.h"
 
 #include <QFont>
 #include <QString>

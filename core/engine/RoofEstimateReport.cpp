@@ -1,4 +1,4 @@
-#include "calc/RoofEstimateReport.h"
+#include "engine/RoofEstimateReport.h"
 
 #include "checks/EstimateChecks.h"
 #include "common/Error.h"
