@@ -16,7 +16,9 @@ set(levels
   #    and help texts, the update
   "sizing;network;views;update"
   # 6: the calculation books, of the main window and of the sewer line
-  "book")
+  "book"
+  # 7: exports of a designed line to other programs (EPA SWMM 5)
+  "swmm")
 
 set(level 0)
 foreach(group ${levels})
