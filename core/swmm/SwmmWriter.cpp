@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QHash>
+#include <QMultiHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
@@ -117,6 +118,44 @@ QString DateText(const QDateTime &t)
 QString TimeText(const QDateTime &t)
 {
     return t.time().toString(u"HH:mm:ss"_s);
+}
+
+// Where the map of SWMM's window draws each node (m): the outfall at the origin, each
+// conduit's upstream node one conduit length further up; a second conduit arriving at a
+// node starts a lane of its own beside the first. The engine itself needs no map.
+QList<std::pair<double, double>> NodeLayout(const Model &model, const QHash<QString, qsizetype> &nodeIndex,
+                                            qsizetype nodeCount)
+{
+    QList<std::pair<double, double>> at(nodeCount, {0.0, 0.0});
+    QList<bool> placed(nodeCount, false);
+    QMultiHash<QString, const Conduit *> arriving;
+    for (const Conduit &c : model.conduits)
+        arriving.insert(c.to, &c);
+    double lane = 0;
+    QList<QString> todo = {model.outfall.name};
+    placed[nodeIndex.value(model.outfall.name)] = true;
+    while (!todo.isEmpty()) {
+        const QString node = todo.takeFirst();
+        const auto [x, y] = at[nodeIndex.value(node)];
+        QList<const Conduit *> in = arriving.values(node);
+        std::reverse(in.begin(), in.end()); // QMultiHash gives the last inserted first
+        bool first = true;
+        for (const Conduit *c : in) {
+            const qsizetype k = nodeIndex.value(c->from);
+            if (placed[k])
+                continue;
+            placed[k] = true;
+            if (!first)
+                lane += 60;
+            at[k] = {x - c->length, first ? y : lane};
+            first = false;
+            todo.append(c->from);
+        }
+    }
+    for (qsizetype k = 0; k < nodeCount; ++k)
+        if (!placed[k])
+            at[k] = {-50.0 * double(k), -60.0};
+    return at;
 }
 
 } // namespace
@@ -355,6 +394,27 @@ QString WriteInput(const Model &model)
     out += Row({u"DESIGN_STORM"_s, HoursMinutes(stormMinutes), u"0"_s});
 
     out += u"\n[REPORT]\nINPUT      NO\nCONTROLS   NO\nSUBCATCHMENTS ALL\nNODES ALL\nLINKS ALL\n"_s;
+
+    const QList<std::pair<double, double>> at = NodeLayout(model, nodeIndex, nodeNames.size());
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    for (const auto &[x, y] : at) {
+        minX = std::min(minX, x), maxX = std::max(maxX, x);
+        minY = std::min(minY, y), maxY = std::max(maxY, y);
+    }
+    out += u"\n[MAP]\nDIMENSIONS %1 %2 %3 %4\nUNITS      Meters\n"_s.arg(Num(minX - 50, 2), Num(minY - 50, 2),
+                                                                         Num(maxX + 50, 2), Num(maxY + 50, 2));
+    out += u"\n[COORDINATES]\n;;Node          X-Coord      Y-Coord\n"_s;
+    for (qsizetype k = 0; k < nodeNames.size(); ++k)
+        out += Row({nodes.ids[k], Num(at[k].first, 2), Num(at[k].second, 2)});
+    if (!model.subcatchments.empty()) {
+        // A square of 20 m above its outlet, so that SWMM's map shows where each area drains.
+        out += u"\n[POLYGONS]\n;;Subcatchment  X-Coord      Y-Coord\n"_s;
+        for (size_t k = 0; k < model.subcatchments.size(); ++k) {
+            const auto [x, y] = at[nodeIndex.value(model.subcatchments[k].outlet)];
+            for (const auto &[dx, dy] : {std::pair{-20.0, 15.0}, {0.0, 15.0}, {0.0, 35.0}, {-20.0, 35.0}})
+                out += Row({subs.ids[k], Num(x + dx, 2), Num(y + dy, 2)});
+        }
+    }
 
     if (nodes.generated || links.generated || subs.generated) {
         out += u"\n[TAGS]\n"_s;
