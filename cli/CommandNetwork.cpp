@@ -8,6 +8,7 @@
 #include "network/NetworkCalc.h"
 #include "network/NetworkCalcState.h"
 #include "network/NetworkFile.h"
+#include "network/NetworkTableModel.h"
 #include "network/StormCalcModelNetworkDriver.h"
 
 #include <QFileInfo>
@@ -63,7 +64,8 @@ void declareNetwork(CommandLine &cl)
                 "every segment's intensity against the formula (item N of the list, or the city's automatic\n"
                 "choice) and P given, at the segment's concentration time, within the cell's rounding, and\n"
                 "refuses (exit 1) at the first segment that disagrees. The book names the formula, P and\n"
-                "place each segment used, as calc --book does.\n"
+                "place each segment used, as calc --book does. A BOOK named *.pdf (any case) is the PDF book,\n"
+                "the pages the .xlsx prints; any other name gets .xlsx.\n"
                 "Without -o, calc prints the table tab-separated: the headings, the segments, then the two\n"
                 "totals. Exit codes: 0 done; 1 the calculation stopped (its message on standard error, the\n"
                 "table as the stop left it still written); 2 bad arguments or an unreadable file."_s);
@@ -81,9 +83,11 @@ int usageError(const QString &message = QString())
 QString tableText(const NetworkTable &t)
 {
     QString text;
+    // The columns the grid shows, in its order: a line of today prints its 20 as always.
+    const std::vector<int> columns = NetworkGridColumns(t);
     for (int r = 0; r <= t.rowCount(); ++r) {
         QStringList cells;
-        for (int c = 0; c < NetworkColumnCount; ++c) {
+        for (int c : columns) {
             QString cell = t.cell(r, c);
             // A cell never breaks the row it belongs to.
             cell.replace(u'\t', u' ').replace(u'\r', u' ').replace(u'\n', u' ');

@@ -13,8 +13,10 @@ set(levels
   # 4: the main window's calculation, its settings and formula actions, over all the above
   "calc"
   # 5: what is built on the calculation: the sizing tools, the sewer line, the pictures
-  #    and help texts, the update
-  "sizing;network;views;update"
+  #    and help texts, the update, the design storms
+  "sizing;network;views;update;storm"
+  # 5b: printed pages and PDF files of what the program shows (the report, the books)
+  "documents"
   # 6: the calculation books, of the main window and of the sewer line
   "book"
   # 7: exports of a designed line to other programs (EPA SWMM 5)

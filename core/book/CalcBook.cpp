@@ -1,8 +1,10 @@
 #include "book/CalcBook.h"
 
+#include "book/CalcBookPdf.h"
 #include "common/Error.h"
 #include "common/NumberText.h"
 #include "common/UserInterface.h"
+#include "documents/PdfPages.h"
 
 #include <QDesktopServices>
 #include <QDirIterator>
@@ -407,7 +409,7 @@ QString ZipMessage(zip_error_t *error)
 
 // The parts deflated into one zip archive in memory; [Content_Types].xml first, as
 // packages are usually laid out.
-QByteArray PackParts(const std::vector<std::pair<QString, QByteArray>> &parts)
+QByteArray PackParts(const CalcBookParts &parts)
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -469,7 +471,7 @@ QString CalcBookProposedName(const QString &province, const QString &city)
 
 QString CalcBookFileFilter()
 {
-    return u"EXCEL表格文件（*.xlsx）|*.xlsx|所有文件（*.*）|*.*"_s;
+    return u"EXCEL表格文件（*.xlsx）|*.xlsx|PDF文件（*.pdf）|*.pdf|所有文件（*.*）|*.*"_s;
 }
 
 QString CalcBookTargetName(const QString &chosenName)
@@ -479,10 +481,10 @@ QString CalcBookTargetName(const QString &chosenName)
     const qsizetype dot = name.lastIndexOf(u'.');
     const QString base = dot > 0 ? name.left(dot) : name;
     const QString folder = chosenName.left(chosenName.size() - name.size());
-    return folder + base + u".xlsx"_s;
+    return folder + base + (HasPdfExtension(name) ? u".pdf"_s : u".xlsx"_s);
 }
 
-QByteArray BuildCalcBook(const CalcBookData &data)
+CalcBookParts BuildCalcBookParts(const CalcBookData &data)
 {
     const Template &t = CalcBookTemplate();
     const int n = int(data.rows.size());
@@ -511,7 +513,7 @@ QByteArray BuildCalcBook(const CalcBookData &data)
         AppendRow(sheet, t.rowSheet, data.rows[r - 1], r, t.columnWidths);
     sheet += t.sheetTail;
 
-    std::vector<std::pair<QString, QByteArray>> parts;
+    CalcBookParts parts;
     parts.reserve(t.parts.size() + 3);
     const QString contentTypes = u"[Content_Types].xml"_s;
     if (const auto found = t.parts.find(contentTypes); found != t.parts.end())
@@ -524,7 +526,12 @@ QByteArray BuildCalcBook(const CalcBookData &data)
     for (const auto &[name, bytes] : t.parts)
         if (name != contentTypes)
             parts.emplace_back(name, bytes);
-    return PackParts(parts);
+    return parts;
+}
+
+QByteArray BuildCalcBook(const CalcBookData &data)
+{
+    return PackParts(BuildCalcBookParts(data));
 }
 
 namespace {
@@ -593,7 +600,7 @@ CalcBookReplaced WriteCalcBook(const QString &target, const CalcBookData &data,
         if (afterStep)
             afterStep(step);
     };
-    const QByteArray book = BuildCalcBook(data);
+    const QByteArray book = HasPdfExtension(target) ? BuildCalcBookPdf(data) : BuildCalcBook(data);
 
     const QFileInfo info(target);
     const bool hadBook = info.exists();

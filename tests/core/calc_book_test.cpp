@@ -1032,7 +1032,7 @@ TEST(CalcBook, ExportAsksChecksAndReports)
                         return QString();
                     }).isEmpty());
         EXPECT_EQ(proposed, u"天津-天津 室外详算结果.xlsx"_s);
-        EXPECT_EQ(filter, u"EXCEL表格文件（*.xlsx）|*.xlsx|所有文件（*.*）|*.*"_s);
+        EXPECT_EQ(filter, u"EXCEL表格文件（*.xlsx）|*.xlsx|PDF文件（*.pdf）|*.pdf|所有文件（*.*）|*.*"_s);
         EXPECT_TRUE(ui.messages.empty());
     }
     { // Another extension becomes .xlsx.
