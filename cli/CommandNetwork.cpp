@@ -12,10 +12,17 @@
 #include "network/StormCalcModelNetworkDriver.h"
 
 #include <QFileInfo>
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace pluvenor::cli {
+
+// network swmm, in cli/CommandNetworkSwmm.cpp: its options, and the command itself, which
+// selects the place and mode 4 through prepare as calc does.
+void declareNetworkSwmm(CommandLine &cl);
+int runNetworkSwmm(CommandLine &cl, const QString &file, const QString &output,
+                   const std::function<int(Session &)> &prepare);
 
 namespace {
 
@@ -23,7 +30,9 @@ const QString Usage = u"用法：pluvenor-cli network calc FILE --province P --c
                       "[--default-slope X] [--by-inner | --no-by-inner] [--repeat] [-o OUT] [--book BOOK.xlsx]\n"
                       "      pluvenor-cli network convert FILE -o OUT\n"
                       "      pluvenor-cli network book FILE -o BOOK.xlsx --province P --city C [--formula N] [--P X] "
-                      "[--material NAME]"_s;
+                      "[--material NAME]\n"
+                      "      pluvenor-cli network swmm FILE -o OUT.inp --province P --city C [calc options] [--P 3] "
+                      "[--duration 180] [--step 5] [--peak 0.4] [--overland 50]"_s;
 
 // The calculation's message boxes go to standard error; nothing is asked on the command line.
 class CommandNetworkUi : public NetworkUserInterface {
@@ -37,8 +46,9 @@ public:
 
 void declareNetwork(CommandLine &cl)
 {
-    cl.addArgument(u"calc|convert|book"_s,
-                   u"calculate the table of FILE, save FILE in the current version, or write its calculation book"_s);
+    cl.addArgument(u"calc|convert|book|swmm"_s,
+                   u"calculate the table of FILE, save FILE in the current version, write its calculation book, "
+                   "or calculate it and write an EPA SWMM 5 input file"_s);
     cl.addArgument(u"FILE"_s, u"a network data file (室外详细计算文件, version 1.10 or 1.00)"_s);
     cl.addOption({u"province"_s}, u"the province, as in the province box (calc, required)"_s, u"P"_s);
     cl.addOption({u"city"_s}, u"the city, as in the city box (calc, required)"_s, u"C"_s);
@@ -53,9 +63,12 @@ void declareNetwork(CommandLine &cl)
                  u"OUT"_s);
     cl.addOption({u"book"_s}, u"calc: also write the calculation book (.xlsx) when the calculation is done"_s,
                  u"BOOK"_s);
-    cl.addOption({u"P"_s}, u"book: the return period every segment was calculated with (default: each segment's own)"_s,
+    cl.addOption({u"P"_s},
+                 u"book: the return period every segment was calculated with (default: each segment's own); "
+                 "swmm: the design storm's (default 3)"_s,
                  u"X"_s);
     cl.addOption({u"material"_s}, u"book: the default material the book shows (default: mode 4's)"_s, u"NAME"_s);
+    declareNetworkSwmm(cl);
     cl.setNotes(u"  network calc FILE --province P --city C [--formula N] [--t1 X] [--default-slope X]\n"
                 "               [--by-inner | --no-by-inner] [--repeat] [-o OUT]\n"
                 "  network convert FILE -o OUT\n"
@@ -68,7 +81,10 @@ void declareNetwork(CommandLine &cl)
                 "the pages the .xlsx prints; any other name gets .xlsx.\n"
                 "Without -o, calc prints the table tab-separated: the headings, the segments, then the two\n"
                 "totals. Exit codes: 0 done; 1 the calculation stopped (its message on standard error, the\n"
-                "table as the stop left it still written); 2 bad arguments or an unreadable file."_s);
+                "table as the stop left it still written); 2 bad arguments or an unreadable file.\n"
+                "swmm calculates the line as calc does (its ground elevations required: exit 1 without them)\n"
+                "and writes OUT.inp: the line, one subcatchment per segment, and the Chicago design storm of\n"
+                "the formula the calculation uses for P at t = T (as storm chicago makes it)."_s);
 }
 
 int usageError(const QString &message = QString())
@@ -266,6 +282,8 @@ int runNetwork(CommandLine &cl)
         return calc(cl, args[1], output);
     if (args[0] == u"book"_s)
         return book(cl, args[1], output);
+    if (args[0] == u"swmm"_s)
+        return runNetworkSwmm(cl, args[1], output, [&](Session &s) { return prepareModel(cl, s); });
     if (args[0] != u"convert"_s)
         return usageError();
     if (output.isEmpty())
@@ -281,9 +299,9 @@ int runNetwork(CommandLine &cl)
 QList<CliCommand> networkCommands()
 {
     return {
-        {u"network"_s, u"network calc|convert|book FILE [options] [-o OUT]"_s,
+        {u"network"_s, u"network calc|convert|book|swmm FILE [options] [-o OUT]"_s,
          u"初算 (复算 with --repeat) of a network data file with the mode-4 boxes set to the given texts, "
-         "the file saved as version 1.10, or its calculation book (.xlsx)"_s,
+         "the file saved as version 1.10, its calculation book (.xlsx), or an EPA SWMM 5 input file"_s,
          declareNetwork, runNetwork, true},
     };
 }
