@@ -185,24 +185,19 @@ Model NetworkModel(const NetworkTable &t, const Rain &rain, double overland,
         }
     }
 
-    // The line ends where a manhole has no segment leaving it.
-    QStringList ends;
-    for (const Node &n : nodes)
-        if (n.outgoing == 0)
-            ends << n.name;
-    if (ends.size() != 1)
-        throw Error(ends.isEmpty()
-                        ? u"管线没有出口（管段首尾相连成环），不能导出SWMM文件"_s
-                        : u"管线有%1个出口（%2），SWMM导出只支持一个出口"_s.arg(ends.size()).arg(ends.join(u"、"_s)));
+    // The line ends where a manhole has no segment leaving it: a free outfall there (a
+    // branched table may have several outlets).
     for (const Node &n : nodes) {
         if (n.outgoing == 0) {
-            m.outfall = {n.name, n.invert};
+            m.outfalls.push_back({n.name, n.invert});
             continue;
         }
         if (!n.ground)
             throw Error(u"检查井“%1”没有地面标高，不能导出SWMM文件"_s.arg(n.name));
         m.junctions.push_back({n.name, n.invert, *n.ground});
     }
+    if (m.outfalls.empty())
+        throw Error(u"管线没有出口（管段首尾相连成环），不能导出SWMM文件"_s);
     return m;
 }
 

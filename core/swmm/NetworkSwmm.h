@@ -40,7 +40,7 @@ QString ReadExportBoxes(const ExportBoxTexts &texts, ExportSettings &settings);
 QString NoElevationsMessage();
 
 // The SWMM model of a calculated sewer line: a junction at every manhole (invert = the
-// lowest pipe invert there, depth to its ground), the free outfall at the line's end, a
+// lowest pipe invert there, depth to its ground), a free outfall at each end of the line, a
 // conduit per segment, the segment's own area to its start manhole, its additional flow as
 // a constant inflow there. Throws Error when the line has no elevations or has not been
 // calculated. pipeRoughness gives the Manning n of a pipe material.

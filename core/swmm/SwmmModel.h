@@ -83,7 +83,7 @@ struct Inflow {
 struct Model {
     QString title;
     std::vector<Junction> junctions;
-    Outfall outfall;
+    std::vector<Outfall> outfalls; // one per outlet of the line (a branched line may have several)
     std::vector<Conduit> conduits;
     std::vector<Subcatchment> subcatchments;
     std::vector<Inflow> inflows;
@@ -100,8 +100,8 @@ double ImperviousPercent(double runoff, const SurfaceDefaults &surface);
 double RainDepth(const Rain &rain);
 
 // The input file's text. Throws Error (Chinese message) for a model SWMM would refuse: no
-// conduit, a conduit between unknown nodes, a ground at or below its invert, a length, size,
-// roughness or area that is not positive, names given twice, no rain.
+// conduit or no outfall, a conduit between unknown nodes, a ground at or below its invert, a
+// length, size, roughness or area that is not positive, names given twice, no rain.
 QString WriteInput(const Model &model);
 
 // WriteInput saved whole (UTF-8, written beside and renamed over the target, so that a

@@ -132,8 +132,16 @@ QList<std::pair<double, double>> NodeLayout(const Model &model, const QHash<QStr
     for (const Conduit &c : model.conduits)
         arriving.insert(c.to, &c);
     double lane = 0;
-    QList<QString> todo = {model.outfall.name};
-    placed[nodeIndex.value(model.outfall.name)] = true;
+    QList<QString> todo;
+    for (const Outfall &o : model.outfalls) {
+        const qsizetype k = nodeIndex.value(o.name);
+        // Outlets side by side, each its line above it.
+        if (!todo.isEmpty())
+            lane += 60;
+        at[k] = {0.0, lane};
+        placed[k] = true;
+        todo.append(o.name);
+    }
     while (!todo.isEmpty()) {
         const QString node = todo.takeFirst();
         const auto [x, y] = at[nodeIndex.value(node)];
@@ -206,8 +214,12 @@ QString WriteInput(const Model &model)
         if (!(j.ground > j.invert))
             throw Error(u"检查井“%1”的地面标高%2m不高于井底标高%3m"_s.arg(j.name, Num(j.ground, 3), Num(j.invert, 3)));
     }
-    addNode(model.outfall.name);
-    RequireFinite(model.outfall.invert, u"出水口的标高"_s);
+    if (model.outfalls.empty())
+        throw Error(u"管线没有出水口"_s);
+    for (const Outfall &o : model.outfalls) {
+        addNode(o.name);
+        RequireFinite(o.invert, u"出水口“%1”的标高"_s.arg(o.name));
+    }
 
     QStringList linkNames;
     QSet<QString> seenLinks;
@@ -343,10 +355,10 @@ QString WriteInput(const Model &model)
     }
 
     out += u"\n[OUTFALLS]\n;;Name          Elevation    Type         StageData    Gated\n"_s;
-    {
-        QString line = Row({nodeId(model.outfall.name), Num(model.outfall.invert), u"FREE"_s, u""_s, u"NO"_s});
+    for (const Outfall &o : model.outfalls) {
+        QString line = Row({nodeId(o.name), Num(o.invert), u"FREE"_s, u""_s, u"NO"_s});
         line.chop(1);
-        out += line + note(nodes, model.outfall.name) + u'\n';
+        out += line + note(nodes, o.name) + u'\n';
     }
 
     out += u"\n[CONDUITS]\n;;Name          From         To           Length(m)    Roughness    InOffset     OutOffset    InitFlow     MaxFlow\n"_s;

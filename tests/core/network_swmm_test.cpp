@@ -71,8 +71,9 @@ TEST(NetworkSwmm, ModelOfACalculatedLine)
     EXPECT_DOUBLE_EQ(m.junctions[1].invert, 8.38);
     EXPECT_DOUBLE_EQ(m.junctions[1].ground, 9.90);
     EXPECT_DOUBLE_EQ(m.junctions[0].invert, 8.60);
-    EXPECT_EQ(m.outfall.name, u"Y4"_s);
-    EXPECT_DOUBLE_EQ(m.outfall.invert, 8.14);
+    ASSERT_EQ(m.outfalls.size(), 1u);
+    EXPECT_EQ(m.outfalls[0].name, u"Y4"_s);
+    EXPECT_DOUBLE_EQ(m.outfalls[0].invert, 8.14);
 
     ASSERT_EQ(m.conduits.size(), 3u);
     EXPECT_EQ(m.conduits[0].name, u"1-2"_s);
@@ -94,6 +95,53 @@ TEST(NetworkSwmm, ModelOfACalculatedLine)
     ASSERT_EQ(m.inflows.size(), 1u);
     EXPECT_EQ(m.inflows[0].node, u"Y2"_s);
     EXPECT_DOUBLE_EQ(m.inflows[0].flow, 12);
+}
+
+// Two trees: Y1 and Y3 join at Y2 and flow to Y4; Z1 flows to Z2 on its own. Each outlet
+// is a free outfall; SWMM runs the file.
+TEST(NetworkSwmm, BranchedLineWithTwoOutletsRunsInSwmm)
+{
+    NetworkTable t;
+    const struct {
+        const char *from, *to, *inner, *gStart, *gEnd, *iStart, *iEnd;
+    } rows[] = {
+        {"Y1", "Y2", "300", "10.00", "9.90", "8.60", "8.48"},
+        {"Y3", "Y2", "300", "10.10", "9.90", "8.70", "8.48"},
+        {"Y2", "Y4", "400", "9.90", "9.80", "8.38", "8.23"},
+        {"Z1", "Z2", "300", "9.50", "9.40", "8.20", "8.08"},
+    };
+    for (const auto &row : rows) {
+        int r = t.rowCount();
+        if (!t.cell(r, ColSegment).isEmpty())
+            r = t.appendRow();
+        t.Renumber();
+        const QList<std::pair<int, const char *>> cells
+            = {{ColStartManhole, row.from}, {ColEndManhole, row.to},        {ColLength, "40"},
+               {ColArea, "0.3000"},         {ColRunoff, "0.650"},           {ColMaterial, "钢筋混凝土管"},
+               {ColDiameter, "DN300"},      {ColInnerOrSection, row.inner}, {ColGroundStart, row.gStart},
+               {ColGroundEnd, row.gEnd},    {ColInvertStart, row.iStart},   {ColInvertEnd, row.iEnd}};
+        for (const auto &[column, text] : cells)
+            t.setCell(r, column, QString::fromUtf8(text));
+    }
+    swmm::Rain rain;
+    rain.stepMinutes = 10;
+    rain.intensities = {30, 90, 40};
+    const swmm::Model m = swmm::NetworkModel(t, rain, 50, [](const QString &) { return 0.013; });
+    ASSERT_EQ(m.outfalls.size(), 2u);
+    EXPECT_EQ(m.outfalls[0].name, u"Y4"_s);
+    EXPECT_EQ(m.outfalls[1].name, u"Z2"_s);
+    EXPECT_EQ(m.junctions.size(), 4u); // Y1, Y2, Y3, Z1
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"branches.inp"_s);
+    swmm::SaveInput(m, path);
+    const SwmmResult r = RunSwmm(path);
+    ASSERT_TRUE(r.ran);
+    EXPECT_EQ(r.error, QString());
+    EXPECT_LT(std::abs(r.routingContinuity), 1.0);
+    EXPECT_NEAR(r.precipitationMm, 26.667, 0.01); // (30 + 90 + 40) mm/h × 10 min
+    ASSERT_EQ(r.peakFlows.size(), 4);
+    // The pipe below the junction carries both branches.
+    EXPECT_GT(r.peakFlows[u"3-4"_s], r.peakFlows[u"1-2"_s] + r.peakFlows[u"2-3"_s] * 0.9);
 }
 
 TEST(NetworkSwmm, LineWithoutElevationsIsRefused)

@@ -74,7 +74,7 @@ Model FivePipeLine(const QStringList &manholes, const QStringList &segments)
         const double next = k < 4 ? diameters[k + 1] : diameters[k];
         upstreamInvert = downstreamInvert - (next - diameters[k]); // crown to crown
     }
-    m.outfall = {manholes[5], upstreamInvert};
+    m.outfalls = {{manholes[5], upstreamInvert}};
     m.inflows.push_back({manholes[2], 20});
     m.rain = ReferenceStorm();
     return m;
@@ -146,7 +146,7 @@ TEST(SwmmExport, DitchesRunInSwmm)
     QTemporaryDir dir;
     Model m;
     m.junctions = {{u"A"_s, 10.0, 10.6}, {u"B"_s, 9.8, 10.5}};
-    m.outfall = {u"C"_s, 9.6};
+    m.outfalls = {{u"C"_s, 9.6}};
     Conduit rect;
     rect.name = u"A-B"_s;
     rect.from = u"A"_s;
@@ -218,6 +218,7 @@ TEST(SwmmExport, RefusesWhatSwmmCouldNotRun)
         {[](Model &m) { m.subcatchments[0].area = -1; }, u"汇水区“S-1-2”的面积必须大于0"_s},
         {[](Model &m) { m.rain.intensities.clear(); }, u"设计暴雨没有雨量数据"_s},
         {[](Model &m) { m.conduits.clear(); }, u"没有可导出的管段"_s},
+        {[](Model &m) { m.outfalls.clear(); }, u"管线没有出水口"_s},
     };
     QTemporaryDir dir;
     const QString path = dir.filePath(u"line.inp"_s);
