@@ -10,5 +10,5 @@ if "$py" -c "import swmm.toolkit" 2>/dev/null; then
   exit 0
 fi
 echo "Installing swmm-toolkit for $py (pip --user)"
-"$py" -m pip install --quiet --disable-pip-version-check --user --break-system-packages "swmm-toolkit==0.17.0"
+"$py" -m pip install --quiet --disable-pip-version-check --root-user-action=ignore --user --break-system-packages "swmm-toolkit==0.17.0"
 "$py" -c "import swmm.toolkit"
