@@ -4,35 +4,43 @@
 #include "CliSession.h"
 
 #include "book/NetworkCalcBook.h"
+#include "common/Error.h"
 #include "common/NumberText.h"
 #include "network/NetworkCalc.h"
 #include "network/NetworkCalcState.h"
+#include "network/NetworkElevations.h"
 #include "network/NetworkFile.h"
 #include "network/NetworkTableModel.h"
+#include "network/NetworkTopology.h"
 #include "network/StormCalcModelNetworkDriver.h"
 
 #include <QFileInfo>
+#include <cmath>
 #include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace pluvenor::cli {
 
+int RunNetworkImport(const QString &file, const QString &output); // CommandNetworkImport.cpp
 // network swmm, in cli/CommandNetworkSwmm.cpp: its options, and the command itself, which
-// selects the place and mode 4 through prepare as calc does.
+// applies the line inputs and selects the place and mode 4 through prepare as calc does.
 void declareNetworkSwmm(CommandLine &cl);
 int runNetworkSwmm(CommandLine &cl, const QString &file, const QString &output,
-                   const std::function<int(Session &)> &prepare);
+                   const std::function<int(Session &, NetworkTable &)> &prepare);
 
 namespace {
 
-const QString Usage = u"用法：pluvenor-cli network calc FILE --province P --city C [--formula N] [--t1 X] "
-                      "[--default-slope X] [--by-inner | --no-by-inner] [--repeat] [-o OUT] [--book BOOK.xlsx]\n"
-                      "      pluvenor-cli network convert FILE -o OUT\n"
-                      "      pluvenor-cli network book FILE -o BOOK.xlsx --province P --city C [--formula N] [--P X] "
-                      "[--material NAME]\n"
-                      "      pluvenor-cli network swmm FILE -o OUT.inp --province P --city C [calc options] [--P 3] "
-                      "[--duration 180] [--step 5] [--peak 0.4] [--overland 50]"_s;
+const QString Usage
+    = u"用法：pluvenor-cli network calc FILE --province P --city C [--formula N] [--t1 X] "
+      "[--default-slope X] [--by-inner | --no-by-inner] [--min-cover X] [--start-invert X] [--repeat] [-o OUT] "
+      "[--book BOOK.xlsx]\n"
+      "      pluvenor-cli network convert FILE -o OUT\n"
+      "      pluvenor-cli network book FILE -o BOOK.xlsx --province P --city C [--formula N] [--P X] "
+      "[--material NAME] [--min-cover X] [--start-invert X]\n"
+      "      pluvenor-cli network import TABLE.xlsx|TABLE.csv -o OUT\n"
+      "      pluvenor-cli network swmm FILE -o OUT.inp --province P --city C [calc options] [--P 3] "
+      "[--duration 180] [--step 5] [--peak 0.4] [--overland 50]"_s;
 
 // The calculation's message boxes go to standard error; nothing is asked on the command line.
 class CommandNetworkUi : public NetworkUserInterface {
@@ -46,9 +54,10 @@ public:
 
 void declareNetwork(CommandLine &cl)
 {
-    cl.addArgument(u"calc|convert|book|swmm"_s,
+    cl.addArgument(u"calc|convert|book|import|swmm"_s,
                    u"calculate the table of FILE, save FILE in the current version, write its calculation book, "
-                   "or calculate it and write an EPA SWMM 5 input file"_s);
+                   "take a sewer line from a spreadsheet (.xlsx or .csv), or calculate it and write an EPA SWMM 5 "
+                   "input file"_s);
     cl.addArgument(u"FILE"_s, u"a network data file (室外详细计算文件, version 1.10 or 1.00)"_s);
     cl.addOption({u"province"_s}, u"the province, as in the province box (calc, required)"_s, u"P"_s);
     cl.addOption({u"city"_s}, u"the city, as in the city box (calc, required)"_s, u"C"_s);
@@ -59,8 +68,10 @@ void declareNetwork(CommandLine &cl)
     cl.addOption({u"by-inner"_s}, u"size pipes by their inner diameter (the default)"_s);
     cl.addOption({u"no-by-inner"_s}, u"size pipes by their nominal diameter"_s);
     cl.addOption({u"repeat"_s}, u"复算: keep the diameters, depths and slopes of the table"_s);
-    cl.addOption({u"output"_s}, u"write the table as a version 1.10 file to OUT (also -o OUT); book: the .xlsx"_s,
-                 u"OUT"_s);
+    cl.addOption(
+        {u"output"_s},
+        u"write the table to OUT (also -o OUT): version 1.10, or 1.20 with manholes or elevations; book: the .xlsx"_s,
+        u"OUT"_s);
     cl.addOption({u"book"_s}, u"calc: also write the calculation book (.xlsx) when the calculation is done"_s,
                  u"BOOK"_s);
     cl.addOption({u"P"_s},
@@ -68,10 +79,24 @@ void declareNetwork(CommandLine &cl)
                  "swmm: the design storm's (default 3)"_s,
                  u"X"_s);
     cl.addOption({u"material"_s}, u"book: the default material the book shows (default: mode 4's)"_s, u"NAME"_s);
+    cl.addOption(
+        {u"min-cover"_s},
+        u"最小覆土 (m) over the pipe crowns of a line with ground elevations (default: the file's, else 0.70)"_s,
+        u"X"_s);
+    cl.addOption({u"start-invert"_s},
+                 u"起点管内底标高 (m) of the line's first source segment, used when below the cover rule "
+                 "(default: the file's; \"\" for none)"_s,
+                 u"X"_s);
     declareNetworkSwmm(cl);
     cl.setNotes(u"  network calc FILE --province P --city C [--formula N] [--t1 X] [--default-slope X]\n"
                 "               [--by-inner | --no-by-inner] [--repeat] [-o OUT]\n"
                 "  network convert FILE -o OUT\n"
+                "  network import TABLE -o OUT   a sewer line from the first sheet of an .xlsx workbook\n"
+                "               or from a .csv file (UTF-8 or GBK), one row per segment, columns found by\n"
+                "               their headings (管段长度m or km, 本段面积ha or m2, 重现期Y, 径流系数,\n"
+                "               附加流量L/s, 管(沟)材质, 管径|沟底宽(m), 坡度‰, 起点井号, 终点井号,\n"
+                "               起点地面标高m, 终点地面标高m, 管段类型, 道路类型, 明沟衬砌, 明沟总深m,\n"
+                "               or the calculation book's captions), saved as a data file\n"
                 "  network book FILE -o BOOK.xlsx --province P --city C [--formula N] [--P X] [--material NAME]\n"
                 "book writes the calculation book of the table as it stands, without calculating. It first checks\n"
                 "every segment's intensity against the formula (item N of the list, or the city's automatic\n"
@@ -79,6 +104,9 @@ void declareNetwork(CommandLine &cl)
                 "refuses (exit 1) at the first segment that disagrees. The book names the formula, P and\n"
                 "place each segment used, as calc --book does. A BOOK named *.pdf (any case) is the PDF book,\n"
                 "the pages the .xlsx prints; any other name gets .xlsx.\n"
+                "Rows that name their manholes (起点井号, 终点井号) form a branched line; rows with ground\n"
+                "elevations get inverts, depths and drops. --min-cover and --start-invert are kept in the\n"
+                "file written with -o (version 1.20); book lays the elevations again when either is given.\n"
                 "Without -o, calc prints the table tab-separated: the headings, the segments, then the two\n"
                 "totals. Exit codes: 0 done; 1 the calculation stopped (its message on standard error, the\n"
                 "table as the stop left it still written); 2 bad arguments or an unreadable file.\n"
@@ -177,6 +205,29 @@ int prepareModel(CommandLine &cl, Session &s)
     return 0;
 }
 
+// --min-cover and --start-invert: the boxes over the grid, checked as the boxes are.
+int applyLineInputs(CommandLine &cl, NetworkTable &table)
+{
+    if (cl.isSet(u"min-cover"_s)) {
+        const auto v = ParseDecimal(cl.value(u"min-cover"_s));
+        if (!v || !IsNetworkInputValue(*v, 2, true)) {
+            err(u"出错：[最小覆土]数值有误，请检查！"_s);
+            return 2;
+        }
+        table.minCover = FormatFixed(*v, 2);
+    }
+    if (cl.isSet(u"start-invert"_s)) {
+        const QString text = cl.value(u"start-invert"_s).trimmed();
+        const auto v = ParseDecimal(text);
+        if (!text.isEmpty() && (!v || !(std::abs(*v) < 1e5))) {
+            err(u"出错：[起点管内底标高]数值有误，请检查！"_s);
+            return 2;
+        }
+        table.startInvert = text.isEmpty() ? QString() : FormatElevation(*v);
+    }
+    return 0;
+}
+
 int book(CommandLine &cl, const QString &file, const QString &output)
 {
     if (!cl.isSet(u"province"_s) || !cl.isSet(u"city"_s))
@@ -186,6 +237,22 @@ int book(CommandLine &cl, const QString &file, const QString &output)
     NetworkTable table;
     if (!loadTable(file, table))
         return 2;
+    if (int rc = applyLineInputs(cl, table))
+        return rc;
+    // Other line inputs than the file's: the elevations follow them, from the sizes as they stand.
+    if ((cl.isSet(u"min-cover"_s) || cl.isSet(u"start-invert"_s)) && LineHasElevations(table)) {
+        NetworkElevations e;
+        try {
+            e = ComputeNetworkElevations(table, NetworkTopologyOf(table), ElevationSettingsOf(table));
+        } catch (const Error &error) {
+            e.error = u"出错："_s + error.message();
+        }
+        if (!e.error.isEmpty()) {
+            err(e.error);
+            return 1;
+        }
+        ApplyNetworkElevations(table, e);
+    }
     Session *s = cl.session();
     if (!s)
         return 1;
@@ -231,6 +298,8 @@ int calc(CommandLine &cl, const QString &file, const QString &output)
     NetworkTable table;
     if (!loadTable(file, table))
         return 2;
+    if (int rc = applyLineInputs(cl, table))
+        return rc;
     Session *s = cl.session();
     if (!s)
         return 1;
@@ -282,8 +351,14 @@ int runNetwork(CommandLine &cl)
         return calc(cl, args[1], output);
     if (args[0] == u"book"_s)
         return book(cl, args[1], output);
+    if (args[0] == u"import"_s)
+        return output.isEmpty() ? usageError(u"出错：需要 -o OUT"_s) : RunNetworkImport(args[1], output);
     if (args[0] == u"swmm"_s)
-        return runNetworkSwmm(cl, args[1], output, [&](Session &s) { return prepareModel(cl, s); });
+        return runNetworkSwmm(cl, args[1], output, [&](Session &s, NetworkTable &table) {
+            if (int rc = applyLineInputs(cl, table))
+                return rc;
+            return prepareModel(cl, s);
+        });
     if (args[0] != u"convert"_s)
         return usageError();
     if (output.isEmpty())
@@ -299,9 +374,9 @@ int runNetwork(CommandLine &cl)
 QList<CliCommand> networkCommands()
 {
     return {
-        {u"network"_s, u"network calc|convert|book|swmm FILE [options] [-o OUT]"_s,
+        {u"network"_s, u"network calc|convert|book|import|swmm FILE [options] [-o OUT]"_s,
          u"初算 (复算 with --repeat) of a network data file with the mode-4 boxes set to the given texts, "
-         "the file saved as version 1.10, its calculation book (.xlsx), or an EPA SWMM 5 input file"_s,
+         "the file saved in its version (1.10, or 1.20 with manholes or elevations), or its calculation book (.xlsx); import: a line from a table; swmm: an EPA SWMM 5 input file"_s,
          declareNetwork, runNetwork, true},
     };
 }

@@ -39,7 +39,7 @@ void declareNetworkSwmm(CommandLine &cl)
 }
 
 int runNetworkSwmm(CommandLine &cl, const QString &file, const QString &output,
-                   const std::function<int(Session &)> &prepare)
+                   const std::function<int(Session &, NetworkTable &)> &prepare)
 {
     if (!cl.isSet(u"province"_s) || !cl.isSet(u"city"_s) || output.isEmpty()) {
         err(u"出错：需要 --province、--city 和 -o OUT.inp"_s);
@@ -79,8 +79,9 @@ int runNetworkSwmm(CommandLine &cl, const QString &file, const QString &output,
     Session *s = cl.session();
     if (!s)
         return 1;
-    // The main window in mode 4 with its boxes as given, or as the mode fills them.
-    if (int rc = prepare(*s))
+    // The line inputs and the main window in mode 4 with its boxes as given, or as the mode
+    // fills them.
+    if (int rc = prepare(*s, table))
         return rc;
     StormCalcModel &m = s->model();
     m.SuppressCalc = false;

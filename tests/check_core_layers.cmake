@@ -19,8 +19,9 @@ set(levels
   "documents"
   # 6: the calculation books, of the main window and of the sewer line
   "book"
-  # 7: exports of a designed line to other programs (EPA SWMM 5)
-  "swmm")
+  # 7: tables of other programs (.xlsx, .csv) read into the sewer line, over the book's captions;
+  #    exports of a designed line to other programs (EPA SWMM 5)
+  "import;swmm")
 
 set(level 0)
 foreach(group ${levels})

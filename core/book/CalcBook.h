@@ -25,6 +25,13 @@ struct CalcBookData {
     QString formulaText;
     QString returnPeriods;
     QString defaultMaterial; // the main window's default pipe material
+    // Columns after T, for a line with manholes or elevations: each a heading and the index
+    // of the cell of every row it shows. None for a line of today, whose book stays as it was.
+    struct ExtraColumn {
+        QString heading;
+        int cell = 0;
+    };
+    std::vector<ExtraColumn> extraColumns;
 };
 
 // The table holds nothing to write: no row, or one row whose segment number is blank.
