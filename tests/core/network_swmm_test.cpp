@@ -9,6 +9,7 @@
 #include "swmm/NetworkSwmm.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -217,6 +218,28 @@ TEST(NetworkSwmmCli, FiveSegmentLineRunsInSwmm)
     ASSERT_EQ(storm.code, 0) << storm.err.toStdString();
     const QString total = lines(storm.out).last().section(u'\t', 1);
     EXPECT_NEAR(s.precipitationMm, total.toDouble(), total.toDouble() * 0.001);
+}
+
+// The calculation's options reach the export: Y1's invert is its ground 20.00 less the cover
+// and the DN500 the calculation chose, 20 − 0.7 − 0.5 = 18.8 by default, 20 − 1.2 − 0.5 = 18.3
+// with --min-cover 1.2.
+TEST(NetworkSwmmCli, CalculationOptionsReachTheFile)
+{
+    QTemporaryDir dir;
+    const QString in = dir.filePath(u"线.txt"_s), inp = dir.filePath(u"线.inp"_s);
+    writeFile(in, WriteNetworkFileBytes(fiveSegments(true)));
+    for (const auto &[cover, junction] :
+         {std::pair{QString(), u"\nY1 +18.8 +1.2 "_s}, std::pair{u"1.2"_s, u"\nY1 +18.3 +1.7 "_s}}) {
+        QStringList args
+            = {u"network"_s, u"swmm"_s, in, u"-o"_s, inp, u"--province"_s, u"天津"_s, u"--city"_s, u"天津"_s};
+        if (!cover.isEmpty())
+            args << u"--min-cover"_s << cover;
+        const CliRun r = cli(args);
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        QFile f(inp);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(QRegularExpression(junction))) << junction.toStdString();
+    }
 }
 
 TEST(NetworkSwmmCli, RefusesALineWithoutElevationsAndBadBoxes)
