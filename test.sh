@@ -7,6 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh run build test
+tools/install-python-test-packages.sh
 if [ "${PLUVENOR_CHECK_FORMAT:-1}" != 0 ]; then
   tools/check-format.sh --all
 fi

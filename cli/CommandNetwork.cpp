@@ -16,6 +16,7 @@
 
 #include <QFileInfo>
 #include <cmath>
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -23,6 +24,11 @@ namespace pluvenor::cli {
 
 int RunNetworkImport(const QString &file, const QString &output); // CommandNetworkImport.cpp
 int NetworkCheckCommand(CommandLine &cl, const QString &file);    // CommandNetworkCheck.cpp
+// network swmm, in cli/CommandNetworkSwmm.cpp: its options, and the command itself, which
+// applies the line inputs and selects the place and mode 4 through prepare as calc does.
+void declareNetworkSwmm(CommandLine &cl);
+int runNetworkSwmm(CommandLine &cl, const QString &file, const QString &output,
+                   const std::function<int(Session &, NetworkTable &)> &prepare);
 
 namespace {
 
@@ -34,7 +40,9 @@ const QString Usage
       "      pluvenor-cli network convert FILE -o OUT\n"
       "      pluvenor-cli network book FILE -o BOOK.xlsx --province P --city C [--formula N] [--P X] "
       "[--material NAME] [--min-cover X] [--start-invert X]\n"
-      "      pluvenor-cli network import TABLE.xlsx|TABLE.csv -o OUT"_s;
+      "      pluvenor-cli network import TABLE.xlsx|TABLE.csv -o OUT\n"
+      "      pluvenor-cli network swmm FILE -o OUT.inp --province P --city C [calc options] [--P 3] "
+      "[--duration 180] [--step 5] [--peak 0.4] [--overland 50]"_s;
 
 // The calculation's message boxes go to standard error; nothing is asked on the command line.
 class CommandNetworkUi : public NetworkUserInterface {
@@ -48,10 +56,10 @@ public:
 
 void declareNetwork(CommandLine &cl)
 {
-    cl.addArgument(u"calc|convert|book|import|check"_s,
+    cl.addArgument(u"calc|convert|book|import|check|swmm"_s,
                    u"calculate the table of FILE, save FILE in the current version, write its calculation book, "
-                   "take a sewer line from a spreadsheet (.xlsx or .csv), or calculate it and list the findings of "
-                   "the design checks"_s);
+                   "take a sewer line from a spreadsheet (.xlsx or .csv), calculate it and list the findings of "
+                   "the design checks, or calculate it and write an EPA SWMM 5 input file"_s);
     cl.addArgument(u"FILE"_s, u"a network data file (室外详细计算文件, version 1.10 or 1.00)"_s);
     cl.addOption({u"province"_s}, u"the province, as in the province box (calc, required)"_s, u"P"_s);
     cl.addOption({u"city"_s}, u"the city, as in the city box (calc, required)"_s, u"C"_s);
@@ -68,7 +76,9 @@ void declareNetwork(CommandLine &cl)
         u"OUT"_s);
     cl.addOption({u"book"_s}, u"calc: also write the calculation book (.xlsx) when the calculation is done"_s,
                  u"BOOK"_s);
-    cl.addOption({u"P"_s}, u"book: the return period every segment was calculated with (default: each segment's own)"_s,
+    cl.addOption({u"P"_s},
+                 u"book: the return period every segment was calculated with (default: each segment's own); "
+                 "swmm: the design storm's (default 3)"_s,
                  u"X"_s);
     cl.addOption({u"material"_s}, u"book: the default material the book shows (default: mode 4's)"_s, u"NAME"_s);
     cl.addOption(
@@ -79,6 +89,7 @@ void declareNetwork(CommandLine &cl)
                  u"起点管内底标高 (m) of the line's first source segment, used when below the cover rule "
                  "(default: the file's; \"\" for none)"_s,
                  u"X"_s);
+    declareNetworkSwmm(cl);
     cl.setNotes(u"  network calc FILE --province P --city C [--formula N] [--t1 X] [--default-slope X]\n"
                 "               [--by-inner | --no-by-inner] [--repeat] [-o OUT]\n"
                 "  network convert FILE -o OUT\n"
@@ -104,7 +115,10 @@ void declareNetwork(CommandLine &cl)
                 "check calculates as calc does, then prints one line per finding of the design checks against\n"
                 "GB 50014-2021, tab-separated: 管段编号, check, value, limit, clause, 错误 or 警告 (nothing when\n"
                 "every segment passes). Exit 0 when no finding is an error, 1 when one is or the calculation\n"
-                "stopped, 2 bad arguments."_s);
+                "stopped, 2 bad arguments.\n"
+                "swmm calculates the line as calc does (its ground elevations required: exit 1 without them)\n"
+                "and writes OUT.inp: the line, one subcatchment per segment, and the Chicago design storm of\n"
+                "the formula the calculation uses for P at t = T (as storm chicago makes it)."_s);
 }
 
 int usageError(const QString &message = QString())
@@ -344,6 +358,12 @@ int runNetwork(CommandLine &cl)
         return output.isEmpty() ? usageError(u"出错：需要 -o OUT"_s) : RunNetworkImport(args[1], output);
     if (args[0] == u"check"_s)
         return NetworkCheckCommand(cl, args[1]);
+    if (args[0] == u"swmm"_s)
+        return runNetworkSwmm(cl, args[1], output, [&](Session &s, NetworkTable &table) {
+            if (int rc = applyLineInputs(cl, table))
+                return rc;
+            return prepareModel(cl, s);
+        });
     if (args[0] != u"convert"_s)
         return usageError();
     if (output.isEmpty())
@@ -369,9 +389,11 @@ int PrepareNetworkModel(CommandLine &cl, Session &s)
 QList<CliCommand> networkCommands()
 {
     return {
-        {u"network"_s, u"network calc|convert|book|import|check FILE [options] [-o OUT]"_s,
+        {u"network"_s, u"network calc|convert|book|import|check|swmm FILE [options] [-o OUT]"_s,
          u"初算 (复算 with --repeat) of a network data file with the mode-4 boxes set to the given texts, "
-         "the file saved in its version (1.10, or 1.20 with manholes or elevations), or its calculation book (.xlsx); import: a line from a table"_s,
+         "the file saved in its version (1.10, or 1.20 with manholes or elevations), or its calculation book (.xlsx); "
+         "import: a line from a table; check: the design checks; swmm: an EPA "
+         "SWMM 5 input file"_s,
          declareNetwork, runNetwork, true},
     };
 }

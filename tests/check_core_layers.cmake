@@ -23,8 +23,9 @@ set(levels
   "documents"
   # 7: the calculation books, of the main window and of the sewer line
   "book"
-  # 8: tables of other programs (.xlsx, .csv) read into the sewer line, over the book's captions
-  "import")
+  # 8: tables of other programs (.xlsx, .csv) read into the sewer line, over the book's captions;
+  #    exports of a designed line to other programs (EPA SWMM 5)
+  "import;swmm")
 
 set(level 0)
 foreach(group ${levels})

@@ -4,7 +4,8 @@
     tools/make_formula_sql.py [DATA_DIR]
 
 DATA_DIR holds the source tables (formulas-official.csv, formulas-interval-guangzhou-shenzhen.csv,
-formulas-chongqing-districts.csv, pipes-and-risers.csv); default: ../shared/data next to the
+formulas-gz-sz-more.csv, formulas-gz-sz-more-interval.csv, formulas-chongqing-districts.csv,
+pipes-and-risers.csv); default: ../shared/data next to the
 repository. Written, relative to the repository:
 
     resources/database/10-storm.sql     formulas (table storm)
@@ -26,6 +27,7 @@ The script stops with a message when a figure fails a plausibility check (see ch
 import csv
 import math
 import os
+import re
 import sys
 from pathlib import Path
 
@@ -95,23 +97,59 @@ AUTO_PER_P = 1  # one formula per P, interpolated between
 AUTO_CONDITION = 2  # chosen by the conditions
 
 PER_P_ZONES = [
-    # (province, city, zone, entry name, base id, autocityid, source key)
-    ("广东", "广州", "中心城区", "广州中心城区", 2000, 1, "guangzhou"),
-    ("广东", "广州", "花都区", "广州花都区", 2100, 2, "guangzhou"),
-    ("广东", "广州", "从化区", "广州从化区", 2200, 3, "guangzhou"),
-    ("广东", "广州", "番禺区", "广州番禺区", 2300, 4, "guangzhou"),
-    ("广东", "广州", "增城区", "广州增城区", 2400, 5, "guangzhou"),
-    ("广东", "深圳", "西部流域和水系", "深圳西部流域", 2500, 6, "shenzhen"),
-    ("广东", "深圳", "中部流域和水系", "深圳中部流域", 2600, 7, "shenzhen"),
-    ("广东", "深圳", "东部流域和水系", "深圳东部流域", 2700, 8, "shenzhen"),
-    ("广东", "深圳", "深汕特别合作区", "深圳深汕特别合作区", 2800, 9, "shenzhen"),
+    # (province, city, zone, entry name, base id, autocityid, interval autocityid, source key)
+    ("广东", "广州", "中心城区", "广州中心城区", 2000, 1, 21, "guangzhou"),
+    ("广东", "广州", "花都区", "广州花都区", 2100, 2, 22, "guangzhou"),
+    ("广东", "广州", "从化区", "广州从化区", 2200, 3, 23, "guangzhou"),
+    ("广东", "广州", "番禺区", "广州番禺区", 2300, 4, 24, "guangzhou"),
+    ("广东", "广州", "增城区", "广州增城区", 2400, 5, 25, "guangzhou"),
+    ("广东", "深圳", "西部流域和水系", "深圳西部流域", 2500, 6, 26, "shenzhen"),
+    ("广东", "深圳", "中部流域和水系", "深圳中部流域", 2600, 7, 27, "shenzhen"),
+    ("广东", "深圳", "东部流域和水系", "深圳东部流域", 2700, 8, 28, "shenzhen"),
+    ("广东", "深圳", "深汕特别合作区", "深圳深汕特别合作区", 2800, 9, 29, "shenzhen"),
+    # 黄埔区 (六区, 20 years of the 黄埔 station) has only the figures of the second delivery.
+    ("广东", "广州", "黄埔区", "广州黄埔区", 2900, 10, 38, "guangzhou"),
 ]
 # The interval formulas of the same zones: a city entry of their own ("…（分区间公式）"),
-# because a city has one autocity row. Base id = per-P base + 50, autocityid + 20.
+# because a city has one autocity row. Interval ids: per-P base + 51, 52 (short duration),
+# 53, 54 (long duration).
 INTERVAL_SUFFIX = "（分区间公式）"
-# The interval coefficients come from a public transcription of the two reports; they are
-# checked against the per-P formulas of the same report (check_interval_against_per_p).
+# The first interval coefficients came from a public transcription of the two reports; they
+# are checked against the per-P formulas of the same report (check_interval_against_per_p).
 INTERVAL_SOURCE_NOTE = "，分区间公式（系数转录本，已与同一报告的分P公式核对）"
+
+# The second delivery (formulas-gz-sz-more*.csv), read from the official documents' own text
+# and checked against their tables. Ids inside a zone's block of 100:
+#   base + 9         the P = 1 formula of a zone whose P = 2 … 100 formulas shipped first
+#   base + 11 … 19   the long-duration per-P formulas (P ascending)
+#   base + 21, 22    the total formulas, short and long duration
+#   base + 53, 54    the long-duration interval formulas
+# A zone without a first delivery (黄埔区) numbers its short per-P formulas base + 1 … 9.
+LATE_PER_P_SLOT = {"1": 9}
+# Long-duration per-P formulas: an entry "…（长历时）" (calc_type 1 interpolates in P only,
+# so a per-P family cannot be split by t). Total formulas: an entry "…（总公式）" chosen by t.
+LONG_SUFFIX = "（长历时）"
+TOTAL_SUFFIX = "（总公式）"
+LONG_AUTOCITY = {"中心城区": 40, "花都区": 41, "从化区": 42, "番禺区": 43, "增城区": 44, "黄埔区": 45}
+TOTAL_AUTOCITY = {"中心城区": 50, "花都区": 51, "从化区": 52, "番禺区": 53, "增城区": 54, "黄埔区": 55}
+# Published duration ranges (min): short 1–180, long 180 < t ≤ 1440.
+SHORT_T = "T≥1|T≤180"
+LONG_T = "T>180|T≤1440"
+
+# Rows shipped hidden, with the reason appended to their source text.
+DOUBTFUL = {
+    "guangzhou-番禺区-short-total-2022":
+        "（不显示：文本副本的数字次序错乱，读作C=0.750、A=3716.771，C=0.753亦有可能，待与原件核对）",
+    "guangzhou-增城区-short-total-2022":
+        "（不显示：文本副本的数字次序错乱，读作A=1964.595、b=8.025，待与原件核对）",
+}
+# Rows of the second delivery that do not ship: older formulas of other cities, for reference.
+NOT_SHIPPED = {
+    "wuhan-city-2013-old": "older than the shipped 2020 draft; lg(P + 0.66) shape",
+    "nanning-city-2015-old": "superseded by the shipped 2025 notice",
+    "beijing-classic": "superseded by DB11/T 969-2016",
+    "jinan-classic": "superseded by the shipped 2024 revision",
+}
 
 CITIES = [
     ("北京", "北京第I区（山区乡镇）", 1000, AUTO_CONDITION, 30, [
@@ -381,6 +419,11 @@ def log_term(p1, p2, p3):
     """p1 + p2·ln(P − p3) in the coefficient syntax of the program (see LN10)."""
     p3v = float(p3)
     inner = f"P-{p3}" if p3v >= 0 else f"P+{p3.lstrip('-')}"
+    if p1.startswith("-"):
+        # The evaluator has no unary minus: a negative constant goes after the logarithm.
+        if p2.startswith("-"):
+            fail(f"coefficient {p1}{p2}·ln(P−{p3}) has no term to lead with")
+        return f"{p2.lstrip('+')}*{LN10}LG({inner})-{p1[1:]}"
     sign = "-" if p2.startswith("-") else "+"
     return f"{p1}{sign}{p2.lstrip('+-')}*{LN10}LG({inner})"
 
@@ -414,17 +457,19 @@ def check_formula_values(label, unit, A, C, b, n, p_lo=1.0, p_hi=100.0):
 
 
 def check_interval_against_per_p(interval_rows, per_p):
-    """The interval formulas and the per-P formulas of one zone come from the same report:
-    at every published P the two give the same intensity within 0.5 % (t = 5, 60, 180 min)."""
+    """The interval formulas and the per-P formulas of one zone and duration range come from
+    the same report: at every published P the two give the same intensity within 0.5 %
+    (t = 5, 60, 180 min for short durations, 240, 360, 720, 1440 min for long ones)."""
     for row in interval_rows:
         lo, hi = float(row["P_from"]), float(row["P_to"])
-        for P, (A, b, n) in per_p[(row["city"], row["zone"])].items():
+        long = row.get("duration") == "long"
+        for P, (A, b, n) in per_p[(row["city"], row["zone"], long)].items():
             # P = 10 belongs to the upper interval (see interval_family)
             if not (lo <= P < hi if lo == 1 else lo <= P <= hi):
                 continue
             coeff = {name: float(row[f"{name}_p1"]) + float(row[f"{name}_p2"])
                      * math.log(P - float(row[f"{name}_p3"])) for name in ("A", "b", "n")}
-            for t in (5, 60, 180):
+            for t in (240, 360, 720, 1440) if long else (5, 60, 180):
                 ratio = (167 * coeff["A"] / (t + coeff["b"]) ** coeff["n"]) / (A / (t + b) ** n)
                 if abs(ratio - 1) > 0.005:
                     fail(f"interval formula {row['city']} {row['zone']} is {(ratio - 1) * 100:.2f} % "
@@ -474,6 +519,9 @@ class Builder:
         self.official = {r["id"]: r for r in read_csv(self.data_dir / "formulas-official.csv")}
         self.interval = read_csv(self.data_dir / "formulas-interval-guangzhou-shenzhen.csv")
         self.chongqing = read_csv(self.data_dir / "formulas-chongqing-districts.csv")
+        self.more = {r["id"]: r for r in read_csv(self.data_dir / "formulas-gz-sz-more.csv")}
+        self.more_interval = read_csv(self.data_dir / "formulas-gz-sz-more-interval.csv")
+        self.used_more = set()
         self.pipes = read_csv(self.data_dir / "pipes-and-risers.csv")
         self.storm = []  # (comment or None, sql)
         self.autocity = []
@@ -485,7 +533,7 @@ class Builder:
     # -- rows -----------------------------------------------------------------------------
 
     def add_storm(self, fid, province, city, ftype, a1, c, a1c, b, n, area, source, title,
-                  condition, prior):
+                  condition, prior, hide=None):
         if fid in self.ids or not 0 < fid < 50000:
             fail(f"formula id {fid} used twice or out of range")
         self.ids.add(fid)
@@ -496,7 +544,8 @@ class Builder:
             "condition, hide, prior) VALUES ("
             + ", ".join([str(fid), sql_text(province), sql_text(city), str(ftype), sql_text(a1),
                          sql_text(c), sql_text(a1c), sql_text(b), sql_text(n), sql_text(area),
-                         sql_text(source), sql_text(title), sql_text(condition or None), "NULL",
+                         sql_text(source), sql_text(title), sql_text(condition or None),
+                         "'1'" if hide else "NULL",
                          str(prior)])
             + ");")
 
@@ -575,41 +624,142 @@ class Builder:
         self.add_reference(id=fid, province=province, city=city, form="PE", unit="i",
                            A=A, C=C, b=b, n=n, origin=cid, **self.reference_ranges(row))
 
-    def per_p_family(self, province, city, zone, entry, base, autocityid, source_key):
-        rows = [r for r in self.official.values()
-                if r["city"] == city and r["zone"] == zone and r["kind"] == "fixed-P"]
-        rows.sort(key=lambda r: float(r["P_fixed"]))
-        if len(rows) < 2:
-            fail(f"{city} {zone}: fewer than two per-P formulas")
-        self.city_entry(province, entry)
-        for k, row in enumerate(rows, start=1):
-            self.used_official.add(row["id"])
+    # -- the Guangzhou and Shenzhen zones -------------------------------------------------
+
+    def more_rows(self, city, zone, duration, kind):
+        """Rows of the second delivery for one zone: duration "short" or "long", kind
+        "fixed-P" (ascending in P) or "P-formula" (the total formula)."""
+        zones = {zone, f"{zone} 短历时"} if duration == "short" else {f"{zone} 长历时"}
+        if kind == "P-formula":
+            zones = {f"{z} 总公式" for z in zones}
+        rows = [r for r in self.more.values()
+                if r["city"] == city and r["zone"] in zones and r["kind"] == kind]
+        self.used_more.update(r["id"] for r in rows)
+        return sorted(rows, key=lambda r: float(r["P_fixed"] or 0))
+
+    @staticmethod
+    def table_of(row):
+        """The table or page a row of the second delivery was read from ("表4-1", "表1",
+        "短历时4.3节总公式（第9页）"), for its source text."""
+        note = row["notes"].split("；")[0]
+        found = re.match(r"表[0-9-]+|.*?（第\d+页）", note)
+        if not found:
+            fail(f"{row['id']}: no table in the notes")
+        return found.group(0)
+
+    def per_p_rows(self, province, entry, area, rows, long):
+        """One formula per P, prior ascending in P; rows are (id, row, source)."""
+        rows = sorted(rows, key=lambda x: float(x[1]["P_fixed"]))
+        for prior, (fid, row, source) in enumerate(rows, start=1):
             P = plain(row["P_fixed"])
             A, b, n = (plain(row[key]) for key in ("A", "b", "n"))
             check_formula_values(row["id"], "q", float(A), 0.0, float(b), float(n), float(P), float(P))
-            self.add_storm(base + k, province, entry, TYPE_Q_LSHA, A, "0", None, b, n,
-                           f"{city}市{zone}", SOURCES[source_key], f"P={P}", f"P={P}", k)
-            self.add_reference(id=base + k, province=province, city=entry, form="fixed-P",
+            self.add_storm(fid, province, entry, TYPE_Q_LSHA, A, "0", None, b, n, area, source,
+                           f"P={P}", f"P={P}", prior)
+            self.add_reference(id=fid, province=province, city=entry, form="fixed-P",
                                unit="q", A=A, b=b, n=n, P_fixed=P,
-                               t_min=published(row["t_min"]), t_max=published(row["t_max"]),
-                               origin=row["id"])
+                               t_min=published(row["t_min"]), t_min_open=long,
+                               t_max=published(row["t_max"]), origin=row["id"])
+        return {float(row["P_fixed"]): (float(row["A"]), float(row["b"]), float(row["n"]))
+                for _, row, _ in rows}
+
+    def per_p_family(self, province, city, zone, entry, base, autocityid, source_key):
+        first = [r for r in self.official.values()
+                 if r["city"] == city and r["zone"] == zone and r["kind"] == "fixed-P"]
+        first.sort(key=lambda r: float(r["P_fixed"]))
+        late = self.more_rows(city, zone, "short", "fixed-P")
+        if len(first) + len(late) < 2:
+            fail(f"{city} {zone}: fewer than two per-P formulas")
+        self.used_official.update(r["id"] for r in first)
+        rows = [(base + k, r, SOURCES[source_key]) for k, r in enumerate(first, start=1)]
+        for k, r in enumerate(late, start=1):
+            if first and r["P_fixed"] not in LATE_PER_P_SLOT:
+                fail(f"{r['id']}: no id slot for a late P={r['P_fixed']} formula")
+            fid = base + (LATE_PER_P_SLOT[r["P_fixed"]] if first else k)
+            rows.append((fid, r, f"{SOURCES[source_key]}，{self.table_of(r)}"))
+        self.city_entry(province, entry)
+        per_p = self.per_p_rows(province, entry, f"{city}市{zone}", rows, False)
         self.add_autocity(autocityid, province, entry, AUTO_PER_P)
-        return {float(r["P_fixed"]): (float(r["A"]), float(r["b"]), float(r["n"])) for r in rows}
+        return per_p
+
+    def long_per_p_family(self, province, city, zone, entry, base, source_key):
+        rows = self.more_rows(city, zone, "long", "fixed-P")
+        if not rows:
+            return None
+        if len(rows) > 9:
+            fail(f"{city} {zone}: more long-duration formulas than ids")
+        self.city_entry(province, entry + LONG_SUFFIX)
+        per_p = self.per_p_rows(
+            province, entry + LONG_SUFFIX, f"{city}市{zone}",
+            [(base + 10 + k, r, f"{SOURCES[source_key]}，{self.table_of(r)}，长历时")
+             for k, r in enumerate(rows, start=1)], True)
+        self.add_autocity(LONG_AUTOCITY[zone], province, entry + LONG_SUFFIX, AUTO_PER_P)
+        return per_p
+
+    def total_family(self, province, city, zone, entry, base, source_key):
+        """The zone's total formulas (q = A(1 + C·lgP)/(t + b)^n), short and long duration,
+        chosen by t. A doubtful row ships hidden."""
+        pairs = [("short", self.more_rows(city, zone, "short", "P-formula")),
+                 ("long", self.more_rows(city, zone, "long", "P-formula"))]
+        if not any(rows for _, rows in pairs):
+            return
+        entry += TOTAL_SUFFIX
+        self.city_entry(province, entry)
+        for prior, (duration, rows) in enumerate(pairs, start=1):
+            if len(rows) != 1:
+                fail(f"{city} {zone}: expected one {duration} total formula")
+            row = rows[0]
+            long = duration == "long"
+            fid = base + 20 + prior
+            A, C, b, n = (plain(row[k]) for k in ("A", "C", "b", "n"))
+            check_formula_values(row["id"], "q", float(A), float(C), float(b), float(n),
+                                 float(row["P_min"]), float(row["P_max"]))
+            title = "总公式 长历时 180<t≤1440min" if long else "总公式 短历时 t≤180min"
+            source = f"{SOURCES[source_key]}，{self.table_of(row)}" + DOUBTFUL.get(row["id"], "")
+            hidden = row["id"] in DOUBTFUL
+            if hidden != (row["trust"] != "official"):
+                fail(f"{row['id']}: trust {row['trust']} but hidden={hidden}")
+            self.add_storm(fid, province, entry, TYPE_Q_LSHA, A, C, None, b, n, f"{city}市{zone}",
+                           source, title, LONG_T if long else SHORT_T, prior, hide=hidden)
+            if not hidden:
+                self.add_reference(id=fid, province=province, city=entry, form="P-formula",
+                                   unit="q", A=A, C=C, b=b, n=n, P_min=row["P_min"],
+                                   P_max=row["P_max"], t_min=row["t_min"], t_min_open=long,
+                                   t_max=row["t_max"], origin=row["id"])
+        self.add_autocity(TOTAL_AUTOCITY[zone], province, entry, AUTO_CONDITION)
 
     def interval_family(self, province, city, zone, entry, base, autocityid, source_key):
-        rows = [r for r in self.interval if r["city"] == city and r["zone"] == zone]
-        rows.sort(key=lambda r: float(r["P_from"]))
-        if [(r["P_from"], r["P_to"]) for r in rows] != [("1", "10"), ("10", "100")]:
-            fail(f"{city} {zone}: interval formulas must cover 1–10 and 10–100")
+        first = [dict(r, duration="short", source=SOURCES[source_key] + INTERVAL_SOURCE_NOTE)
+                 for r in self.interval if r["city"] == city and r["zone"] == zone]
+        late = [dict(r, duration="long" if r["zone"].endswith("长历时") else "short",
+                     source=f"{SOURCES[source_key]}，分区间公式（{r['source_title'].split()[-1]}）")
+                for r in self.more_interval
+                if r["city"] == city and r["zone"] in (f"{zone} 短历时", f"{zone} 长历时")]
+        for r in late:
+            if r["trust"] != "official" or not r["source_title"].split()[-1].startswith("表"):
+                fail(f"interval {city} {r['zone']}: unexpected trust or source")
+            r["zone"] = zone
+        rows = []
+        for duration in ("short", "long"):
+            part = sorted((r for r in first + late if r["duration"] == duration),
+                          key=lambda r: float(r["P_from"]))
+            if part and [(r["P_from"], r["P_to"]) for r in part] != [("1", "10"), ("10", "100")]:
+                fail(f"{city} {zone}: interval formulas must cover 1–10 and 10–100")
+            rows += part
+        split_by_t = any(r["duration"] == "long" for r in rows)
         self.city_entry(province, entry)
         for k, row in enumerate(rows, start=1):
             lo, hi = row["P_from"], row["P_to"]
+            long = row["duration"] == "long"
             # The reports fit the lower formula to P = 2, 3, 5 and the upper one to P = 10 … 100:
             # at P = 10 the upper formula gives the published P = 10 formula, the lower one is
             # up to 8 % off. So P = 10 belongs to the upper interval.
-            first = k == 1
-            condition = f"P≥{lo}|P<{hi}" if first else f"P≥{lo}|P≤{hi}"
-            title = f"{lo}≤P<{hi}" if first else f"{lo}≤P≤{hi}"
+            lower = lo == "1"
+            condition = f"P≥{lo}|P<{hi}" if lower else f"P≥{lo}|P≤{hi}"
+            title = f"{lo}≤P<{hi}" if lower else f"{lo}≤P≤{hi}"
+            if split_by_t:
+                condition += "|" + (LONG_T if long else SHORT_T)
+                title += " 长历时" if long else " 短历时"
             coeff = {}
             for name in ("A", "b", "n"):
                 p1, p2, p3 = (row[f"{name}_p{i}"].strip() for i in (1, 2, 3))
@@ -617,17 +767,18 @@ class Builder:
                     float(v)
                 coeff[name] = (p1, p2, p3)
             a1 = f"167*({log_term(*coeff['A'])})"
-            self.add_storm(base + k, province, entry, TYPE_Q_LSHA, a1, "0", None,
+            self.add_storm(base + 50 + k, province, entry, TYPE_Q_LSHA, a1, "0", None,
                            log_term(*coeff["b"]), log_term(*coeff["n"]), f"{city}市{zone}",
-                           SOURCES[source_key] + INTERVAL_SOURCE_NOTE, title, condition, k)
-            self.add_reference(id=base + k, province=province, city=entry, form="interval",
+                           row["source"], title, condition, k)
+            self.add_reference(id=base + 50 + k, province=province, city=entry, form="interval",
                                unit="q",
                                A_p1=coeff["A"][0], A_p2=coeff["A"][1], A_p3=coeff["A"][2],
                                b_p1=coeff["b"][0], b_p2=coeff["b"][1], b_p3=coeff["b"][2],
                                n_p1=coeff["n"][0], n_p2=coeff["n"][1], n_p3=coeff["n"][2],
-                               P_min=lo, P_min_open=False, P_max=hi, P_max_open=first,
-                               t_min="1", t_max="180",
-                               origin=f"interval:{city}:{zone}:{lo}-{hi}")
+                               P_min=lo, P_min_open=False, P_max=hi, P_max_open=lower,
+                               t_min="180" if long else "1", t_min_open=long,
+                               t_max="1440" if long else "180",
+                               origin=f"interval:{city}:{zone}:{row['duration']}:{lo}-{hi}")
         self.add_autocity(autocityid, province, entry, AUTO_CONDITION)
         return rows
 
@@ -661,16 +812,22 @@ class Builder:
                 kinds[kind](base + prior, province, city, prior, cid, title, condition, area)
             if calc_type is not None:
                 self.add_autocity(autocityid, province, city, calc_type)
-        for province, city, zone, entry, base, autocityid, source_key in PER_P_ZONES:
-            per_p = {(city, zone): self.per_p_family(province, city, zone, entry, base,
-                                                     autocityid, source_key)}
-            rows = self.interval_family(province, city, zone, entry + INTERVAL_SUFFIX, base + 50,
-                                        autocityid + 20, source_key)
+        for province, city, zone, entry, base, autocityid, interval_id, source_key in PER_P_ZONES:
+            per_p = {(city, zone, False): self.per_p_family(province, city, zone, entry, base,
+                                                            autocityid, source_key),
+                     (city, zone, True): self.long_per_p_family(province, city, zone, entry, base,
+                                                                source_key)}
+            self.total_family(province, city, zone, entry, base, source_key)
+            rows = self.interval_family(province, city, zone, entry + INTERVAL_SUFFIX, base,
+                                        interval_id, source_key)
             check_interval_against_per_p(rows, per_p)
         self.chongqing_districts()
         unused = sorted(set(self.official) - self.used_official)
         if unused:
             fail("catalogue rows not shipped and not excluded: " + ", ".join(unused))
+        unused = sorted(set(self.more) - self.used_more - set(NOT_SHIPPED))
+        if unused:
+            fail("rows of the second delivery not shipped and not excluded: " + ", ".join(unused))
 
     def pipe_rows(self):
         out = []

@@ -38,12 +38,13 @@ def load_database(sql_files):
 
 def sources_table(db):
     rows = db.execute(
-        "SELECT id, province, city, title, source FROM storm ORDER BY id").fetchall()
+        "SELECT id, province, city, title, source, hide FROM storm ORDER BY id").fetchall()
     out = ['<table class="sources">',
            "<tr><th>编号</th><th>省份</th><th>城市/分区</th><th>公式标题</th><th>出处</th><th>可信度</th></tr>"]
-    for fid, province, city, title, source in rows:
-        trust = trust_of(source or "")
-        css = "trust-high" if trust == "高" else "trust-medium"
+    for fid, province, city, title, source, hide in rows:
+        # A hidden row is counted and listed with its reason, but the program never offers it.
+        trust = "不显示" if hide else trust_of(source or "")
+        css = {"高": "trust-high", "中": "trust-medium"}.get(trust, "trust-hidden")
         out.append("<tr><td>%d</td><td>%s</td><td>%s</td><td>%s</td><td>%s</td><td class=\"%s\">%s</td></tr>" % (
             fid, html.escape(province), html.escape(city), html.escape(title or ""),
             html.escape(source or ""), css, trust))

@@ -1,5 +1,6 @@
 #include "NetworkPanel.h"
 
+#include "SwmmExportDialog.h"
 #include "UnitAddModifyData.h"
 #include "UnitDetailCalc.h"
 #include "book/NetworkCalcBook.h"
@@ -265,9 +266,19 @@ void TNetworkPanel::layoutPanel()
 {
     const int w = Panel_CalcDetail->width();
     const int h = Panel_CalcDetail->height();
-    const int buttonWidth = (w - 20) / 6;
-    for (size_t i = 0; i < m_toolbar.size(); ++i)
-        m_toolbar[i]->setGeometry(6 + int(i) * (buttonWidth + 2), ToolbarTop, buttonWidth, ToolbarHeight);
+    // Each button its caption's width and an equal share of the rest, so that a longer
+    // caption (导出SWMM) is not cut off in a narrow window.
+    const int count = std::max(1, int(m_toolbar.size()));
+    int captions = 0;
+    for (QPushButton *b : m_toolbar)
+        captions += b->fontMetrics().horizontalAdvance(b->text()) + 12;
+    const int share = (w - 20 - 2 * (count - 1) - captions) / count;
+    int left = 6;
+    for (QPushButton *b : m_toolbar) {
+        const int width = std::max(20, b->fontMetrics().horizontalAdvance(b->text()) + 12 + share);
+        b->setGeometry(left, ToolbarTop, width, ToolbarHeight);
+        left += width + 2;
+    }
     int gridTop = ToolbarTop + ToolbarHeight + 4;
     if (!lbl_CalcState->isHidden()) {
         const int lineHeight = std::max(lbl_CalcState->heightForWidth(w - 12), lbl_CalcState->fontMetrics().height());
@@ -451,6 +462,14 @@ void TNetworkPanel::btn_XiangSuan1Click(int tag)
             const QString book = ExportNetworkCalcBook(m_table, m_model, *userInterface);
             if (!book.isEmpty())
                 openBook(book);
+        });
+        selectRow(std::max(row, 1));
+        return;
+    case 7:
+        m_run([&] {
+            swmm::ExportSettings settings;
+            if (TFormSwmmExport::ask(Panel_CalcDetail, settings))
+                swmm::ExportNetworkInWindow(m_table, m_model, settings, *userInterface);
         });
         selectRow(std::max(row, 1));
         return;

@@ -51,7 +51,7 @@ private:
 class TNetworkPanel : public QObject {
     Q_OBJECT
 public:
-    // panel: the main window's Panel_CalcDetail; toolbar: its six buttons left to right;
+    // panel: the main window's Panel_CalcDetail; toolbar: its buttons left to right;
     // run: the main window's error guard, which renders the main window afterwards.
     TNetworkPanel(QFrame *panel, std::vector<QPushButton *> toolbar, StormCalcModel &model, BalloonHint *balloon,
                   std::function<void(const std::function<void()> &)> run, QObject *parent);

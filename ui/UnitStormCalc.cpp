@@ -571,6 +571,13 @@ void TFormStormCalc::buildInputs()
         b->setEnabled(false);
         m_toolbar.push_back(b);
     }
+    // Last on the toolbar: the calculated line as an EPA SWMM 5 input file.
+    auto *swmmButton = new QPushButton(u"导出SWMM"_s, Panel_CalcDetail);
+    swmmButton->setObjectName(u"btn_XiangSuan7"_s);
+    swmmButton->setProperty("Tag", 7);
+    swmmButton->setToolTip(u"按芝加哥雨型导出EPA SWMM 5输入文件"_s);
+    swmmButton->setEnabled(false);
+    m_toolbar.push_back(swmmButton);
     network = new TNetworkPanel(
         Panel_CalcDetail, m_toolbar, *m_model, BalloonHint1,
         [this](const std::function<void()> &handler) { run(handler); }, this);

@@ -295,8 +295,17 @@ TEST_F(ShippedDatabase, EveryFormulaHasItsPublishedReferenceAndSource)
             EXPECT_FALSE(r.title.trimmed().isEmpty()) << "no title: " << r.id.toStdString();
             EXPECT_FALSE(r.city.contains(u'(') || r.city.contains(u')')) << r.city.toStdString();
         }
-    // No hidden or unlisted rows: what the program counts is what it lists.
-    EXPECT_EQ(db->formulaCount().toInt(), rows.size());
+    // The about box counts every row of the table, the hidden ones too; every hidden row says
+    // in its source why it is hidden.
+    int hidden = 0;
+    WithPlainQuery(u"SELECT id, source FROM storm WHERE hide IS NOT NULL AND hide <> ''"_s, [&](const QSqlQuery &q) {
+        ++hidden;
+        EXPECT_FALSE(rows.contains(q.value(0).toString()))
+            << "hidden row listed: " << q.value(0).toString().toStdString();
+        EXPECT_TRUE(q.value(1).toString().contains(u"不显示："_s))
+            << "no reason: " << q.value(0).toString().toStdString();
+    });
+    EXPECT_EQ(db->formulaCount().toInt(), rows.size() + hidden);
 
     QSet<QString> referenced;
     for (const Reference &ref : reference) {
@@ -401,15 +410,20 @@ TEST_F(ShippedDatabase, ConditionsOfASplitCityLeaveNoGap)
     for (const City &c : cities) {
         if (!c.autoRow || c.autoRow->calc_type != 2)
             continue;
-        double pLo = 100, pHi = 1, tLo = 180, tHi = 5;
+        double pLo = 100, pHi = 1, tHi = 5;
+        std::optional<std::pair<double, bool>> low; // the lowest duration bound and whether it is open
         for (const Reference &ref : reference) {
             if (ref.province != c.province || ref.city != c.city)
                 continue;
             pLo = std::min(pLo, ref.pMin.value.value_or(1));
             pHi = std::max(pHi, ref.pMax.value.value_or(100));
-            tLo = std::min(tLo, ref.tMin.value.value_or(5));
+            const double t = ref.tMin.value.value_or(5);
+            if (!low || t < low->first || (t == low->first && !ref.tMin.open))
+                low = std::pair{t, ref.tMin.open};
             tHi = std::max(tHi, ref.tMax.value.value_or(180));
         }
+        // A city whose lowest duration bound is open (t > 180) starts just above it.
+        const double tLo = !low ? 5 : low->second ? low->first + 0.5 : low->first;
         int holes = 0;
         for (double P : {1.0, 1.5, 2.0, 3.0, 5.0, 9.5, 10.0, 10.5, 20.0, 50.0, 100.0}) {
             if (P < pLo || P > pHi)
@@ -481,6 +495,100 @@ TEST_F(ShippedDatabase, RiserTableCoversTheThreeClassesWithCapacityRisingWithSiz
     const auto riser = db->riserRow(u"塑料管"_s, 10.0);
     ASSERT_TRUE(riser);
     EXPECT_EQ(riser->pre + riser->diameter, u"dn110×3.2"_s);
+}
+
+// The second Guangzhou and Shenzhen delivery against the check values printed beside each
+// row of its source table (q in L/(s·ha) at t = 10 min, one decimal), through the program's
+// own road from the database row to the number.
+TEST_F(ShippedDatabase, LateGuangzhouShenzhenRowsGiveTheirPublishedCheckValues)
+{
+    struct Case {
+        const char *id;
+        double P, q;
+    };
+    const Case cases[] = {
+        {"2902", 2, 414.1}, // 广州黄埔区 P=2: 10403.265/(10+24.424)^0.911 = 10403.265/25.1235 = 414.08
+        {"2009", 1, 319.2}, // 广州中心城区 P=1: 6879.231/(10+16.77)^0.934 = 6879.231/21.5488 = 319.24
+        {"2014", 5, 470.9}, // 中心城区 long P=5: 9411.786/(10+25.362)^0.84 = 9411.786/19.9881 = 470.87
+        {"2021", 2, 379.8}, // 中心城区 short total: 13290.63·(1+0.607·lg2)/(10+39.126)^0.956
+        {"2021", 5, 457.3},
+        {"2922", 2, 409.9}, // 黄埔区 long total
+        {"2951", 2, 414.3}, // 黄埔区 interval, short, 1≤P<10
+        {"2951", 5, 490.8},
+        // 从化区 interval, long, 1≤P<10: A = 28.912+1.884·ln(2−0.574) = 29.5806,
+        // b = 16.926−0.138·ln(2+0.285) = 16.8120, n = 0.789−0.022·ln(2−0.771) = 0.78446;
+        // 167·29.5806/(10+16.8120)^0.78446 = 374.33
+        {"2253", 2, 374.3},
+        {"2509", 1, 262.8}, // 深圳西部流域 P=1
+    };
+    for (const Case &k : cases) {
+        const QString id = QString::fromLatin1(k.id);
+        const StormRow *row = nullptr;
+        for (const City &c : cities)
+            for (const StormRow &r : c.formulas)
+                if (r.id == id)
+                    row = &r;
+        ASSERT_NE(row, nullptr) << k.id;
+        EXPECT_NEAR(ProgramValue(*row, true, k.P, 10), k.q, 0.05) << k.id << " at P=" << k.P;
+    }
+}
+
+// Zones with long-duration formulas choose them by t like the other duration-split cities:
+// up to 180 min the short-duration formula, above it the long one, above 1440 none.
+TEST_F(ShippedDatabase, LongDurationFormulasAreChosenByT)
+{
+    struct Case {
+        const char *city;
+        double P, t;
+        const char *id; // empty: no formula applies
+    };
+    const Case cases[] = {
+        {"广州中心城区（总公式）", 3, 180, "2021"},     {"广州中心城区（总公式）", 3, 180.5, "2022"},
+        {"广州中心城区（总公式）", 3, 1440, "2022"},    {"广州中心城区（总公式）", 3, 1441, ""},
+        {"广州中心城区（分区间公式）", 2, 120, "2051"}, {"广州中心城区（分区间公式）", 20, 60, "2052"},
+        {"广州中心城区（分区间公式）", 2, 360, "2053"}, {"广州中心城区（分区间公式）", 20, 360, "2054"},
+        {"广州黄埔区（分区间公式）", 10, 181, "2954"},  {"深圳西部流域（分区间公式）", 2, 360, "2551"},
+    };
+    for (const Case &k : cases) {
+        const City *c = CityOf(u"广东"_s, QString::fromUtf8(k.city));
+        ASSERT_NE(c, nullptr) << k.city;
+        ASSERT_TRUE(c->autoRow && c->autoRow->calc_type == 2) << k.city;
+        QString chosen;
+        for (const StormRow &r : c->formulas)
+            if (ConditionHolds(r.condition, k.P, k.t)) {
+                chosen = r.id;
+                break;
+            }
+        EXPECT_EQ(chosen, QString::fromLatin1(k.id)) << k.city << " at P=" << k.P << " t=" << k.t;
+    }
+
+    // At 6 h and P = 2 the total formula gives 7216.895·(1+0.555·lg2)/(360+29.342)^0.841.
+    const City *total = CityOf(u"广东"_s, u"广州中心城区（总公式）"_s);
+    ASSERT_NE(total, nullptr);
+    ASSERT_EQ(total->formulas.size(), 2);
+    const double expected = 7216.895 * (1 + 0.555 * std::log10(2.0)) / std::pow(360 + 29.342, 0.841);
+    EXPECT_NEAR(ProgramValue(total->formulas[1], true, 2, 360), expected, expected * 1e-9);
+    EXPECT_NEAR(expected, 55.844, 0.001);
+}
+
+// The 番禺 short-duration total formula came out of the text copy with its digits out of
+// order: it ships hidden, saying why, and its city offers only the long-duration formula.
+TEST_F(ShippedDatabase, DoubtfulRowShipsHiddenWithItsReason)
+{
+    int seen = 0;
+    WithPlainQuery(u"SELECT hide, source, city FROM storm WHERE id = 2321"_s, [&](const QSqlQuery &q) {
+        ++seen;
+        EXPECT_FALSE(q.value(0).toString().isEmpty());
+        EXPECT_TRUE(q.value(1).toString().contains(u"不显示：文本副本的数字次序错乱"_s));
+        EXPECT_EQ(q.value(2).toString(), u"广州番禺区（总公式）"_s);
+    });
+    EXPECT_EQ(seen, 1);
+    const City *c = CityOf(u"广东"_s, u"广州番禺区（总公式）"_s);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->formulas.size(), 1);
+    EXPECT_EQ(c->formulas[0].id, u"2322"_s);
+    EXPECT_FALSE(ConditionHolds(c->formulas[0].condition, 3, 60)); // no formula at 60 min
+    EXPECT_TRUE(ConditionHolds(c->formulas[0].condition, 3, 360));
 }
 
 } // namespace

@@ -135,7 +135,7 @@ private slots:
         choose(w->cbb_City, u"广州中心城区"_s);
         QCOMPARE(items(w->ComboBoxFormulaInCity).last(), u"临时"_s);
         QVERIFY(!w->ComboBoxFormulaInCity->isEnabled());
-        QVERIFY(w->Label_Notice->text().startsWith(u"[广东-广州中心城区] 共包括8个公式 [按P-t自动选择]"_s));
+        QVERIFY(w->Label_Notice->text().startsWith(u"[广东-广州中心城区] 共包括9个公式 [按P-t自动选择]"_s));
         choose(w->cbb_Province, u"天津"_s);
         QCOMPARE(w->Label_Notice->text(), u"[天津-天津] 共包括4个公式"_s);
         QVERIFY(w->ComboBoxFormulaInCity->isEnabled());
@@ -287,25 +287,30 @@ private slots:
         QVERIFY(w->Panel_CalcDetail->isVisible());
         QList<QPushButton *> buttons = w->Panel_CalcDetail->findChildren<QPushButton *>();
         std::sort(buttons.begin(), buttons.end(), [](auto *a, auto *b) { return a->x() < b->x(); });
-        const QStringList names = {u"btn_XiangSuan1"_s, u"btn_XiangSuan2"_s, u"btn_XiangSuan3"_s,
-                                   u"btn_XiangSuan4"_s, u"btn_XiangSuan6"_s, u"btn_XiangSuan5"_s};
+        const QStringList names = {u"btn_XiangSuan1"_s, u"btn_XiangSuan2"_s, u"btn_XiangSuan3"_s, u"btn_XiangSuan4"_s,
+                                   u"btn_XiangSuan6"_s, u"btn_XiangSuan5"_s, u"btn_XiangSuan7"_s};
         const QStringList captions
-            = {u"输入数据"_s, u"保存数据"_s, u"载入数据"_s, u"初  算"_s, u"复  算"_s, u"输出结果"_s};
-        const QStringList hints = {u"输入原始数据"_s,           u"保存数据"_s,
-                                   u"载入保存的数据"_s,         u"锁定坡度自动计算"_s,
-                                   u"锁定管径、坡度自动计算"_s, u"输入计算书到excel表格"_s};
-        QCOMPARE(buttons.size(), 6);
-        const int width = (w->Panel_CalcDetail->width() - 20) / 6;
-        for (int i = 0; i < 6; ++i) {
+            = {u"输入数据"_s, u"保存数据"_s, u"载入数据"_s, u"初  算"_s, u"复  算"_s, u"输出结果"_s, u"导出SWMM"_s};
+        const QStringList hints = {u"输入原始数据"_s,
+                                   u"保存数据"_s,
+                                   u"载入保存的数据"_s,
+                                   u"锁定坡度自动计算"_s,
+                                   u"锁定管径、坡度自动计算"_s,
+                                   u"输入计算书到excel表格"_s,
+                                   u"按芝加哥雨型导出EPA SWMM 5输入文件"_s};
+        QCOMPARE(buttons.size(), 7);
+        // Seven buttons side by side in the panel, each wide enough for its caption.
+        for (int i = 0; i < 7; ++i) {
             QCOMPARE(buttons[i]->objectName(), names[i]);
             QCOMPARE(buttons[i]->text(), captions[i]);
             QCOMPARE(buttons[i]->toolTip(), hints[i]);
             QVERIFY(buttons[i]->isEnabled());
             QVERIFY(buttons[i]->isVisible());
-            QCOMPARE(buttons[i]->width(), width);
+            QVERIFY(buttons[i]->width() >= buttons[i]->fontMetrics().horizontalAdvance(captions[i]));
             if (i > 0)
-                QVERIFY(buttons[i]->x() >= buttons[i - 1]->x() + width);
+                QVERIFY(buttons[i]->x() >= buttons[i - 1]->x() + buttons[i - 1]->width());
         }
+        QVERIFY(buttons[6]->x() + buttons[6]->width() <= w->Panel_CalcDetail->width());
     }
 
     void anEvaluationErrorKeepsThePartialReport()
