@@ -15,7 +15,9 @@ set(levels
   # 5: what is built on the calculation: the sizing tools, the sewer line, the pictures
   #    and help texts, the update
   "sizing;network;views;update"
-  # 6: the calculation books, of the main window and of the sewer line
+  # 6: the longitudinal profile of a sewer path: its drawing, pictures and DXF
+  "profile"
+  # 7: the calculation books, of the main window and of the sewer line
   "book")
 
 set(level 0)
