@@ -6,6 +6,7 @@
 #include "profile/ProfileDrawing.h"
 #include "profile/ProfileDxf.h"
 #include "profile/ProfileFile.h"
+#include "profile/ProfileRoute.h"
 #include "support/Files.h"
 #include "support/Run.h"
 
@@ -353,4 +354,100 @@ TEST(ProfileFile, FormatsByExtension)
     ASSERT_TRUE(QDir(dir.path()).mkdir(u"folder.dxf"_s));
     EXPECT_THROW(WriteProfileFile(drawing, dir.filePath(u"folder.dxf"_s)), Error);
     EXPECT_TRUE(QFileInfo(dir.filePath(u"folder.dxf"_s)).isDir());
+}
+
+namespace {
+
+// A small tree: A→C 100 m and B→C 60 m join at C, C→E 80 m and D→E 150 m join at E, E→F
+// 50 m to the outlet. Inverts fall 1 m per 100 m from 10.00 at A, with drops at the joins.
+std::vector<ProfileRow> SmallTree()
+{
+    auto row = [](const char16_t *segment, const char16_t *a, const char16_t *b, double length, double invertStart) {
+        ProfileRow r;
+        r.segment = QString::fromUtf16(segment);
+        r.startManhole = QString::fromUtf16(a);
+        r.endManhole = QString::fromUtf16(b);
+        r.length = length;
+        r.slopePermille = 10;
+        r.height = 0.5;
+        r.invertStart = invertStart;
+        r.invertEnd = invertStart - length / 100;
+        r.groundStart = invertStart + 2;
+        r.groundEnd = r.invertEnd + 2;
+        r.sizeText = u"DN500"_s;
+        return r;
+    };
+    return {row(u"1-2", u"A", u"C", 100, 10.0), row(u"2-3", u"B", u"C", 60, 9.6), row(u"3-4", u"C", u"E", 80, 8.9),
+            row(u"4-5", u"D", u"E", 150, 9.5), row(u"5-6", u"E", u"F", 50, 7.9)};
+}
+
+QStringList IdsOf(const ProfilePath &p)
+{
+    QStringList ids;
+    for (const ProfileManhole &m : p.manholes)
+        ids << m.id;
+    return ids;
+}
+
+} // namespace
+
+// Lengths from the sources by hand: to E through A–C 100 + 80 = 180, through B–C 60 + 80 =
+// 140, from D 150; so the longest path to the outlet F is A, C, E, F (230 m).
+TEST(ProfileRoute, PathsThroughTheTree)
+{
+    const std::vector<ProfileRow> rows = SmallTree();
+    struct Case {
+        const char16_t *from, *to;
+        QStringList ids;
+        std::vector<double> stations;
+    };
+    const Case cases[] = {
+        {u"", u"", {u"A"_s, u"C"_s, u"E"_s, u"F"_s}, {0, 100, 180, 230}},
+        {u"", u"E", {u"A"_s, u"C"_s, u"E"_s}, {0, 100, 180}},
+        {u"D", u"", {u"D"_s, u"E"_s, u"F"_s}, {0, 150, 200}},
+        {u"B", u"E", {u"B"_s, u"C"_s, u"E"_s}, {0, 60, 140}},
+    };
+    for (const Case &c : cases) {
+        const QString from = QString::fromUtf16(c.from), to = QString::fromUtf16(c.to);
+        const ProfilePath p = ProfilePathOfRows(rows, from, to);
+        EXPECT_EQ(IdsOf(p), c.ids) << from.toStdString() << "→" << to.toStdString();
+        ASSERT_EQ(p.manholes.size(), c.stations.size());
+        for (size_t k = 0; k < c.stations.size(); ++k)
+            EXPECT_DOUBLE_EQ(p.manholes[k].station, c.stations[k]);
+    }
+    // At the join C the path's pipe arrives at 10.0 − 1.0 = 9.000 and leaves at 8.900.
+    const ProfilePath p = ProfilePathOfRows(rows);
+    EXPECT_EQ(p.manholes[1].invertIn, 9.0);
+    EXPECT_EQ(p.manholes[1].invertOut, 8.9);
+    EXPECT_EQ(p.manholes[0].invertIn, std::nullopt);
+    EXPECT_DOUBLE_EQ(p.manholes[3].ground, 7.9 - 0.5 + 2);
+    EXPECT_EQ(p.segments[1].invertStart, 8.9);
+}
+
+TEST(ProfileRoute, RefusedPaths)
+{
+    std::vector<ProfileRow> loop = SmallTree();
+    loop[4].endManhole = u"A"_s;
+    struct Case {
+        std::vector<ProfileRow> rows;
+        QString from, to;
+        const char16_t *message;
+    };
+    const Case cases[] = {
+        {SmallTree(), u"X"_s, {}, u"管线中没有检查井“X”"},
+        {SmallTree(), {}, u"X"_s, u"管线中没有检查井“X”"},
+        {SmallTree(), u"D"_s, u"C"_s, u"检查井“C”不在检查井“D”的下游"},
+        {SmallTree(), u"C"_s, u"C"_s, u"纵断面图至少需要一个管段和它两端的检查井"},
+        {SmallTree(), {}, u"A"_s, u"纵断面图至少需要一个管段和它两端的检查井"},
+        {loop, {}, {}, u"管线的检查井连成了环，无法绘制纵断面图"},
+        {{}, {}, {}, u"管线中没有管段，无法绘制纵断面图"},
+    };
+    for (const Case &c : cases) {
+        try {
+            ProfilePathOfRows(c.rows, c.from, c.to);
+            ADD_FAILURE() << "drawn: " << QString::fromUtf16(c.message).toStdString();
+        } catch (const Error &e) {
+            EXPECT_EQ(e.message(), QString::fromUtf16(c.message));
+        }
+    }
 }
