@@ -2,7 +2,9 @@
 
 #include "common/TextCodec.h"
 
+#include <charconv>
 #include <cmath>
+#include <string_view>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -12,27 +14,35 @@ namespace {
 
 class DxfWriter {
 public:
-    void pair(int code, const QByteArray &value)
+    // A group: its code right-aligned in three columns, then its value, each on a line.
+    void bytes(int code, QByteArrayView value)
     {
-        m_out += QByteArray::number(code).rightJustified(3, ' ');
+        char digits[16];
+        const auto end = std::to_chars(digits, digits + sizeof digits, code).ptr;
+        for (qsizetype pad = 3 - (end - digits); pad > 0; --pad)
+            m_out += ' ';
+        m_out.append(digits, end - digits);
         m_out += "\r\n";
         m_out += value;
         m_out += "\r\n";
     }
-    void pair(int code, const char *value) { pair(code, QByteArray(value)); }
-    void pair(int code, const QString &text) { pair(code, encode(text)); }
-    void integer(int code, int value) { pair(code, QByteArray::number(value)); }
+    void text(int code, const QString &text) { bytes(code, encode(text)); }
+    void integer(int code, int value) { bytes(code, QByteArray::number(value)); }
     // Coordinates to a tenth of a micrometre of paper, no exponent, no trailing zeros.
     void real(int code, double value)
     {
-        QByteArray s = QByteArray::number(value, 'f', 4);
-        while (s.endsWith('0'))
-            s.chop(1);
-        if (s.endsWith('.'))
-            s.chop(1);
+        char buffer[32];
+        const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4);
+        std::string_view s = error == std::errc() ? std::string_view(buffer, end - buffer) : std::string_view("0");
+        if (s.find('.') != std::string_view::npos) {
+            while (s.ends_with('0'))
+                s.remove_suffix(1);
+            if (s.ends_with('.'))
+                s.remove_suffix(1);
+        }
         if (s == "-0")
             s = "0";
-        pair(code, s);
+        bytes(code, QByteArrayView(s.data(), qsizetype(s.size())));
     }
     void point(int code, QPointF p)
     {
@@ -41,19 +51,22 @@ public:
         real(code + 20, 0);
     }
     QByteArray take() { return std::move(m_out); }
+    void reserve(qsizetype bytes) { m_out.reserve(bytes); }
 
-private:
-    // GBK bytes; a character outside GBK as AutoCAD's \U+XXXX, a line break as a blank
+    // GBK bytes; a character outside GBK as AutoCAD's \\U+XXXX, a line break as a blank
     // (a group value is one line).
     static QByteArray encode(const QString &text)
     {
+        QString clean = text;
+        for (QChar &c : clean)
+            if (c.unicode() < 0x20)
+                c = u' ';
+        bool ok = true;
+        QByteArray whole = toGbk(clean, &ok);
+        if (ok)
+            return whole;
         QByteArray out;
-        for (QChar c : text) {
-            if (c.unicode() < 0x20) {
-                out += ' ';
-                continue;
-            }
-            bool ok = true;
+        for (QChar c : clean) {
             const QByteArray bytes = toGbk(QString(c), &ok);
             if (ok)
                 out += bytes;
@@ -62,6 +75,8 @@ private:
         }
         return out;
     }
+
+private:
     QByteArray m_out;
 };
 
@@ -70,113 +85,118 @@ private:
 QByteArray ProfileDxf(const ProfileDrawing &drawing)
 {
     DxfWriter w;
+    w.reserve(drawing.lines.size() * 400 + drawing.texts.size() * 250 + 4096);
+    QByteArray layerBytes[ProfileLayerCount];
+    for (int l = 0; l < ProfileLayerCount; ++l)
+        layerBytes[l] = DxfWriter::encode(ProfileLayerName(ProfileLayer(l)));
+    const QByteArray styleBytes = DxfWriter::encode(QString::fromUtf16(ProfileDxfTextStyle));
     const QRectF b = drawing.bounds;
 
-    w.pair(0, "SECTION");
-    w.pair(2, "HEADER");
-    w.pair(9, "$ACADVER");
-    w.pair(1, "AC1009");
-    w.pair(9, "$DWGCODEPAGE");
-    w.pair(3, "ANSI_936");
-    w.pair(9, "$INSBASE");
+    w.bytes(0, "SECTION");
+    w.bytes(2, "HEADER");
+    w.bytes(9, "$ACADVER");
+    w.bytes(1, "AC1009");
+    w.bytes(9, "$DWGCODEPAGE");
+    w.bytes(3, "ANSI_936");
+    w.bytes(9, "$INSBASE");
     w.point(10, {0, 0});
-    w.pair(9, "$EXTMIN");
+    w.bytes(9, "$EXTMIN");
     w.point(10, b.topLeft());
-    w.pair(9, "$EXTMAX");
+    w.bytes(9, "$EXTMAX");
     w.point(10, b.bottomRight());
-    w.pair(9, "$LIMMIN");
+    w.bytes(9, "$LIMMIN");
     w.real(10, b.left());
     w.real(20, b.top());
-    w.pair(9, "$LIMMAX");
+    w.bytes(9, "$LIMMAX");
     w.real(10, b.right());
     w.real(20, b.bottom());
-    w.pair(9, "$TEXTSTYLE");
-    w.pair(7, QString::fromUtf16(ProfileDxfTextStyle));
+    w.bytes(9, "$TEXTSTYLE");
+    w.text(7, QString::fromUtf16(ProfileDxfTextStyle));
     // Millimetres (INSUNITS does not exist before release 2000; MEASUREMENT 1 is metric).
-    w.pair(9, "$MEASUREMENT");
+    w.bytes(9, "$MEASUREMENT");
     w.integer(70, 1);
-    w.pair(0, "ENDSEC");
+    w.bytes(0, "ENDSEC");
 
-    w.pair(0, "SECTION");
-    w.pair(2, "TABLES");
-    w.pair(0, "TABLE");
-    w.pair(2, "LTYPE");
+    w.bytes(0, "SECTION");
+    w.bytes(2, "TABLES");
+    w.bytes(0, "TABLE");
+    w.bytes(2, "LTYPE");
     w.integer(70, 1);
-    w.pair(0, "LTYPE");
-    w.pair(2, "CONTINUOUS");
+    w.bytes(0, "LTYPE");
+    w.bytes(2, "CONTINUOUS");
     w.integer(70, 0);
-    w.pair(3, "Solid line");
+    w.bytes(3, "Solid line");
     w.integer(72, 65);
     w.integer(73, 0);
     w.real(40, 0);
-    w.pair(0, "ENDTAB");
+    w.bytes(0, "ENDTAB");
 
-    w.pair(0, "TABLE");
-    w.pair(2, "LAYER");
+    w.bytes(0, "TABLE");
+    w.bytes(2, "LAYER");
     w.integer(70, ProfileLayerCount + 1);
     auto layer = [&](const QString &name, int colour) {
-        w.pair(0, "LAYER");
-        w.pair(2, name);
+        w.bytes(0, "LAYER");
+        w.text(2, name);
         w.integer(70, 0);
         w.integer(62, colour);
-        w.pair(6, "CONTINUOUS");
+        w.bytes(6, "CONTINUOUS");
     };
     layer(u"0"_s, 7);
     for (int l = 0; l < ProfileLayerCount; ++l)
         layer(ProfileLayerName(ProfileLayer(l)), ProfileLayerColour(ProfileLayer(l)));
-    w.pair(0, "ENDTAB");
+    w.bytes(0, "ENDTAB");
 
-    w.pair(0, "TABLE");
-    w.pair(2, "STYLE");
+    w.bytes(0, "TABLE");
+    w.bytes(2, "STYLE");
     w.integer(70, 1);
-    w.pair(0, "STYLE");
-    w.pair(2, QString::fromUtf16(ProfileDxfTextStyle));
+    w.bytes(0, "STYLE");
+    w.text(2, QString::fromUtf16(ProfileDxfTextStyle));
     w.integer(70, 0);
     w.real(40, 0); // the height is each text's own
     w.real(41, 0.7);
     w.real(50, 0);
     w.integer(71, 0);
     w.real(42, 2.5);
-    w.pair(3, ProfileDxfShxFont);
-    w.pair(4, ProfileDxfBigFont);
-    w.pair(0, "ENDTAB");
-    w.pair(0, "ENDSEC");
+    w.bytes(3, ProfileDxfShxFont);
+    w.bytes(4, ProfileDxfBigFont);
+    w.bytes(0, "ENDTAB");
+    w.bytes(0, "ENDSEC");
 
-    w.pair(0, "SECTION");
-    w.pair(2, "ENTITIES");
+    w.bytes(0, "SECTION");
+    w.bytes(2, "ENTITIES");
     for (const ProfilePolyline &p : drawing.lines) {
-        const QString name = ProfileLayerName(p.layer);
-        w.pair(0, "POLYLINE");
-        w.pair(8, name);
+        const QByteArray &name = layerBytes[int(p.layer)];
+        w.bytes(0, "POLYLINE");
+        w.bytes(8, name);
         w.integer(66, 1);
         w.point(10, {0, 0});
         w.integer(70, p.closed ? 1 : 0);
         for (const QPointF &v : p.points) {
-            w.pair(0, "VERTEX");
-            w.pair(8, name);
+            w.bytes(0, "VERTEX");
+            w.bytes(8, name);
             w.point(10, v);
         }
-        w.pair(0, "SEQEND");
-        w.pair(8, name);
+        w.bytes(0, "SEQEND");
+        w.bytes(8, name);
     }
     for (const ProfileText &t : drawing.texts) {
-        w.pair(0, "TEXT");
-        w.pair(8, ProfileLayerName(t.layer));
+        w.bytes(0, "TEXT");
+        w.bytes(8, layerBytes[int(t.layer)]);
         // A justified text is placed by its second point (11/21); the first is required
         // all the same and CAD recomputes it.
         w.point(10, t.at);
         w.real(40, t.height);
-        w.pair(1, t.text);
+        w.text(1, t.text);
         if (t.angle != 0)
             w.real(50, t.angle);
         w.real(41, 0.7);
-        w.pair(7, QString::fromUtf16(ProfileDxfTextStyle));
+        w.bytes(7, styleBytes);
         w.integer(72, t.align == ProfileTextAlign::Left ? 0 : t.align == ProfileTextAlign::Center ? 1 : 2);
         w.point(11, t.at);
         w.integer(73, 2); // middle of the height
     }
-    w.pair(0, "ENDSEC");
-    w.pair(0, "EOF");
+    w.bytes(0, "ENDSEC");
+    w.bytes(0, "EOF");
     return w.take();
 }
 

@@ -49,6 +49,23 @@ QColor paperColour(ProfileLayer layer)
     return Qt::black;
 }
 
+// The colours of a picture: greys from black to white, and each paper colour blended
+// into white in steps, for the edges that antialiasing softens.
+QList<QRgb> paperPalette()
+{
+    QList<QRgb> palette;
+    for (int g = 0; g <= 15; ++g)
+        palette << qRgb(g * 17, g * 17, g * 17);
+    for (ProfileLayer layer : {ProfileLayer::Ground, ProfileLayer::Pipe, ProfileLayer::Manhole}) {
+        const QColor c = paperColour(layer);
+        for (int step = 0; step < 12; ++step) {
+            const auto mix = [&](int v) { return 255 - (255 - v) * (12 - step) / 12; };
+            palette << qRgb(mix(c.red()), mix(c.green()), mix(c.blue()));
+        }
+    }
+    return palette;
+}
+
 // Line widths on paper, mm.
 double lineWidth(ProfileLayer layer)
 {
@@ -151,7 +168,7 @@ double ProfilePngPixelsPerMm(const ProfileDrawing &drawing)
 {
     const QSizeF paper = ProfilePaperSize(drawing);
     return std::min(
-        {8.0, 20000.0 / paper.width(), 20000.0 / paper.height(), std::sqrt(30e6 / (paper.width() * paper.height()))});
+        {8.0, 16000.0 / paper.width(), 16000.0 / paper.height(), std::sqrt(12e6 / (paper.width() * paper.height()))});
 }
 
 QImage ProfileImage(const ProfileDrawing &drawing, double pixelsPerMm)
@@ -224,8 +241,13 @@ QByteArray ProfileFileBytes(const ProfileDrawing &drawing, ProfileFileFormat for
         break;
     }
     case ProfileFileFormat::Png: {
+        // Written with a palette: a third of the bytes of true colour, and a palette image
+        // is stored unfiltered, which makes a long path's picture several times faster.
+        const QImage image
+            = ProfileImage(drawing, ProfilePngPixelsPerMm(drawing))
+                  .convertToFormat(QImage::Format_Indexed8, paperPalette(), Qt::ThresholdDither | Qt::AvoidDither);
         QImageWriter writer(&buffer, "png");
-        if (!writer.write(ProfileImage(drawing, ProfilePngPixelsPerMm(drawing))))
+        if (!writer.write(image))
             throw Error(u"无法生成PNG图片：%1"_s.arg(writer.errorString()));
         break;
     }

@@ -31,7 +31,7 @@ QSizeF ProfilePaperSize(const ProfileDrawing &drawing);
 void PaintProfile(QPainter &painter, const ProfileDrawing &drawing, double pixelsPerMm, double minLinePixels = 0);
 
 // The bitmap's resolution: 8 pixels per mm (203 dpi), less for a long path so that the
-// picture stays within 20 000 pixels across and 30 million pixels in all.
+// picture stays within 16 000 pixels across and 12 million pixels in all.
 double ProfilePngPixelsPerMm(const ProfileDrawing &drawing);
 QImage ProfileImage(const ProfileDrawing &drawing, double pixelsPerMm);
 
