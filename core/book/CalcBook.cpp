@@ -1,5 +1,6 @@
 #include "book/CalcBook.h"
 
+#include "book/CalcBookProfileSheet.h"
 #include "common/Error.h"
 #include "common/NumberText.h"
 #include "common/UserInterface.h"
@@ -524,6 +525,8 @@ QByteArray BuildCalcBook(const CalcBookData &data)
     for (const auto &[name, bytes] : t.parts)
         if (name != contentTypes)
             parts.emplace_back(name, bytes);
+    if (!data.profile.png.isEmpty())
+        AddProfileSheet(parts, data.profile);
     return PackParts(parts);
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "book/CalcBookProfileSheet.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -23,6 +25,8 @@ struct CalcBookData {
     QString formulaText;
     QString returnPeriods;
     QString defaultMaterial; // the main window's default pipe material
+    // The longitudinal profile of a line with elevations, on a second sheet; none when empty.
+    CalcBookPicture profile;
 };
 
 // The table holds nothing to write: no row, or one row whose segment number is blank.

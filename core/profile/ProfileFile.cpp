@@ -116,6 +116,11 @@ QStringList ProfileFileFilters()
     return filters;
 }
 
+QString ProfileFileSuffix(int filterIndex)
+{
+    return QString::fromUtf16(formats[std::clamp(filterIndex, 0, int(std::size(formats)) - 1)].suffix);
+}
+
 QSizeF ProfilePaperSize(const ProfileDrawing &drawing)
 {
     return {drawing.bounds.width() + 2 * ProfilePaperMargin, drawing.bounds.height() + 2 * ProfilePaperMargin};

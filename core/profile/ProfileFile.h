@@ -17,8 +17,10 @@ enum class ProfileFileFormat { Svg, Png, Pdf, Dxf };
 std::optional<ProfileFileFormat> ProfileFormatOfFileName(const QString &fileName);
 // The message for a file name of another extension.
 QString ProfileExtensionMessage(const QString &fileName);
-// The save dialog's filters, in the order of ProfileFileFormat.
+// The save dialog's filters, in the order of ProfileFileFormat, and the suffix of one
+// ("dxf" for index 3; an index out of range is taken as the nearest).
 QStringList ProfileFileFilters();
+QString ProfileFileSuffix(int filterIndex);
 
 // White paper around the drawing in every picture, mm.
 constexpr double ProfilePaperMargin = 10;
