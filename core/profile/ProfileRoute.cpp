@@ -1,8 +1,10 @@
 #include "profile/ProfileRoute.h"
 
 #include "common/Error.h"
+#include "common/NumberText.h"
 
 #include <QHash>
+#include <QSet>
 #include <deque>
 
 using namespace Qt::Literals::StringLiterals;
@@ -37,6 +39,37 @@ QString unknownManhole(const QString &id)
 }
 
 } // namespace
+
+QStringList ProfileManholeIds(const std::vector<ProfileRow> &rows)
+{
+    QStringList ids;
+    QSet<QString> seen;
+    for (const ProfileRow &r : rows)
+        for (const QString &id : {r.startManhole, r.endManhole})
+            if (!seen.contains(id)) {
+                seen.insert(id);
+                ids << id;
+            }
+    return ids;
+}
+
+double ProfileScaleOfText(const QString &text, const QString &caption)
+{
+    const auto v = ParseDecimal(text);
+    if (!v || !(*v >= 1 && *v <= 100000))
+        throw Error(u"[%1]数值有误，请检查！"_s.arg(caption));
+    return *v;
+}
+
+QString ProfileScaleCaptionH()
+{
+    return u"横向比例"_s;
+}
+
+QString ProfileScaleCaptionV()
+{
+    return u"纵向比例"_s;
+}
 
 ProfilePath ProfilePathOfRows(const std::vector<ProfileRow> &rows, const QString &from, const QString &to)
 {

@@ -2,6 +2,7 @@
 #include "profile/ProfilePath.h"
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace pluvenor {
@@ -24,6 +25,15 @@ struct ProfileRow {
 // of the line from a source to an outlet); without
 // `to`, down to the outlet. Stations start at 0 at the first manhole. Throws Error naming
 // an unknown manhole, a `to` that is not downstream of `from`, or a cycle.
+// The manholes a path may start or end at, in the order the rows name them.
+QStringList ProfileManholeIds(const std::vector<ProfileRow> &rows);
+
+// A plot scale box (1:N): a number from 1 to 100000. Throws Error "[横向比例]数值有误，请检查！"
+// (the box's caption) otherwise.
+double ProfileScaleOfText(const QString &text, const QString &caption);
+QString ProfileScaleCaptionH(); // "横向比例"
+QString ProfileScaleCaptionV(); // "纵向比例"
+
 ProfilePath ProfilePathOfRows(const std::vector<ProfileRow> &rows, const QString &from = {}, const QString &to = {});
 
 } // namespace pluvenor
