@@ -8,6 +8,7 @@
 #include "network/NetworkCalc.h"
 #include "network/NetworkCalcState.h"
 #include "network/NetworkFile.h"
+#include "network/NetworkTableModel.h"
 #include "network/StormCalcModelNetworkDriver.h"
 
 #include <QFileInfo>
@@ -81,9 +82,11 @@ int usageError(const QString &message = QString())
 QString tableText(const NetworkTable &t)
 {
     QString text;
+    // The columns the grid shows, in its order: a line of today prints its 20 as always.
+    const std::vector<int> columns = NetworkGridColumns(t);
     for (int r = 0; r <= t.rowCount(); ++r) {
         QStringList cells;
-        for (int c = 0; c < NetworkColumnCount; ++c) {
+        for (int c : columns) {
             QString cell = t.cell(r, c);
             // A cell never breaks the row it belongs to.
             cell.replace(u'\t', u' ').replace(u'\r', u' ').replace(u'\n', u' ');

@@ -140,6 +140,8 @@ TNetworkPanel::TNetworkPanel(QFrame *panel, std::vector<QPushButton *> toolbar, 
     SG_DetailCalc->horizontalHeader()->setStretchLastSection(true);
     connect(m_gridModel.get(), &QAbstractItemModel::modelReset, this, &TNetworkPanel::renderTotals);
     connect(m_gridModel.get(), &QAbstractItemModel::modelReset, this, &TNetworkPanel::fitMaterialColumn);
+    connect(m_gridModel.get(), &QAbstractItemModel::modelReset, this, &TNetworkPanel::showGridColumns);
+    showGridColumns();
     connect(m_gridModel.get(), &QAbstractItemModel::modelReset, this, &TNetworkPanel::renderCalcState);
 
     lbl_CalcState = new QLabel(panel);
@@ -292,6 +294,18 @@ void TNetworkPanel::fitMaterialColumn()
     for (int r = 1; r <= m_table.rowCount(); ++r)
         width = std::max(width, fm.horizontalAdvance(m_table.cell(r, ColMaterial)) + 12);
     SG_DetailCalc->setColumnWidth(ColMaterial, width);
+}
+
+// The columns the line uses, in the core's order (a line of today shows its 20).
+void TNetworkPanel::showGridColumns()
+{
+    QHeaderView *header = SG_DetailCalc->horizontalHeader();
+    const std::vector<int> shown = NetworkGridColumns(m_table);
+    for (int c = 0; c < NetworkColumnCount; ++c)
+        header->setSectionHidden(c, std::find(shown.begin(), shown.end(), c) == shown.end());
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (header->visualIndex(shown[i]) != int(i))
+            header->moveSection(header->visualIndex(shown[i]), int(i));
 }
 
 int TNetworkPanel::currentRow() const
@@ -506,8 +520,8 @@ void TNetworkPanel::mni_MaxXiangSuanAreaClick()
     // Every column without scrolling: the columns, the row numbers, the frames of grid and
     // panel, the grid's margins and room for the vertical scroll bar of a long line.
     int width = 0;
-    for (int w : widths)
-        width += w;
+    for (int c : NetworkGridColumns(m_table))
+        width += widths[size_t(c)];
     width += SG_DetailCalc->verticalHeader()->width() + 2 * SG_DetailCalc->frameWidth() + 8
         + 2 * Panel_CalcDetail->frameWidth() + SG_DetailCalc->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     m_host = new TFormDetailCalc(Panel_CalcDetail->window());

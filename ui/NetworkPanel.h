@@ -103,6 +103,7 @@ private:
     void layoutPanel();
     void renderTotals();
     void fitMaterialColumn();
+    void showGridColumns();
     void prepareDialog(TFormAddDetailData *dialog);
     void btn_AddClick();
     void restorePanel();

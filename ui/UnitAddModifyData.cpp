@@ -26,6 +26,7 @@ constexpr int LabelX = 10, LabelWidth = 86;
 constexpr int FieldX = 100, FieldWidth = 150, FieldHeight = 24;
 constexpr int UnitX = 256, UnitWidth = 66;
 constexpr int GroupWidth = 332;
+constexpr int Group2Width = 318, Label2Width = 110, Field2X = 122, Field2Width = 150, Unit2X = 276;
 constexpr int ButtonWidth = 84, ButtonHeight = 28;
 
 const RowField AboveMaterial[]
@@ -77,6 +78,46 @@ TFormAddDetailData::TFormAddDetailData(NetworkRowForm form, BalloonHint *balloon
     makeLabel(RowField::Pipe);
     makeLabel(RowField::Diameter);
 
+    GroupBox2 = new QGroupBox(u"管网与标高（可不填）"_s, this);
+    GroupBox2->setObjectName(u"GroupBox2"_s);
+    const struct {
+        RowField field;
+        const char *name;
+    } optional[] = {
+        {RowField::StartManhole, "edt_StartManhole"},
+        {RowField::EndManhole, "edt_EndManhole"},
+        {RowField::GroundStart, "edt_GroundStart"},
+        {RowField::GroundEnd, "edt_GroundEnd"},
+        {RowField::InvertStart, "edt_InvertStart"},
+        {RowField::SegmentKind, "cbb_SegmentKind"},
+        {RowField::RoadKind, "cbb_RoadKind"},
+        {RowField::DitchLining, "cbb_DitchLining"},
+        {RowField::DitchTotalDepth, "edt_DitchTotalDepth"},
+    };
+    for (const auto &e : optional) {
+        auto *l = new QLabel(NetworkRowForm::labelOf(e.field), GroupBox2);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_labels[size_t(e.field)] = l;
+        if (const QString unit = NetworkRowForm::unitOf(e.field); !unit.isEmpty())
+            m_units[size_t(e.field)] = new QLabel(unit, GroupBox2);
+        if (const QStringList &choices = NetworkRowForm::ChoicesOf(e.field); !choices.isEmpty()) {
+            auto *box = new QComboBox(GroupBox2);
+            box->setObjectName(QString::fromLatin1(e.name));
+            box->addItems(choices);
+            (e.field == RowField::SegmentKind    ? cbb_SegmentKind
+                 : e.field == RowField::RoadKind ? cbb_RoadKind
+                                                 : cbb_DitchLining)
+                = box;
+            continue;
+        }
+        auto *edit = new QLineEdit(GroupBox2);
+        edit->setObjectName(QString::fromLatin1(e.name));
+        edit->setPlaceholderText(NetworkRowForm::placeholderOf(e.field));
+        edit->setToolTip(NetworkRowForm::hintOf(e.field));
+        edit->installEventFilter(this);
+        m_edits[size_t(e.field)] = edit;
+    }
+
     cbb_PipeLengthUnit = new QComboBox(GroupBox1);
     cbb_PipeLengthUnit->setObjectName(u"cbb_PipeLengthUnit"_s);
     cbb_PipeLengthUnit->addItems(NetworkRowForm::LengthUnits());
@@ -114,6 +155,8 @@ TFormAddDetailData::TFormAddDetailData(NetworkRowForm form, BalloonHint *balloon
                               cbb_Pipe};
     for (RowField f : BelowMaterial)
         order << fieldWidget(f);
+    for (RowField f : NetworkRowForm::OptionalFields())
+        order << fieldWidget(f);
     order << btn_Add << btn_Close;
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
@@ -127,6 +170,12 @@ QWidget *TFormAddDetailData::fieldWidget(RowField f) const
         return cbb_Pipe;
     if (f == RowField::Diameter)
         return cbb_Diameter;
+    if (f == RowField::SegmentKind)
+        return cbb_SegmentKind;
+    if (f == RowField::RoadKind)
+        return cbb_RoadKind;
+    if (f == RowField::DitchLining)
+        return cbb_DitchLining;
     return m_edits[size_t(f)];
 }
 
@@ -186,12 +235,37 @@ void TFormAddDetailData::render()
         place(field, y, true);
         last = y;
     }
-    const int groupBottom = last + FieldHeight + 8;
+    // The optional group beside: its rows 31 apart, the ditch's two only for a ditch.
+    int y2 = FirstRowY, last2 = FirstRowY;
+    for (RowField field : NetworkRowForm::OptionalFields()) {
+        const bool shown = f.isShown(field);
+        QWidget *w = fieldWidget(field);
+        w->setGeometry(Field2X, y2, Field2Width, FieldHeight);
+        w->setVisible(shown);
+        m_labels[size_t(field)]->setGeometry(4, y2, Label2Width + 14, FieldHeight);
+        m_labels[size_t(field)]->setVisible(shown);
+        if (QLabel *u = m_units[size_t(field)]) {
+            u->setGeometry(Unit2X, y2, 30, FieldHeight);
+            u->setVisible(shown);
+        }
+        if (auto *box = qobject_cast<QComboBox *>(w)) {
+            const QString &t = f.text(field);
+            box->setCurrentIndex(t.isEmpty() ? NetworkRowForm::DefaultChoiceOf(field)
+                                             : int(NetworkRowForm::ChoicesOf(field).indexOf(t)));
+        }
+        if (shown) {
+            last2 = y2;
+            y2 += RowPitch;
+        }
+    }
+    const int groupBottom = std::max(last, last2) + FieldHeight + 8;
     GroupBox1->setGeometry(8, 4, GroupWidth, groupBottom - 4);
+    GroupBox2->setGeometry(8 + GroupWidth + 8, 4, Group2Width, groupBottom - 4);
+    const int right = 8 + GroupWidth + 8 + Group2Width;
     const int buttonsY = groupBottom + 6;
-    btn_Add->setGeometry(8 + GroupWidth - 2 * ButtonWidth - 8, buttonsY, ButtonWidth, ButtonHeight);
-    btn_Close->setGeometry(8 + GroupWidth - ButtonWidth, buttonsY, ButtonWidth, ButtonHeight);
-    setFixedSize(GroupWidth + 16, buttonsY + ButtonHeight + 10);
+    btn_Add->setGeometry(right - 2 * ButtonWidth - 8, buttonsY, ButtonWidth, ButtonHeight);
+    btn_Close->setGeometry(right - ButtonWidth, buttonsY, ButtonWidth, ButtonHeight);
+    setFixedSize(right + 8, buttonsY + ButtonHeight + 10);
     m_rendering = false;
 }
 
@@ -202,6 +276,14 @@ void TFormAddDetailData::collect()
             m_form.text(RowField(i)) = e->text();
     m_form.lengthUnit = cbb_PipeLengthUnit->currentText();
     m_form.areaUnit = cbb_WaterAreaUnit->currentText();
+    for (QComboBox *box : {cbb_SegmentKind, cbb_RoadKind, cbb_DitchLining}) {
+        const RowField field = box == cbb_SegmentKind ? RowField::SegmentKind
+            : box == cbb_RoadKind                     ? RowField::RoadKind
+                                                      : RowField::DitchLining;
+        // The entry an empty cell means is written as an empty cell.
+        m_form.text(field)
+            = box->currentIndex() == NetworkRowForm::DefaultChoiceOf(field) ? QString() : box->currentText();
+    }
     m_form.materialIndex = cbb_Pipe->currentIndex();
     m_form.diameterIndex = cbb_Diameter->currentIndex();
 }

@@ -43,6 +43,9 @@ public:
     QComboBox *cbb_Pipe = nullptr, *cbb_Diameter = nullptr;
     QPushButton *btn_Add = nullptr, *btn_Close = nullptr;
     QGroupBox *GroupBox1 = nullptr;
+    // The optional fields of manholes, elevations and design inputs, beside GroupBox1.
+    QGroupBox *GroupBox2 = nullptr;
+    QComboBox *cbb_SegmentKind = nullptr, *cbb_RoadKind = nullptr, *cbb_DitchLining = nullptr;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

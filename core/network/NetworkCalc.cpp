@@ -3,6 +3,8 @@
 #include "common/Error.h"
 #include "common/NumberText.h"
 #include "hydraulics/Hydraulics.h"
+#include "network/NetworkElevations.h"
+#include "network/NetworkTopology.h"
 
 #include <QHash>
 #include <cmath>
@@ -118,6 +120,8 @@ private:
     }
 
     bool calcRow(int r);
+    // 汇流时间 of a segment others flow into: the longest of their 汇流时间 + 管内时间.
+    void concentrationTime(int r);
     void stop(const QString &message) { m_ui.showMessage(NetworkIcon::Error, u"错误"_s, message); }
 
     NetworkTable &t;
@@ -126,6 +130,10 @@ private:
     const int n;
     // Within one run a material is read once; the next run reads the catalogue again.
     QHash<QString, TPipeMaterial> m_materials;
+    NetworkTopology m_topology;
+    // What each row's intensity came from, recorded in row order once the run ends (a tree
+    // is calculated in another order).
+    std::vector<std::optional<SegmentBasis>> m_basis;
 };
 
 NetworkCalcResult NetworkRun::run()
@@ -134,16 +142,33 @@ NetworkCalcResult NetworkRun::run()
         return NetworkCalcResult::Empty;
     t.beginCalculation(drv.calcSettings());
     NetworkCalcResult result = NetworkCalcResult::Done;
+    m_topology = NetworkTopologyOf(t);
+    if (!m_topology.error.isEmpty()) {
+        stop(m_topology.error);
+        t.notifyChanged();
+        return NetworkCalcResult::Stopped;
+    }
+    m_basis.assign(size_t(n), std::nullopt);
+    const std::vector<int> &order = m_topology.order;
     try {
         double totalLength = 0;
         for (int r = 1; r <= n; ++r)
             totalLength += input(r, ColLength, 2, true);
         t.totalLength = FormatFixed(totalLength, 2);
 
-        set(1, ColTransferArea, FormatFixed(0, 4));
-        for (int r = 2; r <= n; ++r)
-            set(r, ColTransferArea, FormatFixed(num(r - 1, ColTransferArea) + input(r - 1, ColArea, 4, true), 4));
-        t.totalArea = FormatFixed(num(n, ColTransferArea) + input(n, ColArea, 4, true), 4);
+        // 转输面积: what flows in, each segment with the area it carries. In a chain row r − 1
+        // flows into row r.
+        for (int r : order) {
+            double carried = 0;
+            for (int in : m_topology.incoming[size_t(r - 1)])
+                carried += num(in, ColTransferArea) + input(in, ColArea, 4, true);
+            set(r, ColTransferArea, FormatFixed(carried, 4));
+        }
+        double totalArea = 0;
+        for (int r = 1; r <= n; ++r)
+            if (m_topology.isOutlet(r))
+                totalArea += num(r, ColTransferArea) + input(r, ColArea, 4, true);
+        t.totalArea = FormatFixed(totalArea, 4);
 
         QString defaultSlope;
         for (int r = 1; r <= n; ++r) {
@@ -160,25 +185,51 @@ NetworkCalcResult NetworkRun::run()
         for (int r = 1; r <= n; ++r)
             set(r, ColFall, FormatFixed(input(r, ColSlope, 1, false) * num(r, ColLength) / 1000, 3));
 
-        set(1, ColAvgRunoff, FormatFixed(input(1, ColRunoff, 3, true), 3));
-        for (int r = 2; r <= n; ++r) {
+        // ψavg = (ψ·F + Σ ψavg_in · (F_in + Ft_in)) / (F + Ft), each carried area as the
+        // 4-decimal text it has in the table; a source has its own ψ.
+        for (int r : order) {
+            const auto &incoming = m_topology.incoming[size_t(r - 1)];
+            if (incoming.empty()) {
+                set(r, ColAvgRunoff, FormatFixed(input(r, ColRunoff, 3, true), 3));
+                continue;
+            }
             const double F = num(r, ColArea), Ft = num(r, ColTransferArea);
-            const double psi = input(r, ColRunoff, 3, true), psiPrev = num(r - 1, ColAvgRunoff);
+            const double psi = input(r, ColRunoff, 3, true);
+            double carried = 0;
+            for (int in : incoming)
+                carried += num(in, ColAvgRunoff)
+                    * *ParseDecimal(FormatFixed(num(in, ColArea) + num(in, ColTransferArea), 4));
             if (F + Ft == 0)
                 throw Error(atSegment(segment(r), u"本段面积与转输面积之和为0，无法求平均径流系数"_s));
-            set(r, ColAvgRunoff, FormatFixed((psi * F + psiPrev * Ft) / (F + Ft), 3));
+            set(r, ColAvgRunoff, FormatFixed((psi * F + carried) / (F + Ft), 3));
         }
+
+        std::optional<ElevationSettings> elevations;
+        if (LineHasElevations(t))
+            elevations = ElevationSettingsOf(t);
 
         double t1 = 0;
         if (!drv.readT1(t1))
             result = NetworkCalcResult::Stopped; // the driver's balloon says why
         else {
             drv.record().A_地面集水时间t1 = t1;
-            set(1, ColConcTime, FormatFixed(t1, 3));
-            for (int r = 1; r <= n; ++r) {
+            for (int r = 1; r <= n; ++r)
+                if (m_topology.isSource(r))
+                    set(r, ColConcTime, FormatFixed(t1, 3));
+            for (int r : order) {
+                concentrationTime(r);
                 if (!calcRow(r)) {
                     result = NetworkCalcResult::Stopped;
                     break;
+                }
+            }
+            if (result == NetworkCalcResult::Done && elevations) {
+                const NetworkElevations e = ComputeNetworkElevations(t, m_topology, *elevations);
+                if (!e.error.isEmpty()) {
+                    stop(e.error);
+                    result = NetworkCalcResult::Stopped;
+                } else {
+                    ApplyNetworkElevations(t, e);
                 }
             }
         }
@@ -186,8 +237,25 @@ NetworkCalcResult NetworkRun::run()
         stop(u"出错："_s + e.message());
         result = NetworkCalcResult::Stopped;
     }
+    // The rows from the first one not calculated on stand as before.
+    for (int r = 1; r <= n && m_basis[size_t(r - 1)]; ++r)
+        t.recordSegment(r, *m_basis[size_t(r - 1)]);
     t.notifyChanged();
     return result;
+}
+
+void NetworkRun::concentrationTime(int r)
+{
+    const auto &incoming = m_topology.incoming[size_t(r - 1)];
+    if (incoming.empty())
+        return;
+    QString longest;
+    for (int in : incoming) {
+        const QString time = FormatFixed(num(in, ColConcTime) + num(in, ColFlowTime), 3);
+        if (longest.isEmpty() || *ParseDecimal(time) > *ParseDecimal(longest))
+            longest = time;
+    }
+    set(r, ColConcTime, longest);
 }
 
 bool NetworkRun::calcRow(int r)
@@ -323,11 +391,9 @@ bool NetworkRun::calcRow(int r)
         set(r, ColFlowTime, FormatFixed(finite(length / v / 60, r, *this, u"管内时间无法计算"_s), 3));
         set(r, ColInnerOrSection, GeneralNumberText(d.A_明沟宽_m) + u"×"_s + GeneralNumberText(d.A_明沟水深_m));
     }
-    if (r < n)
-        set(r + 1, ColConcTime, FormatFixed(num(r, ColConcTime) + num(r, ColFlowTime), 3));
     set(r, ColVelocity, FormatFixed(v, 2));
     set(r, ColCapacity, FormatFixed(capacityLps, 3));
-    t.recordSegment(r, driven.basis);
+    m_basis[size_t(r - 1)] = driven.basis;
     return true;
 }
 

@@ -35,6 +35,33 @@ QString NetworkFileTitle()
     return TitleWord + u"，版本号1.10，"_s + BuildSettings::MakerWebAddress();
 }
 
+namespace {
+const QString MinCoverKey = u"最小覆土="_s;
+const QString StartInvertKey = u"起点管内底标高="_s;
+
+// The value after key in a title line, up to the next full-width comma.
+QString titleValue(const QString &title, const QString &key)
+{
+    const qsizetype at = title.indexOf(key);
+    if (at < 0)
+        return QString();
+    const qsizetype from = at + key.size();
+    qsizetype to = title.indexOf(u'，', from);
+    if (to < 0)
+        to = title.size();
+    return title.mid(from, to - from).trimmed();
+}
+} // namespace
+
+QString NetworkFileTitle120(const QString &minCover, const QString &startInvert)
+{
+    QString title = TitleWord + u"，版本号1.20，"_s;
+    title += MinCoverKey + (minCover.isEmpty() ? DefaultMinCoverText() : minCover) + u'，';
+    if (!startInvert.isEmpty())
+        title += StartInvertKey + startInvert + u'，';
+    return title + BuildSettings::MakerWebAddress();
+}
+
 QStringList SplitNetworkFileLine(const QString &line)
 {
     QStringList fields;
@@ -94,8 +121,13 @@ QString JoinNetworkFileLine(const QStringList &fields)
 QByteArray WriteNetworkFileBytes(const NetworkTable &table)
 {
     const QString crlf = u"\r\n"_s;
-    QString text = NetworkFileTitle() + crlf;
+    // A line of today stays a file of today, byte for byte.
+    const bool extended = UsesExtraColumns(table) || !table.startInvert.isEmpty()
+        || (!table.minCover.isEmpty() && table.minCover != DefaultMinCoverText());
+    QString text = (extended ? NetworkFileTitle120(table.minCover, table.startInvert) : NetworkFileTitle()) + crlf;
     for (int c = 0; c < NetworkColumnCount; ++c) {
+        if (c >= NetworkBaseColumnCount && (!extended || !IsStoredExtraColumn(c)))
+            continue;
         QStringList fields;
         fields.reserve(table.rowCount() + 1);
         for (int r = 0; r <= table.rowCount(); ++r)
@@ -165,7 +197,8 @@ NetworkFileContent ParseNetworkFileBytes(const QByteArray &bytes)
         if (fields.isEmpty())
             continue; // a blank line names no column
         const int column = int(headings.indexOf(fields[0]));
-        if (column < 0)
+        // The drop and the check are a calculation's, never read from a file.
+        if (column < 0 || (column >= NetworkBaseColumnCount && !IsStoredExtraColumn(column)))
             continue;
         if (fieldCount < 0) {
             fieldCount = fields.size();
@@ -192,17 +225,25 @@ NetworkFileContent ParseNetworkFileBytes(const QByteArray &bytes)
         columns[ColExtraFlow] = fields;
         content.namedColumns[ColExtraFlow] = true;
     }
-    // A file cut between two lines lacks the columns after the cut.
-    for (int c = 0; c < NetworkColumnCount; ++c)
+    // A file cut between two lines lacks the columns after the cut. The columns of manholes,
+    // elevations and design inputs are optional: absent, they read empty.
+    for (int c = 0; c < NetworkBaseColumnCount; ++c)
         if (!content.namedColumns[size_t(c)]) {
             content.error = damaged(u"缺少“%1”一行"_s.arg(headings[c]));
             return content;
         }
 
     content.rows.assign(size_t(fieldCount - 1), NetworkTable::Row());
-    for (int c = 0; c < NetworkColumnCount; ++c)
+    for (int c = 0; c < NetworkColumnCount; ++c) {
+        if (!content.namedColumns[size_t(c)])
+            continue;
         for (qsizetype r = 1; r < fieldCount; ++r)
             content.rows[size_t(r - 1)][size_t(c)] = columns[size_t(c)][r];
+    }
+    for (int c = NetworkBaseColumnCount; c < NetworkColumnCount; ++c)
+        content.namedColumns[size_t(c)] = true; // read empty when the file has no line for them
+    content.minCover = titleValue(lines[0], MinCoverKey);
+    content.startInvert = titleValue(lines[0], StartInvertKey);
     return content;
 }
 
@@ -213,6 +254,8 @@ void ApplyNetworkFileContent(NetworkTable &table, const NetworkFileContent &cont
         for (int c = 0; c < NetworkColumnCount; ++c)
             if (c >= int(content.namedColumns.size()) || !content.namedColumns[size_t(c)])
                 rows[r][size_t(c)] = table.cell(int(r) + 1, c);
+    table.minCover = content.minCover;
+    table.startInvert = content.startInvert;
     table.setRows(std::move(rows));
 }
 

@@ -15,14 +15,20 @@ namespace pluvenor {
 // GBK cannot hold; CR LF line ends. Read: versions 1.10 and 1.00 (no additional-flow line;
 // it reads 0), GBK or a UTF-8 / UTF-16 mark, CR, LF or CR LF.
 
-// The title line this program writes.
+// The title line this program writes for a line of today (version 1.10).
 QString NetworkFileTitle();
+// The title line of version 1.20, written for a line that uses manholes, elevations or
+// the design inputs: "室外详细计算文件，版本号1.20，最小覆土=0.70，起点管内底标高=8.000，" and the
+// maker's web address; the part of the start invert only when one is given. Readers of
+// 1.10 look for the title word only, so the line inputs sit there unseen by them.
+QString NetworkFileTitle120(const QString &minCover, const QString &startInvert);
 
 // The fields of one line, and one line made of fields, with the quoting of the format.
 QStringList SplitNetworkFileLine(const QString &line);
 QString JoinNetworkFileLine(const QStringList &fields);
 
-// The whole file as bytes (title, 20 column lines, CR LF after each).
+// The whole file as bytes (title, 20 column lines, CR LF after each; version 1.20 when the
+// line uses a stored column 20…32 or a line input: then also one line per stored column).
 QByteArray WriteNetworkFileBytes(const NetworkTable &table);
 
 // A file read whole: the data rows to load, or the message that says why not.
@@ -30,15 +36,18 @@ struct NetworkFileContent {
     std::vector<NetworkTable::Row> rows; // every column the file names; others empty
     std::vector<bool> namedColumns;      // per column: the file has a line for it
     QString error;                       // empty when the content can be applied; else the text of the "错误" box
+    QString minCover, startInvert;       // the line inputs of a version 1.20 title; empty otherwise
 };
 // Parses the whole file before anything is loaded: the title word, every column line of
 // the same field count, at least one data row, a line for every column (the additional
-// flow of a version 1.00 file reads 0). A file cut short or with a line of another field
+// flow of a version 1.00 file reads 0). The lines of columns 20…32 are optional (a file of
+// 1.10 or 1.00 has none: they read empty). A file cut short or with a line of another field
 // count is refused as a whole.
 NetworkFileContent ParseNetworkFileBytes(const QByteArray &bytes);
 
 // Puts parsed content into the table (row count of the file; unnamed columns keep their
-// former texts in the rows that remain). No recalculation, no renumbering, totals untouched.
+// former texts in the rows that remain; columns 20…33 and the line inputs are always
+// those of the file). No recalculation, no renumbering, totals untouched.
 void ApplyNetworkFileContent(NetworkTable &table, const NetworkFileContent &content);
 
 // The file name saving uses for the chosen one: its extension replaced by ".txt" (added

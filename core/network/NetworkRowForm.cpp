@@ -4,6 +4,8 @@
 #include "common/Error.h"
 #include "common/NumberText.h"
 
+#include <cmath>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace pluvenor {
@@ -160,6 +162,36 @@ std::vector<RowField> NetworkRowForm::rowsBelowMaterial() const
     return rows;
 }
 
+const std::vector<RowField> &NetworkRowForm::OptionalFields()
+{
+    static const std::vector<RowField> fields = {
+        RowField::StartManhole, RowField::EndManhole,  RowField::GroundStart,
+        RowField::GroundEnd,    RowField::InvertStart, RowField::SegmentKind,
+        RowField::RoadKind,     RowField::DitchLining, RowField::DitchTotalDepth,
+    };
+    return fields;
+}
+
+const QStringList &NetworkRowForm::ChoicesOf(RowField f)
+{
+    static const QStringList none;
+    switch (f) {
+    case RowField::SegmentKind:
+        return SegmentKinds();
+    case RowField::RoadKind:
+        return RoadKinds();
+    case RowField::DitchLining:
+        return DitchLinings();
+    default:
+        return none;
+    }
+}
+
+int NetworkRowForm::DefaultChoiceOf(RowField f)
+{
+    return f == RowField::DitchLining ? int(DitchLinings().size()) - 1 : 0;
+}
+
 bool NetworkRowForm::isShown(RowField f) const
 {
     switch (f) {
@@ -168,7 +200,17 @@ bool NetworkRowForm::isShown(RowField f) const
     case RowField::RepeatYear:
     case RowField::JingLiuXiShu:
     case RowField::Pipe:
+    case RowField::StartManhole:
+    case RowField::EndManhole:
+    case RowField::GroundStart:
+    case RowField::GroundEnd:
+    case RowField::InvertStart:
+    case RowField::SegmentKind:
+    case RowField::RoadKind:
         return true;
+    case RowField::DitchLining:
+    case RowField::DitchTotalDepth:
+        return kind() != 0;
     default:
         break;
     }
@@ -208,6 +250,24 @@ QString NetworkRowForm::labelOf(RowField f)
         return u"管道坡度:"_s;
     case RowField::ZhuanFlow:
         return u"附加流量："_s;
+    case RowField::StartManhole:
+        return u"起点井号："_s;
+    case RowField::EndManhole:
+        return u"终点井号："_s;
+    case RowField::GroundStart:
+        return u"起点地面标高："_s;
+    case RowField::GroundEnd:
+        return u"终点地面标高："_s;
+    case RowField::InvertStart:
+        return u"起点管内底标高："_s;
+    case RowField::SegmentKind:
+        return u"管段类型："_s;
+    case RowField::RoadKind:
+        return u"道路类型："_s;
+    case RowField::DitchLining:
+        return u"明沟衬砌："_s;
+    case RowField::DitchTotalDepth:
+        return u"明沟总深："_s;
     }
     return QString();
 }
@@ -219,6 +279,10 @@ QString NetworkRowForm::unitOf(RowField f)
         return u"年"_s;
     case RowField::GouShen:
     case RowField::GouKuan:
+    case RowField::GroundStart:
+    case RowField::GroundEnd:
+    case RowField::InvertStart:
+    case RowField::DitchTotalDepth:
         return u"m"_s;
     case RowField::HengGuanPoDu:
         return u"‰(千分)"_s;
@@ -252,6 +316,16 @@ QString NetworkRowForm::placeholderOf(RowField f)
         return u"请输入管段坡度"_s;
     case RowField::ZhuanFlow:
         return u"请输入附加流量"_s;
+    case RowField::StartManhole:
+    case RowField::EndManhole:
+        return u"单一管线可不填"_s;
+    case RowField::GroundStart:
+    case RowField::GroundEnd:
+        return u"不算标高可不填"_s;
+    case RowField::InvertStart:
+        return u"按最小覆土确定"_s;
+    case RowField::DitchTotalDepth:
+        return u"可不填"_s;
     default:
         return QString();
     }
@@ -264,6 +338,14 @@ QString NetworkRowForm::hintOf(RowField f)
         return u"有效水深，导出excel后可以加上超高作为沟深"_s;
     case RowField::ZhuanFlow:
         return u"计算管段外的转输流量"_s;
+    case RowField::StartManhole:
+        return u"管段上游的检查井编号；填写井号后，各管段按井号连成树状管网"_s;
+    case RowField::EndManhole:
+        return u"管段下游的检查井编号"_s;
+    case RowField::InvertStart:
+        return u"起端管段给定的管内底标高，低于按最小覆土求得的标高时采用"_s;
+    case RowField::DitchTotalDepth:
+        return u"有效水深加超高"_s;
     default:
         return QString();
     }
@@ -320,6 +402,31 @@ std::optional<NetworkRowForm::FieldError> NetworkRowForm::Validate()
     checks.push_back({RowField::RepeatYear, u"[重现期]", 1, false});
     if (ditch && m_mode == Mode::Modify)
         checks.push_back({RowField::GouShen, u"[有效水深]", 3, false}); // kept to the millimetre
+
+    // The optional fields: empty, or what their column takes.
+    for (RowField f : {RowField::StartManhole, RowField::EndManhole}) {
+        QString &t = text(f);
+        t = t.trimmed();
+        if (!t.isEmpty() && !IsManholeId(t))
+            return FieldError{f, u"出错：["_s + labelOf(f).chopped(1) + u"]不能含有空格、逗号或引号，请检查！"_s};
+    }
+    for (RowField f : {RowField::GroundStart, RowField::GroundEnd, RowField::InvertStart}) {
+        QString &t = text(f);
+        if (t.trimmed().isEmpty()) {
+            t.clear();
+            continue;
+        }
+        // An elevation may lie below the datum; nothing on earth lies 100 km off it.
+        const auto v = ParseDecimal(t);
+        if (!v || !(std::abs(*v) < 1e5))
+            return FieldError{f, balloonText(u'[' + labelOf(f).chopped(1) + u']')};
+        t = GeneralNumberText(*v);
+    }
+    for (RowField f : {RowField::SegmentKind, RowField::RoadKind, RowField::DitchLining})
+        if (!text(f).isEmpty() && !ChoicesOf(f).contains(text(f)))
+            return FieldError{f, balloonText(u'[' + labelOf(f).chopped(1) + u']')};
+    if (ditch && !text(RowField::DitchTotalDepth).trimmed().isEmpty())
+        checks.push_back({RowField::DitchTotalDepth, u"[明沟总深]", 3, false});
 
     for (const Check &c : checks) {
         QString &t = text(c.field);
@@ -403,6 +510,20 @@ NetworkRowForm::ActionResult NetworkRowForm::btn_AddClick(NetworkTable &table, i
         }
     }
     table.setCell(target, ColSlope, FormatFixed(value(RowField::HengGuanPoDu), 1));
+
+    table.setCell(target, ColStartManhole, text(RowField::StartManhole));
+    table.setCell(target, ColEndManhole, text(RowField::EndManhole));
+    const auto elevation = [&](RowField f) { return text(f).isEmpty() ? QString() : FormatElevation(value(f)); };
+    table.setCell(target, ColGroundStart, elevation(RowField::GroundStart));
+    table.setCell(target, ColGroundEnd, elevation(RowField::GroundEnd));
+    table.setCell(target, ColInvertStart, elevation(RowField::InvertStart));
+    table.setCell(target, ColSegmentKind, text(RowField::SegmentKind));
+    table.setCell(target, ColRoadKind, text(RowField::RoadKind));
+    // A pipe has no lining: what the fields hold for a ditch is not written to it.
+    if (k != 0) {
+        table.setCell(target, ColDitchLining, text(RowField::DitchLining));
+        table.setCell(target, ColDitchTotalDepth, elevation(RowField::DitchTotalDepth));
+    }
     table.notifyChanged();
     result.targetRow = target;
     return result;
@@ -451,6 +572,16 @@ void NetworkRowForm::FillFromRow(const NetworkTable &table, int row)
     text(RowField::RepeatYear) = cell(ColRepeatYear);
     text(RowField::HengGuanPoDu) = cell(ColSlope);
     text(RowField::ZhuanFlow) = cell(ColExtraFlow);
+
+    text(RowField::StartManhole) = cell(ColStartManhole);
+    text(RowField::EndManhole) = cell(ColEndManhole);
+    text(RowField::GroundStart) = cell(ColGroundStart);
+    text(RowField::GroundEnd) = cell(ColGroundEnd);
+    text(RowField::InvertStart) = cell(ColInvertStart);
+    text(RowField::SegmentKind) = cell(ColSegmentKind);
+    text(RowField::RoadKind) = cell(ColRoadKind);
+    text(RowField::DitchLining) = cell(ColDitchLining);
+    text(RowField::DitchTotalDepth) = cell(ColDitchTotalDepth);
 }
 
 } // namespace pluvenor

@@ -25,8 +25,19 @@ enum class RowField {
     GouCuCaoXiShu, // EditGouCuCaoXiShu: ditches
     HengGuanPoDu,  // edt_HengGuanPoDu, "‰(千分)"
     ZhuanFlow,     // edt_ZhuanFlow, "L/s"
+    // The optional group beside them (manholes, elevations, design inputs). An empty field
+    // leaves its column empty, so a line entered without them stays a line of today.
+    StartManhole,    // edt_StartManhole, 起点井号
+    EndManhole,      // edt_EndManhole, 终点井号
+    GroundStart,     // edt_GroundStart, 起点地面标高 (m)
+    GroundEnd,       // edt_GroundEnd, 终点地面标高 (m)
+    InvertStart,     // edt_InvertStart, a source segment's given 起点管内底标高 (m)
+    SegmentKind,     // cbb_SegmentKind: 干管 / 雨水口连接管
+    RoadKind,        // cbb_RoadKind: 车行道 / 人行道
+    DitchLining,     // cbb_DitchLining: the eight linings; ditches
+    DitchTotalDepth, // edt_DitchTotalDepth, 明沟总深 (m); ditches
 };
-constexpr int RowFieldCount = int(RowField::ZhuanFlow) + 1;
+constexpr int RowFieldCount = int(RowField::DitchTotalDepth) + 1;
 
 // What the row dialog takes from the main window's mode-4 boxes (see
 // NetworkRowDefaultsOf in StormCalcModelNetworkDriver.h).
@@ -115,6 +126,14 @@ public:
     static QString unitOf(RowField f);        // "年", "m", "‰(千分)", "L/s"; empty if none
     static QString placeholderOf(RowField f); // text hint shown when the box is empty
     static QString hintOf(RowField f);        // tool tip, empty if none
+    // The optional fields of the group beside the others, top to bottom, and which of them
+    // show (the lining and the total depth for ditches only).
+    static const std::vector<RowField> &OptionalFields();
+    // A drop-down field's entries (the first the one an empty cell means, the linings'
+    // 混凝土 last); empty for an edit field. The field's text is its cell: empty for the
+    // entry an empty cell means.
+    static const QStringList &ChoicesOf(RowField f);
+    static int DefaultChoiceOf(RowField f);
 
     // The key filter of length, area, runoff coefficient and return period: digits, "."
     // and backspace only. Other fields take any key.

@@ -1,6 +1,7 @@
 #include "network/NetworkTable.h"
 
 #include "calc/TAllData.h"
+#include "common/NumberText.h"
 
 #include <cmath>
 
@@ -11,12 +12,74 @@ namespace pluvenor {
 const QStringList &NetworkHeadings()
 {
     static const QStringList headings = {
-        u"管段编号"_s,        u"管段长度m"_s,   u"本段面积ha"_s,     u"转输面积ha"_s,  u"重现期Y"_s,
-        u"汇流时间min"_s,     u"管内时间min"_s, u"暴雨强度L/s.ha"_s, u"径流系数"_s,    u"平均径流系数"_s,
-        u"单位流量L/s.ha"_s,  u"附加流量L/s"_s, u"设计流量L/s"_s,    u"管(沟)材质"_s,  u"管径|沟底宽(m)"_s,
-        u"内径mm|沟W×H(m)"_s, u"坡度‰"_s,       u"流速m/s"_s,        u"排水能力L/s"_s, u"管道坡降m"_s,
+        u"管段编号"_s,        u"管段长度m"_s,   u"本段面积ha"_s,     u"转输面积ha"_s,    u"重现期Y"_s,
+        u"汇流时间min"_s,     u"管内时间min"_s, u"暴雨强度L/s.ha"_s, u"径流系数"_s,      u"平均径流系数"_s,
+        u"单位流量L/s.ha"_s,  u"附加流量L/s"_s, u"设计流量L/s"_s,    u"管(沟)材质"_s,    u"管径|沟底宽(m)"_s,
+        u"内径mm|沟W×H(m)"_s, u"坡度‰"_s,       u"流速m/s"_s,        u"排水能力L/s"_s,   u"管道坡降m"_s,
+        u"起点井号"_s,        u"终点井号"_s,    u"起点地面标高m"_s,  u"终点地面标高m"_s, u"起点管内底标高m"_s,
+        u"终点管内底标高m"_s, u"起点埋深m"_s,   u"终点埋深m"_s,      u"跌水m"_s,         u"管段类型"_s,
+        u"道路类型"_s,        u"明沟衬砌"_s,    u"明沟总深m"_s,      u"校核"_s,
     };
     return headings;
+}
+
+bool IsStoredExtraColumn(int column)
+{
+    return column >= NetworkBaseColumnCount && column < NetworkColumnCount && column != ColDrop && column != ColCheck;
+}
+
+bool UsesExtraColumns(const NetworkTable &table)
+{
+    for (int r = 1; r <= table.rowCount(); ++r)
+        for (int c = NetworkBaseColumnCount; c < NetworkColumnCount; ++c)
+            if (IsStoredExtraColumn(c) && !table.cell(r, c).isEmpty())
+                return true;
+    return false;
+}
+
+const QStringList &SegmentKinds()
+{
+    static const QStringList kinds = {u"干管"_s, u"雨水口连接管"_s};
+    return kinds;
+}
+
+const QStringList &RoadKinds()
+{
+    static const QStringList kinds = {u"车行道"_s, u"人行道"_s};
+    return kinds;
+}
+
+const QStringList &DitchLinings()
+{
+    static const QStringList linings = {
+        u"粗砂或低塑性粉质黏土"_s, u"粉质黏土"_s,       u"黏土"_s,   u"草皮护面"_s, u"干砌块石"_s,
+        u"浆砌块石或浆砌砖"_s,     u"石灰岩和中砂岩"_s, u"混凝土"_s,
+    };
+    return linings;
+}
+
+QString FormatElevation(double metres)
+{
+    if (metres < 0) {
+        const QString mirror = FormatFixed(-metres, 3);
+        return mirror == u"0.000"_s ? mirror : u'-' + mirror;
+    }
+    return FormatFixed(metres, 3);
+}
+
+QString DefaultMinCoverText()
+{
+    return u"0.70"_s;
+}
+
+bool IsManholeId(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text)
+        if (c.unicode() <= 32 || c == u',' || c == u'"' || c == u'，' || c.isSpace())
+            return false;
+    return true;
 }
 
 QString TextAfterMarker(const QString &text, const QString &marker)
@@ -81,8 +144,16 @@ void NetworkTable::setCell(int row, int column, const QString &text)
 void NetworkTable::changedFrom(int row)
 {
     ++m_revision;
-    if (row >= 1 && size_t(row) <= m_basis.size())
-        m_basis.resize(size_t(row - 1));
+    if (row >= 1 && size_t(row) <= m_basis.size()) {
+        // In a branched line a row may flow into one above it: every row may depend on it.
+        bool named = false;
+        for (const Row &r : m_rows)
+            if (!r[ColStartManhole].isEmpty() || !r[ColEndManhole].isEmpty()) {
+                named = true;
+                break;
+            }
+        m_basis.resize(named ? 0 : size_t(row - 1));
+    }
 }
 
 void NetworkTable::beginCalculation(const NetworkCalcSettings &settings)
@@ -159,6 +230,8 @@ bool NetworkTable::ClearAllData(NetworkUserInterface &ui)
         return false;
     m_rows.assign(1, Row());
     changedFrom(1);
+    minCover.clear();
+    startInvert.clear();
     totalArea = u"0.0000"_s;
     totalLength = u"0.00"_s;
     notifyChanged();

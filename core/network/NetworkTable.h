@@ -32,11 +32,54 @@ enum NetworkColumn : int {
     ColVelocity = 17,       // FormatFixed 2
     ColCapacity = 18,       // FormatFixed 3
     ColFall = 19,           // FormatFixed 3
+    // Manholes, elevations and design inputs (file version 1.20). All optional: a line whose
+    // rows leave them empty is a chain in row order, written as version 1.10.
+    ColStartManhole = 20,    // manhole id at the upper end: any text without blank, comma or quote
+    ColEndManhole = 21,      // manhole id at the lower end
+    ColGroundStart = 22,     // design ground at the start manhole (m), FormatFixed 3
+    ColGroundEnd = 23,       // design ground at the end manhole (m), FormatFixed 3
+    ColInvertStart = 24,     // pipe invert (ditch bottom) at the start (m), FormatFixed 3; a source's may be given
+    ColInvertEnd = 25,       // computed, FormatFixed 3
+    ColDepthStart = 26,      // ground − invert (m), FormatFixed 3
+    ColDepthEnd = 27,        // computed, FormatFixed 3
+    ColDrop = 28,            // drop at the start manhole (m), FormatFixed 3, "跌水井" appended above 1 m; not stored
+    ColSegmentKind = 29,     // "干管" or "雨水口连接管"; empty: 干管
+    ColRoadKind = 30,        // "车行道" or "人行道"; empty: 车行道
+    ColDitchLining = 31,     // one of DitchLinings(); empty: 混凝土
+    ColDitchTotalDepth = 32, // ditch depth with freeboard (m); empty: not given
+    ColCheck = 33,           // "通过", "警告" or "错误" after a calculation; not stored
 };
-constexpr int NetworkColumnCount = 20;
+constexpr int NetworkColumnCount = 34;
+// The columns of data files 1.10 and 1.00, and of a chain as printed and written before
+// manholes and elevations existed.
+constexpr int NetworkBaseColumnCount = 20;
 
-// The 20 column headings, the names of the columns in the data file as well.
+// The column headings, the names of the columns in the data file as well.
 const QStringList &NetworkHeadings();
+
+// Columns 20…33 that the data file stores (all but the drop and the check, which a
+// calculation writes).
+bool IsStoredExtraColumn(int column);
+// Any row holds a text in one of the stored columns 20…33: the line needs file version 1.20.
+class NetworkTable;
+bool UsesExtraColumns(const NetworkTable &table);
+
+// The fixed choices of the optional input columns; the first of each list is what an
+// empty cell means, except for the linings, where an empty cell means 混凝土 (the last).
+const QStringList &SegmentKinds(); // "干管", "雨水口连接管"
+const QStringList &RoadKinds();    // "车行道", "人行道"
+const QStringList &DitchLinings(); // the eight linings of the maximum-velocity table, 混凝土 last
+// An elevation or a depth in metres with 3 decimals, rounded half away from zero (an
+// elevation below the datum rounds as its mirror above it).
+QString FormatElevation(double metres);
+
+// The smallest cover over a pipe crown when the line gives none (m), and its box text.
+constexpr double DefaultMinCover = 0.70;
+QString DefaultMinCoverText(); // "0.70"
+
+// A manhole id: not empty, and without a blank, a control character, a comma or a double
+// quote (the separators of the data file and of the printed table).
+bool IsManholeId(const QString &text);
 
 // The text after the first occurrence of marker up to the next blank or the end
 // ("n=", "m=", "×"); empty when the marker is absent.
@@ -122,6 +165,13 @@ public:
     // The totals below the grid: 管(沟)总长度 (m) and 区域总面积 (ha).
     QString totalLength = QStringLiteral("0.00");
     QString totalArea = QStringLiteral("0.00");
+
+    // The line inputs of the elevations, the boxes 最小覆土 and 起点管内底标高 over the grid,
+    // kept in the data file's title line: the smallest cover over a pipe crown (m; empty:
+    // DefaultMinCover) and the invert given for the first source segment of the line (m;
+    // empty: none, the cover rule sets it).
+    QString minCover;
+    QString startInvert;
 
     // --- row operations (current row 1-based, as the grid's selected row) ------------
     // Asks "确定要删除管段“%s”吗？"; on OK moves the rows below up (column 0 stays positional).

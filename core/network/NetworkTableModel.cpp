@@ -36,9 +36,10 @@ QVariant NetworkTableModel::data(const QModelIndex &index, int role) const
     if (role == Qt::DisplayRole)
         return m_table.cell(tableRow(index.row()), index.column());
     if (role == Qt::TextAlignmentRole) {
-        if (index.column() == ColMaterial)
+        const int c = index.column();
+        if (c == ColMaterial || c == ColSegmentKind || c == ColRoadKind || c == ColDitchLining || c == ColDrop)
             return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
-        if (index.column() == ColSegment)
+        if (c == ColSegment || c == ColStartManhole || c == ColEndManhole || c == ColCheck)
             return QVariant(Qt::AlignCenter);
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     }
@@ -63,6 +64,29 @@ QVariant NetworkTableModel::headerData(int section, Qt::Orientation orientation,
     if (orientation == Qt::Horizontal)
         return section >= 0 && section < NetworkColumnCount ? QVariant(NetworkHeadings()[section]) : QVariant();
     return section + 1;
+}
+
+std::vector<int> NetworkGridColumns(const NetworkTable &table)
+{
+    const auto used = [&](int from, int to) {
+        for (int r = 1; r <= table.rowCount(); ++r)
+            for (int c = from; c <= to; ++c)
+                if (!table.cell(r, c).isEmpty())
+                    return true;
+        return false;
+    };
+    std::vector<int> columns{ColSegment};
+    if (used(ColStartManhole, ColEndManhole))
+        columns.insert(columns.end(), {ColStartManhole, ColEndManhole});
+    for (int c = ColLength; c < NetworkBaseColumnCount; ++c)
+        columns.push_back(c);
+    if (used(ColGroundStart, ColDrop))
+        for (int c = ColGroundStart; c <= ColDrop; ++c)
+            columns.push_back(c);
+    for (int c = ColSegmentKind; c <= ColCheck; ++c)
+        if (used(c, c))
+            columns.push_back(c);
+    return columns;
 }
 
 std::array<int, NetworkColumnCount> NetworkColumnWidths(const std::function<int(const QString &)> &textWidth)

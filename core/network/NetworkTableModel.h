@@ -4,6 +4,7 @@
 #include <QAbstractTableModel>
 #include <array>
 #include <functional>
+#include <vector>
 
 namespace pluvenor {
 
@@ -34,6 +35,11 @@ private:
     NetworkTable &m_table;
     int m_greyFrom = 0;
 };
+
+// The columns the grid shows, in the order it shows them: 管段编号, the two manhole ids when
+// a row names one, columns 1…19, then the elevations (22…28) when a row has one, and each
+// of the columns 29…33 when a row has a text there. A line of today shows 0…19 as always.
+std::vector<int> NetworkGridColumns(const NetworkTable &table);
 
 // Column widths in pixels: each heading's width in the main window's font plus 10, the
 // material column 120.

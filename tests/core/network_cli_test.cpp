@@ -77,8 +77,10 @@ TEST(NetworkCli, CalcGivesTheCoresTableCellForCell)
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const QStringList lines = r.out.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 11);
-    EXPECT_EQ(lines[0], NetworkHeadings().join(u'\t'));
-    EXPECT_EQ(lines[3].split(u'\t'), QStringList(expected.dataRow(3).begin(), expected.dataRow(3).end()));
+    // A line without manholes or elevations prints the 20 columns of a chain.
+    EXPECT_EQ(lines[0], NetworkHeadings().mid(0, NetworkBaseColumnCount).join(u'\t'));
+    EXPECT_EQ(lines[3].split(u'\t'),
+              QStringList(expected.dataRow(3).begin(), expected.dataRow(3).begin() + NetworkBaseColumnCount));
     EXPECT_EQ(lines[9], u"管(沟)总长度：\t"_s + expected.totalLength + u"\tm"_s);
     EXPECT_EQ(lines[10], u"区域总面积：\t"_s + expected.totalArea + u"\tha"_s);
 
