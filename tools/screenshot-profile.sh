@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Screenshots of the window 纵断面图 under Xvfb: the profile of a branched fixture line:
+# Screenshots of the sewer line of mode 4 with a branched line after 初算 and its window
+# 纵断面图 under Xvfb:
 #   tools/screenshot-profile.sh BUILD_DIR [OUT_DIR]
 set -euo pipefail
 build=${1:-build}

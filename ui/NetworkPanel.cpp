@@ -12,6 +12,7 @@
 #include "network/NetworkFile.h"
 #include "network/NetworkTableModel.h"
 #include "network/StormCalcModelNetworkDriver.h"
+#include "profile/ProfileOfTable.h"
 
 #include <QAction>
 #include <QEvent>
@@ -225,7 +226,7 @@ void TNetworkPanel::layoutPanel()
 {
     const int w = Panel_CalcDetail->width();
     const int h = Panel_CalcDetail->height();
-    const int buttonWidth = (w - 20) / 6;
+    const int buttonWidth = (w - 20) / std::max(6, int(m_toolbar.size()));
     for (size_t i = 0; i < m_toolbar.size(); ++i)
         m_toolbar[i]->setGeometry(6 + int(i) * (buttonWidth + 2), ToolbarTop, buttonWidth, ToolbarHeight);
     int gridTop = ToolbarTop + ToolbarHeight + 4;
@@ -326,6 +327,19 @@ void TNetworkPanel::selectRow(int row)
 // ---------------------------------------------------------------------------------
 // Toolbar
 
+void TNetworkPanel::OpenProfileView()
+{
+    if (!m_profileView) {
+        m_profileView
+            = new TFormProfileView([this] { return ProfileRowsOfTable(m_table); }, Panel_CalcDetail->window());
+        m_profileView->setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+    m_profileView->refresh();
+    m_profileView->show();
+    m_profileView->raise();
+    m_profileView->activateWindow();
+}
+
 void TNetworkPanel::btn_XiangSuan1Click(int tag)
 {
     const int row = currentRow();
@@ -358,6 +372,9 @@ void TNetworkPanel::btn_XiangSuan1Click(int tag)
                 openBook(book);
         });
         selectRow(std::max(row, 1));
+        return;
+    case 7:
+        OpenProfileView();
         return;
     default:
         return;

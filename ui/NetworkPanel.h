@@ -1,6 +1,7 @@
 #pragma once
 #include "UnitAddModifyData.h"
 #include "UnitDetailCalc.h"
+#include "UnitProfileView.h"
 #include "network/NetworkTable.h"
 
 #include <QObject>
@@ -50,7 +51,7 @@ private:
 class TNetworkPanel : public QObject {
     Q_OBJECT
 public:
-    // panel: the main window's Panel_CalcDetail; toolbar: its six buttons left to right;
+    // panel: the main window's Panel_CalcDetail; toolbar: its buttons left to right;
     // run: the main window's error guard, which renders the main window afterwards.
     TNetworkPanel(QFrame *panel, std::vector<QPushButton *> toolbar, StormCalcModel &model, BalloonHint *balloon,
                   std::function<void(const std::function<void()> &)> run, QObject *parent);
@@ -89,6 +90,9 @@ public:
     void mni_MoveDownClick();
     void mni_ClearAllDataClick();
     void mni_MaxXiangSuanAreaClick();
+    // 纵断面图: the profile window of the line as it stands, made once and kept.
+    void OpenProfileView();
+    TFormProfileView *profileView() const { return m_profileView; }
 
     // The status line over the grid and the grey rows, from the table's record and the
     // main window's settings of now; the main window calls it after every change.
@@ -118,6 +122,7 @@ private:
     QLabel *m_lengthLabel = nullptr, *m_lengthUnit = nullptr, *m_areaLabel = nullptr, *m_areaUnit = nullptr;
     QPointer<TFormAddDetailData> m_dialog;
     QPointer<TFormDetailCalc> m_host;
+    QPointer<TFormProfileView> m_profileView;
     // Where the panel lives while it is not maximised.
     QWidget *m_homeParent = nullptr;
     QRect m_homeGeometry;

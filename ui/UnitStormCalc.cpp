@@ -548,6 +548,7 @@ void TFormStormCalc::buildInputs()
         {1, u"输入数据"_s, u"输入原始数据"_s},         {2, u"保存数据"_s, u"保存数据"_s},
         {3, u"载入数据"_s, u"载入保存的数据"_s},       {4, u"初  算"_s, u"锁定坡度自动计算"_s},
         {6, u"复  算"_s, u"锁定管径、坡度自动计算"_s}, {5, u"输出结果"_s, u"输入计算书到excel表格"_s},
+        {7, u"纵断面图"_s, u"管线纵断面图"_s},
     };
     for (const auto &t : toolbar) {
         auto *b = new QPushButton(t.caption, Panel_CalcDetail);

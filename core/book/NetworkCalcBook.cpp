@@ -4,7 +4,10 @@
 #include "common/Error.h"
 #include "common/NumberText.h"
 #include "network/NetworkCalcState.h"
+#include "network/NetworkElevations.h"
 #include "network/StormCalcModelNetworkDriver.h"
+#include "profile/ProfileFile.h"
+#include "profile/ProfileOfTable.h"
 
 #include <algorithm>
 
@@ -70,6 +73,15 @@ CalcBookData CalcBookDataOf(const NetworkTable &table, const StormCalcModel &mod
     data.city = basis.front().city;
     data.formulaText = CalcBookFormulaLine(segments, basis);
     data.returnPeriods = CalcBookReturnPeriods(basis);
+    // A line with elevations carries the profile of its longest path on a second sheet; one
+    // that cannot be drawn (a row without its inverts) has none.
+    if (LineHasElevations(table)) {
+        try {
+            const ProfileDrawing drawing = ProfileOfTable(table, {}, {}, {});
+            data.profile = {ProfileFileBytes(drawing, ProfileFileFormat::Png), ProfilePaperSize(drawing)};
+        } catch (const Error &) {
+        }
+    }
     return data;
 }
 

@@ -1,8 +1,12 @@
 // The window 纵断面图 driven through its widgets offscreen: the manhole lists, the scales,
 // the drawing and 保存 in each format; with `screenshots`, pictures for a person to look at
 // (tools/screenshot-profile.sh).
+#include "NetworkPanel.h"
+#include "UnitAddModifyData.h"
 #include "UnitProfileView.h"
+#include "UnitStormCalc.h"
 #include "common/Error.h"
+#include "common/ProgramPaths.h"
 #include "profile/ProfileFile.h"
 
 #include <QComboBox>
@@ -10,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,6 +65,32 @@ QStringList DrawnIds(const TFormProfileView &w)
     return ids;
 }
 
+// A branched line entered through the row dialog as a user does, with manholes and ground
+// elevations, then 初算: A→C and B→C join at C, C→E and D→E at E, E→F to the outlet.
+void EnterBranchedLine(TFormStormCalc &w)
+{
+    const struct {
+        const char16_t *from, *to, *length, *area, *groundStart, *groundEnd;
+    } segments[] = {
+        {u"A", u"C", u"60", u"2500", u"12.30", u"12.00"}, {u"B", u"C", u"45", u"1800", u"12.20", u"12.00"},
+        {u"C", u"E", u"80", u"3100", u"12.00", u"11.70"}, {u"D", u"E", u"50", u"2200", u"11.90", u"11.70"},
+        {u"E", u"F", u"70", u"2600", u"11.70", u"11.50"},
+    };
+    w.network->btn_XiangSuan1Click(1);
+    TFormAddDetailData *d = w.network->rowDialog();
+    for (const auto &s : segments) {
+        d->edit(RowField::PipeLength)->setText(QString::fromUtf16(s.length));
+        d->edit(RowField::WaterArea)->setText(QString::fromUtf16(s.area));
+        d->edit(RowField::StartManhole)->setText(QString::fromUtf16(s.from));
+        d->edit(RowField::EndManhole)->setText(QString::fromUtf16(s.to));
+        d->edit(RowField::GroundStart)->setText(QString::fromUtf16(s.groundStart));
+        d->edit(RowField::GroundEnd)->setText(QString::fromUtf16(s.groundEnd));
+        d->btn_Add->click();
+    }
+    d->close();
+    w.network->btn_XiangSuan1Click(4);
+}
+
 } // namespace
 
 class ProfileViewTest : public QObject {
@@ -107,6 +138,30 @@ private slots:
         TFormProfileView h100([] { return BranchedLine(); }, nullptr);
         h100.refresh();
         QVERIFY(w.Canvas->height() > h100.Canvas->height());
+    }
+
+    // The toolbar's 纵断面图 opens the window over the line as it stands: the longest path
+    // A–C–E–F (60 + 80 + 70 m against 45 + 80 + 70 and 50 + 70), redrawn when opened again
+    // after a change.
+    void openedFromTheSewerLine()
+    {
+        QTemporaryDir tmp;
+        TFormStormCalc w(MakeProgramPaths(tmp.path(), tmp.filePath(u"appdata"_s)));
+        w.StartupOnIdle();
+        w.RadioButton4->click();
+        EnterBranchedLine(w);
+        w.findChild<QPushButton *>(u"btn_XiangSuan7"_s)->click();
+        TFormProfileView *v = w.network->profileView();
+        QVERIFY(v);
+        QVERIFY2(v->lbl_Error->isHidden(), qPrintable(v->lbl_Error->text()));
+        QCOMPARE(DrawnIds(*v), (QStringList{u"A"_s, u"C"_s, u"E"_s, u"F"_s}));
+        QCOMPARE(Items(v->cbb_From), (QStringList{u"自动"_s, u"A"_s, u"C"_s, u"B"_s, u"E"_s, u"D"_s, u"F"_s}));
+        v->close();
+        w.network->table().setCell(4, ColLength, u"150.00"_s);
+        w.network->btn_XiangSuan1Click(4);
+        w.findChild<QPushButton *>(u"btn_XiangSuan7"_s)->click();
+        QCOMPARE(w.network->profileView(), v);
+        QCOMPARE(DrawnIds(*v), (QStringList{u"D"_s, u"E"_s, u"F"_s}));
     }
 
     void lineThatCannotBeDrawn()
@@ -178,12 +233,20 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     if (argc > 1 && QByteArray(argv[1]) == "screenshots") {
+        // For a person to look at (tools/screenshot-profile.sh): mode 4 with a branched line
+        // after 初算, and its 纵断面图.
         const QString dir = qEnvironmentVariable("PLUVENOR_SCREENSHOT_DIR", u"/tmp"_s);
-        TFormProfileView w([] { return BranchedLine(); }, nullptr);
-        w.refresh();
+        QTemporaryDir tmp;
+        TFormStormCalc w(MakeProgramPaths(tmp.path(), tmp.filePath(u"appdata"_s)));
         w.show();
+        w.StartupOnIdle();
+        w.RadioButton4->click();
+        EnterBranchedLine(w);
+        QTest::qWait(200);
+        w.grab().save(dir + u"/profile-mode4.png"_s);
+        w.findChild<QPushButton *>(u"btn_XiangSuan7"_s)->click();
         QTest::qWait(300);
-        w.grab().save(dir + u"/profile-window.png"_s);
+        w.network->profileView()->grab().save(dir + u"/profile-window.png"_s);
         return 0;
     }
     ProfileViewTest test;

@@ -287,16 +287,20 @@ private slots:
         QVERIFY(w->Panel_CalcDetail->isVisible());
         QList<QPushButton *> buttons = w->Panel_CalcDetail->findChildren<QPushButton *>();
         std::sort(buttons.begin(), buttons.end(), [](auto *a, auto *b) { return a->x() < b->x(); });
-        const QStringList names = {u"btn_XiangSuan1"_s, u"btn_XiangSuan2"_s, u"btn_XiangSuan3"_s,
-                                   u"btn_XiangSuan4"_s, u"btn_XiangSuan6"_s, u"btn_XiangSuan5"_s};
+        const QStringList names = {u"btn_XiangSuan1"_s, u"btn_XiangSuan2"_s, u"btn_XiangSuan3"_s, u"btn_XiangSuan4"_s,
+                                   u"btn_XiangSuan6"_s, u"btn_XiangSuan5"_s, u"btn_XiangSuan7"_s};
         const QStringList captions
-            = {u"输入数据"_s, u"保存数据"_s, u"载入数据"_s, u"初  算"_s, u"复  算"_s, u"输出结果"_s};
-        const QStringList hints = {u"输入原始数据"_s,           u"保存数据"_s,
-                                   u"载入保存的数据"_s,         u"锁定坡度自动计算"_s,
-                                   u"锁定管径、坡度自动计算"_s, u"输入计算书到excel表格"_s};
-        QCOMPARE(buttons.size(), 6);
-        const int width = (w->Panel_CalcDetail->width() - 20) / 6;
-        for (int i = 0; i < 6; ++i) {
+            = {u"输入数据"_s, u"保存数据"_s, u"载入数据"_s, u"初  算"_s, u"复  算"_s, u"输出结果"_s, u"纵断面图"_s};
+        const QStringList hints = {u"输入原始数据"_s,
+                                   u"保存数据"_s,
+                                   u"载入保存的数据"_s,
+                                   u"锁定坡度自动计算"_s,
+                                   u"锁定管径、坡度自动计算"_s,
+                                   u"输入计算书到excel表格"_s,
+                                   u"管线纵断面图"_s};
+        QCOMPARE(buttons.size(), 7);
+        const int width = (w->Panel_CalcDetail->width() - 20) / 7;
+        for (int i = 0; i < 7; ++i) {
             QCOMPARE(buttons[i]->objectName(), names[i]);
             QCOMPARE(buttons[i]->text(), captions[i]);
             QCOMPARE(buttons[i]->toolTip(), hints[i]);
