@@ -1,5 +1,6 @@
 #include "profile/ProfileDrawing.h"
 
+#include "common/Error.h"
 #include "common/NumberText.h"
 
 #include <algorithm>
@@ -228,6 +229,10 @@ ProfileDrawing LayoutProfile(const ProfilePath &path, const ProfileScale &scale)
     }
 
     d.bounds = QRectF(QPointF(G::titleLeft, 0), QPointF(xRight, yTop + 16));
+    // No plotter takes more, and every picture's size stays a whole number of pixels.
+    if (d.bounds.width() > MaxProfilePaperMm || d.bounds.height() > MaxProfilePaperMm)
+        throw Error(
+            u"纵断面图的图纸超过 %1 米，请减小比例（加大 1:N 的 N）或只画一段管线"_s.arg(MaxProfilePaperMm / 1000));
     return d;
 }
 

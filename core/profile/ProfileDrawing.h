@@ -63,7 +63,11 @@ struct ProfileRuler {
 };
 ProfileRuler ChooseProfileRuler(const ProfilePath &path, const ProfileScale &scale);
 
-// The whole drawing of a path. Throws Error when the path cannot be drawn (CheckProfilePath).
+// The longest paper a drawing may take, either way (mm).
+constexpr double MaxProfilePaperMm = 100000;
+
+// The whole drawing of a path. Throws Error when the path cannot be drawn (CheckProfilePath)
+// or its paper would be longer than MaxProfilePaperMm.
 ProfileDrawing LayoutProfile(const ProfilePath &path, const ProfileScale &scale = {});
 
 } // namespace pluvenor

@@ -292,6 +292,12 @@ TEST(ProfilePath, UndrawablePathsAreRefused)
          u"管段“Y2-Y3”的数值超出范围"},
         {"stations backwards", [](ProfilePath &p, ProfileScale &) { p.manholes[3].station = 260; },
          u"检查井“Y4”的桩号小于上游检查井的桩号"},
+        {"paper over 100 m: 120 km at 1:1000",
+         [](ProfilePath &p, ProfileScale &) {
+             for (size_t i = 1; i < p.manholes.size(); ++i)
+                 p.manholes[i].station *= 400;
+         },
+         u"纵断面图的图纸超过 100 米，请减小比例（加大 1:N 的 N）或只画一段管线"},
         {"scale 0", [](ProfilePath &, ProfileScale &s) { s.vertical = 0; }, u"纵断面图的比例应在 1:1 到 1:100000 之间"},
     };
     for (const Case &c : cases) {
