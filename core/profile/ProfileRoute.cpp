@@ -1,5 +1,6 @@
 #include "profile/ProfileRoute.h"
 
+#include "calc/InputRules.h"
 #include "common/Error.h"
 #include "common/NumberText.h"
 
@@ -55,7 +56,9 @@ QStringList ProfileManholeIds(const std::vector<ProfileRow> &rows)
 
 double ProfileScaleOfText(const QString &text, const QString &caption)
 {
-    const auto v = ParseDecimal(text);
+    // A number box as the main window's: digits and the point only, no sign, no exponent.
+    const QString t = text.trimmed();
+    const auto v = IsNumberBoxText(t) ? ParseDecimal(t) : std::nullopt;
     if (!v || !(*v >= 1 && *v <= 100000))
         throw Error(u"[%1]数值有误，请检查！"_s.arg(caption));
     return *v;

@@ -28,7 +28,7 @@ struct ProfileRow {
 // The manholes a path may start or end at, in the order the rows name them.
 QStringList ProfileManholeIds(const std::vector<ProfileRow> &rows);
 
-// A plot scale box (1:N): a number from 1 to 100000. Throws Error "[横向比例]数值有误，请检查！"
+// A plot scale box (1:N): a number from 1 to 100000 in digits and the point. Throws Error "[横向比例]数值有误，请检查！"
 // (the box's caption) otherwise.
 double ProfileScaleOfText(const QString &text, const QString &caption);
 QString ProfileScaleCaptionH(); // "横向比例"

@@ -167,6 +167,7 @@ TEST(ProfileCli, Refusals)
          2,
          u"出错：纵断面图文件的扩展名应为 .svg、.png、.pdf 或 .dxf：%1"_s.arg(dir.filePath(u"a.jpg"_s))},
         {line, dir.filePath(u"a.dxf"_s), {u"--scale-v"_s, u"-100"_s}, 2, u"出错：[纵向比例]数值有误，请检查！"_s},
+        {line, dir.filePath(u"a.dxf"_s), {u"--scale-h"_s, u"1e3"_s}, 2, u"出错：[横向比例]数值有误，请检查！"_s},
         {line, dir.filePath(u"a.dxf"_s), {u"--from"_s, u"Y9"_s}, 1, u"出错：管线中没有检查井“Y9”"_s},
         {line,
          dir.filePath(u"a.dxf"_s),
