@@ -4,14 +4,18 @@
 #include "CliSession.h"
 
 #include "book/NetworkCalcBook.h"
+#include "common/Error.h"
 #include "common/NumberText.h"
 #include "network/NetworkCalc.h"
 #include "network/NetworkCalcState.h"
+#include "network/NetworkElevations.h"
 #include "network/NetworkFile.h"
 #include "network/NetworkTableModel.h"
+#include "network/NetworkTopology.h"
 #include "network/StormCalcModelNetworkDriver.h"
 
 #include <QFileInfo>
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -21,16 +25,18 @@ namespace pluvenor::cli {
 // then the drawing of the calculated line.
 int CheckNetworkProfileOptions(const CommandLine &cl, const QString &output);
 int RunNetworkProfile(const CommandLine &cl, const NetworkTable &table, const QString &output);
+int RunNetworkImport(const QString &file, const QString &output); // CommandNetworkImport.cpp
 
 namespace {
 
-const QString Usage = u"用法：pluvenor-cli network calc FILE --province P --city C [--formula N] [--t1 X] "
-                      "[--default-slope X] [--by-inner | --no-by-inner] [--repeat] [-o OUT] [--book BOOK.xlsx]\n"
-                      "      pluvenor-cli network convert FILE -o OUT\n"
-                      "      pluvenor-cli network book FILE -o BOOK.xlsx --province P --city C [--formula N] [--P X] "
-                      "[--material NAME]\n"
-                      "      pluvenor-cli network profile FILE -o OUT.svg|png|pdf|dxf --province P --city C "
-                      "[--from MANHOLE] [--to MANHOLE] [--scale-h 1000] [--scale-v 100] [calc options]"_s;
+const QString Usage
+    = u"用法：pluvenor-cli network calc FILE --province P --city C [--formula N] [--t1 X] "
+      "[--default-slope X] [--by-inner | --no-by-inner] [--min-cover X] [--start-invert X] [--repeat] [-o OUT] "
+      "[--book BOOK.xlsx]\n"
+      "      pluvenor-cli network convert FILE -o OUT\n"
+      "      pluvenor-cli network book FILE -o BOOK.xlsx --province P --city C [--formula N] [--P X] "
+      "[--material NAME] [--min-cover X] [--start-invert X]\n"
+      "      pluvenor-cli network import TABLE.xlsx|TABLE.csv -o OUT"_s;
 
 // The calculation's message boxes go to standard error; nothing is asked on the command line.
 class CommandNetworkUi : public NetworkUserInterface {
@@ -44,9 +50,9 @@ public:
 
 void declareNetwork(CommandLine &cl)
 {
-    cl.addArgument(u"calc|convert|book|profile"_s,
+    cl.addArgument(u"calc|convert|book|import|profile"_s,
                    u"calculate the table of FILE, save FILE in the current version, write its calculation book, "
-                   "or draw its longitudinal profile"_s);
+                   "take a sewer line from a spreadsheet (.xlsx or .csv), or draw its longitudinal profile"_s);
     cl.addArgument(u"FILE"_s, u"a network data file (室外详细计算文件, version 1.10 or 1.00)"_s);
     cl.addOption({u"province"_s}, u"the province, as in the province box (calc, required)"_s, u"P"_s);
     cl.addOption({u"city"_s}, u"the city, as in the city box (calc, required)"_s, u"C"_s);
@@ -57,13 +63,23 @@ void declareNetwork(CommandLine &cl)
     cl.addOption({u"by-inner"_s}, u"size pipes by their inner diameter (the default)"_s);
     cl.addOption({u"no-by-inner"_s}, u"size pipes by their nominal diameter"_s);
     cl.addOption({u"repeat"_s}, u"复算: keep the diameters, depths and slopes of the table"_s);
-    cl.addOption({u"output"_s}, u"write the table as a version 1.10 file to OUT (also -o OUT); book: the .xlsx"_s,
-                 u"OUT"_s);
+    cl.addOption(
+        {u"output"_s},
+        u"write the table to OUT (also -o OUT): version 1.10, or 1.20 with manholes or elevations; book: the .xlsx"_s,
+        u"OUT"_s);
     cl.addOption({u"book"_s}, u"calc: also write the calculation book (.xlsx) when the calculation is done"_s,
                  u"BOOK"_s);
     cl.addOption({u"P"_s}, u"book: the return period every segment was calculated with (default: each segment's own)"_s,
                  u"X"_s);
     cl.addOption({u"material"_s}, u"book: the default material the book shows (default: mode 4's)"_s, u"NAME"_s);
+    cl.addOption(
+        {u"min-cover"_s},
+        u"最小覆土 (m) over the pipe crowns of a line with ground elevations (default: the file's, else 0.70)"_s,
+        u"X"_s);
+    cl.addOption({u"start-invert"_s},
+                 u"起点管内底标高 (m) of the line's first source segment, used when below the cover rule "
+                 "(default: the file's; \"\" for none)"_s,
+                 u"X"_s);
     cl.addOption({u"from"_s}, u"profile: the manhole the drawn path starts at (default: the longest path's source)"_s,
                  u"MANHOLE"_s);
     cl.addOption({u"to"_s}, u"profile: the manhole the drawn path ends at (default: the outlet)"_s, u"MANHOLE"_s);
@@ -72,8 +88,15 @@ void declareNetwork(CommandLine &cl)
     cl.setNotes(u"  network calc FILE --province P --city C [--formula N] [--t1 X] [--default-slope X]\n"
                 "               [--by-inner | --no-by-inner] [--repeat] [-o OUT]\n"
                 "  network convert FILE -o OUT\n"
+                "  network import TABLE -o OUT   a sewer line from the first sheet of an .xlsx workbook\n"
+                "               or from a .csv file (UTF-8 or GBK), one row per segment, columns found by\n"
+                "               their headings (管段长度m or km, 本段面积ha or m2, 重现期Y, 径流系数,\n"
+                "               附加流量L/s, 管(沟)材质, 管径|沟底宽(m), 坡度‰, 起点井号, 终点井号,\n"
+                "               起点地面标高m, 终点地面标高m, 管段类型, 道路类型, 明沟衬砌, 明沟总深m,\n"
+                "               or the calculation book's captions), saved as a data file\n"
                 "  network book FILE -o BOOK.xlsx --province P --city C [--formula N] [--P X] [--material NAME]\n"
                 "  network profile FILE -o OUT --province P --city C [--from M] [--to M] [--scale-h N] [--scale-v N]\n"
+                "               [--min-cover X] [--start-invert X] and the calc options:\n"
                 "               the longitudinal profile (纵断面图) of one path of the line after 初算 (复算 with\n"
                 "               --repeat): by default the longest from a source to the outlet, a chain whole;\n"
                 "               OUT is .svg, .png, .pdf or .dxf (AutoCAD R12) in any case. The rows need\n"
@@ -82,7 +105,11 @@ void declareNetwork(CommandLine &cl)
                 "every segment's intensity against the formula (item N of the list, or the city's automatic\n"
                 "choice) and P given, at the segment's concentration time, within the cell's rounding, and\n"
                 "refuses (exit 1) at the first segment that disagrees. The book names the formula, P and\n"
-                "place each segment used, as calc --book does.\n"
+                "place each segment used, as calc --book does. A BOOK named *.pdf (any case) is the PDF book,\n"
+                "the pages the .xlsx prints; any other name gets .xlsx.\n"
+                "Rows that name their manholes (起点井号, 终点井号) form a branched line; rows with ground\n"
+                "elevations get inverts, depths and drops. --min-cover and --start-invert are kept in the\n"
+                "file written with -o (version 1.20); book lays the elevations again when either is given.\n"
                 "Without -o, calc prints the table tab-separated: the headings, the segments, then the two\n"
                 "totals. Exit codes: 0 done; 1 the calculation stopped (its message on standard error, the\n"
                 "table as the stop left it still written); 2 bad arguments or an unreadable file."_s);
@@ -178,6 +205,29 @@ int prepareModel(CommandLine &cl, Session &s)
     return 0;
 }
 
+// --min-cover and --start-invert: the boxes over the grid, checked as the boxes are.
+int applyLineInputs(CommandLine &cl, NetworkTable &table)
+{
+    if (cl.isSet(u"min-cover"_s)) {
+        const auto v = ParseDecimal(cl.value(u"min-cover"_s));
+        if (!v || !IsNetworkInputValue(*v, 2, true)) {
+            err(u"出错：[最小覆土]数值有误，请检查！"_s);
+            return 2;
+        }
+        table.minCover = FormatFixed(*v, 2);
+    }
+    if (cl.isSet(u"start-invert"_s)) {
+        const QString text = cl.value(u"start-invert"_s).trimmed();
+        const auto v = ParseDecimal(text);
+        if (!text.isEmpty() && (!v || !(std::abs(*v) < 1e5))) {
+            err(u"出错：[起点管内底标高]数值有误，请检查！"_s);
+            return 2;
+        }
+        table.startInvert = text.isEmpty() ? QString() : FormatElevation(*v);
+    }
+    return 0;
+}
+
 int book(CommandLine &cl, const QString &file, const QString &output)
 {
     if (!cl.isSet(u"province"_s) || !cl.isSet(u"city"_s))
@@ -187,6 +237,22 @@ int book(CommandLine &cl, const QString &file, const QString &output)
     NetworkTable table;
     if (!loadTable(file, table))
         return 2;
+    if (int rc = applyLineInputs(cl, table))
+        return rc;
+    // Other line inputs than the file's: the elevations follow them, from the sizes as they stand.
+    if ((cl.isSet(u"min-cover"_s) || cl.isSet(u"start-invert"_s)) && LineHasElevations(table)) {
+        NetworkElevations e;
+        try {
+            e = ComputeNetworkElevations(table, NetworkTopologyOf(table), ElevationSettingsOf(table));
+        } catch (const Error &error) {
+            e.error = u"出错："_s + error.message();
+        }
+        if (!e.error.isEmpty()) {
+            err(e.error);
+            return 1;
+        }
+        ApplyNetworkElevations(table, e);
+    }
     Session *s = cl.session();
     if (!s)
         return 1;
@@ -232,6 +298,8 @@ int calc(CommandLine &cl, const QString &file, const QString &output)
     NetworkTable table;
     if (!loadTable(file, table))
         return 2;
+    if (int rc = applyLineInputs(cl, table))
+        return rc;
     Session *s = cl.session();
     if (!s)
         return 1;
@@ -278,6 +346,8 @@ int profile(CommandLine &cl, const QString &file, const QString &output)
     NetworkTable table;
     if (!loadTable(file, table))
         return 2;
+    if (int rc = applyLineInputs(cl, table))
+        return rc;
     Session *s = cl.session();
     if (!s)
         return 1;
@@ -322,6 +392,8 @@ int runNetwork(CommandLine &cl)
         return calc(cl, args[1], output);
     if (args[0] == u"book"_s)
         return book(cl, args[1], output);
+    if (args[0] == u"import"_s)
+        return output.isEmpty() ? usageError(u"出错：需要 -o OUT"_s) : RunNetworkImport(args[1], output);
     if (args[0] == u"profile"_s)
         return profile(cl, args[1], output);
     if (args[0] != u"convert"_s)
@@ -339,9 +411,9 @@ int runNetwork(CommandLine &cl)
 QList<CliCommand> networkCommands()
 {
     return {
-        {u"network"_s, u"network calc|convert|book|profile FILE [options] [-o OUT]"_s,
+        {u"network"_s, u"network calc|convert|book|import|profile FILE [options] [-o OUT]"_s,
          u"初算 (复算 with --repeat) of a network data file with the mode-4 boxes set to the given texts, "
-         "the file saved as version 1.10, or its calculation book (.xlsx)"_s,
+         "the file saved in its version (1.10, or 1.20 with manholes or elevations), or its calculation book (.xlsx); import: a line from a table"_s,
          declareNetwork, runNetwork, true},
     };
 }

@@ -2,6 +2,9 @@
 #include "CliCommand.h"
 #include "CliSession.h"
 
+#include "common/Error.h"
+#include "documents/ReportPdf.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace pluvenor::cli {
@@ -42,6 +45,8 @@ void declareReport(CommandLine &cl)
     cl.addOption({u"material"_s}, u"the pipe material; in mode 3 also 矩形明沟 and 梯形明沟"_s, u"NAME"_s);
     cl.addOption({u"by-inner"_s}, u"size pipes by their inner diameter (the default)"_s);
     cl.addOption({u"no-by-inner"_s}, u"size pipes by their nominal diameter"_s);
+    cl.addOption({u"pdf"_s}, u"also write the report as a PDF file (A4, with its page header and page numbers)"_s,
+                 u"FILE"_s);
     cl.setNotes(u"Options take the texts a user types into the boxes; a left-out option takes the text the mode\n"
                 "puts into its box. Materials: the pipe list of the program; in mode 3 also 矩形明沟 and 梯形明沟."_s);
 }
@@ -85,6 +90,14 @@ int runReport(CommandLine &cl)
     const int rc = calculate(*s);
     if (rc == 0)
         out(m.memo);
+    if (rc == 0 && cl.isSet(u"pdf"_s)) {
+        try {
+            WriteReportPdf(cl.value(u"pdf"_s), PrintedReportOf(m));
+        } catch (const Error &e) {
+            err(u"出错："_s + e.message());
+            return 1;
+        }
+    }
     return rc;
 }
 

@@ -12,9 +12,9 @@
 #include "common/UserFilesFolder.h"
 #include "update/UpdateInstaller.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QGuiApplication>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace pluvenor;
@@ -31,6 +31,7 @@ QList<CliCommand> toolCommands();        // pipe-tool, ditch-tool, pipe-material
 QList<CliCommand> networkCommands();     // network calc, network convert
 QList<CliCommand> pipesCommands();       // pipes
 QList<CliCommand> pictureCommands();     // formula-picture
+QList<CliCommand> stormCommands();       // storm table, storm chicago
 } // namespace pluvenor::cli
 
 namespace {
@@ -40,8 +41,8 @@ const QList<CliCommand> &commandTable()
 {
     static const QList<CliCommand> table = [] {
         const QList<QList<CliCommand> (*)()> commandGroups = {
-            formulaCommands,     reportCommands, networkCommands, pipesCommands,
-            userFormulaCommands, updateCommands, toolCommands,    pictureCommands,
+            formulaCommands, reportCommands, networkCommands, pipesCommands, userFormulaCommands,
+            updateCommands,  toolCommands,   pictureCommands, stormCommands,
         };
         QList<CliCommand> all;
         for (auto group : commandGroups)
@@ -167,9 +168,9 @@ int main(int argc, char **argv)
             err(message);
     });
     // Report columns are measured with the main window's font: a font system is needed,
-    // a screen is not.
+    // a screen is not. The storm pictures are drawn by Qt Charts, which needs QApplication.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     return run(app.arguments().mid(1));
 }

@@ -13,12 +13,16 @@ set(levels
   # 4: the main window's calculation, its settings and formula actions, over all the above
   "calc"
   # 5: what is built on the calculation: the sizing tools, the sewer line, the pictures
-  #    and help texts, the update
-  "sizing;network;views;update"
-  # 6: the longitudinal profile of a sewer path: its drawing, pictures and DXF
+  #    and help texts, the update, the design storms
+  "sizing;network;views;update;storm"
+  # 5b: printed pages and PDF files of what the program shows (the report, the books)
+  "documents"
+  # 5c: the longitudinal profile of a sewer path: its drawing, pictures and DXF
   "profile"
-  # 7: the calculation books, of the main window and of the sewer line
-  "book")
+  # 6: the calculation books, of the main window and of the sewer line
+  "book"
+  # 7: tables of other programs (.xlsx, .csv) read into the sewer line, over the book's captions
+  "import")
 
 set(level 0)
 foreach(group ${levels})

@@ -7,6 +7,7 @@
 #include "calc/StormCalcModel.h"
 #include "common/DialogFilter.h"
 #include "common/Error.h"
+#include "import/TableImport.h"
 #include "network/NetworkCalc.h"
 #include "network/NetworkCalcState.h"
 #include "network/NetworkFile.h"
@@ -94,7 +95,9 @@ QString NetworkMessageBoxes::QtFilter(const QString &filter)
 
 QString NetworkMessageBoxes::askSaveFileName(const QString &proposedName, const QString &filter)
 {
-    return QFileDialog::getSaveFileName(m_owner(), QString(), proposedName, QtFilter(filter));
+    QString selected;
+    return NameWithChosenType(
+        QFileDialog::getSaveFileName(m_owner(), QString(), proposedName, QtFilter(filter), &selected), selected);
 }
 
 QString NetworkMessageBoxes::askOpenFileName(const QString &filter)
@@ -173,6 +176,24 @@ TNetworkPanel::TNetworkPanel(QFrame *panel, std::vector<QPushButton *> toolbar, 
     m_areaLabel = new QLabel(u"区域总面积："_s, panel);
     edt_TotalAreaNum = total("edt_TotalAreaNum");
     m_areaUnit = new QLabel(u"ha"_s, panel);
+    m_coverLabel = new QLabel(u"最小覆土："_s, panel);
+    edt_MinCover = new QLineEdit(panel);
+    edt_MinCover->setObjectName(u"edt_MinCover"_s);
+    edt_MinCover->setToolTip(u"管顶最小覆土厚度，用于计算管内底标高（填写地面标高时）"_s);
+    m_coverUnit = new QLabel(u"m"_s, panel);
+    m_invertLabel = new QLabel(u"起点管内底标高："_s, panel);
+    edt_StartInvert = new QLineEdit(panel);
+    edt_StartInvert->setObjectName(u"edt_StartInvert"_s);
+    edt_StartInvert->setPlaceholderText(u"可不填"_s);
+    edt_StartInvert->setToolTip(u"管线第一个起端管段的管内底标高，低于按最小覆土求得的标高时采用"_s);
+    m_invertUnit = new QLabel(u"m"_s, panel);
+    for (QLineEdit *e : {edt_MinCover, edt_StartInvert})
+        connect(e, &QLineEdit::textEdited, this, [this] {
+            const QString cover = edt_MinCover->text().trimmed();
+            m_table.setLineInputs(cover == DefaultMinCoverText() ? QString() : cover,
+                                  edt_StartInvert->text().trimmed());
+            renderCalcState();
+        });
 
     // PopupMenu_StringGrid; the shortcuts work wherever the focus is inside the panel.
     PopupMenu_StringGrid = new QMenu(panel);
@@ -235,23 +256,39 @@ void TNetworkPanel::layoutPanel()
         lbl_CalcState->setGeometry(6, gridTop, w - 12, lineHeight);
         gridTop += lineHeight + 2;
     }
-    const int totalsTop = h - TotalsHeight;
+    const QFontMetrics fm(m_lengthLabel->font());
+    const int eh = 22, ew = 96, lineInputWidth = 64;
+    const auto widthOf = [&](QLabel *label, int editWidth, QLabel *unit) {
+        return fm.horizontalAdvance(label->text()) + 2 + editWidth + 4 + fm.horizontalAdvance(unit->text()) + 4 + 16;
+    };
+    const int totalsWidth = 6 + widthOf(m_lengthLabel, ew, m_lengthUnit) + widthOf(m_areaLabel, ew, m_areaUnit);
+    const int inputsWidth
+        = widthOf(m_coverLabel, lineInputWidth, m_coverUnit) + widthOf(m_invertLabel, lineInputWidth, m_invertUnit);
+    // The line inputs follow the totals where the panel is wide enough, else they take a row
+    // of their own above them.
+    const bool oneRow = totalsWidth + inputsWidth <= w;
+    const int totalsTop = h - TotalsHeight * (oneRow ? 1 : 2);
     SG_DetailCalc->setGeometry(4, gridTop, w - 8, std::max(0, totalsTop - gridTop));
 
-    const QFontMetrics fm(m_lengthLabel->font());
-    int x = 6;
-    const int y = totalsTop + 3, eh = 22, ew = 96;
-    for (auto [label, edit, unit] : {std::tuple{m_lengthLabel, edt_TotalPipeLength, m_lengthUnit},
-                                     std::tuple{m_areaLabel, edt_TotalAreaNum, m_areaUnit}}) {
+    int x = 6, y = totalsTop + 3;
+    const auto place = [&](QLabel *label, QLineEdit *edit, QLabel *unit, int editWidth) {
         const int lw = fm.horizontalAdvance(label->text()) + 2;
         label->setGeometry(x, y, lw, eh);
         x += lw;
-        edit->setGeometry(x, y, ew, eh);
-        x += ew + 4;
+        edit->setGeometry(x, y, editWidth, eh);
+        x += editWidth + 4;
         const int uw = fm.horizontalAdvance(unit->text()) + 4;
         unit->setGeometry(x, y, uw, eh);
         x += uw + 16;
+    };
+    place(m_lengthLabel, edt_TotalPipeLength, m_lengthUnit, ew);
+    place(m_areaLabel, edt_TotalAreaNum, m_areaUnit, ew);
+    if (!oneRow) {
+        x = 6;
+        y += TotalsHeight;
     }
+    place(m_coverLabel, edt_MinCover, m_coverUnit, lineInputWidth);
+    place(m_invertLabel, edt_StartInvert, m_invertUnit, lineInputWidth);
 }
 
 void TNetworkPanel::renderCalcState()
@@ -284,6 +321,13 @@ void TNetworkPanel::renderTotals()
 {
     edt_TotalPipeLength->setText(m_table.totalLength);
     edt_TotalAreaNum->setText(m_table.totalArea);
+    // A line loaded or cleared brings its own line inputs.
+    const QString cover = m_table.minCover.isEmpty() ? DefaultMinCoverText() : m_table.minCover;
+    if (edt_MinCover->text().trimmed() != cover
+        && !(m_table.minCover.isEmpty() && edt_MinCover->text().trimmed() == DefaultMinCoverText()))
+        edt_MinCover->setText(cover);
+    if (edt_StartInvert->text().trimmed() != m_table.startInvert)
+        edt_StartInvert->setText(m_table.startInvert);
 }
 
 // A ditch descriptor ("梯形明沟 n=0.013 m=2") is wider than the material column's 120
@@ -352,7 +396,7 @@ void TNetworkPanel::btn_XiangSuan1Click(int tag)
         return;
     case 3:
         m_run([&] {
-            if (LoadNetworkFile(m_table, *userInterface))
+            if (LoadNetworkFileOrTable(m_table, *userInterface))
                 selectRow(1);
         });
         return;

@@ -66,6 +66,8 @@ public:
     QFrame *Panel_CalcDetail;
     QTableView *SG_DetailCalc = nullptr;
     QLineEdit *edt_TotalPipeLength = nullptr, *edt_TotalAreaNum = nullptr;
+    // The line inputs of the elevations: 最小覆土 (m) and the first source's 起点管内底标高 (m).
+    QLineEdit *edt_MinCover = nullptr, *edt_StartInvert = nullptr;
     // Over the grid: why the table needs calculating again; hidden when it does not.
     QLabel *lbl_CalcState = nullptr;
     QMenu *PopupMenu_StringGrid = nullptr;
@@ -120,6 +122,7 @@ private:
     std::unique_ptr<NetworkTableModel> m_gridModel;
     NetworkMessageBoxes m_messageBoxes;
     QLabel *m_lengthLabel = nullptr, *m_lengthUnit = nullptr, *m_areaLabel = nullptr, *m_areaUnit = nullptr;
+    QLabel *m_coverLabel = nullptr, *m_coverUnit = nullptr, *m_invertLabel = nullptr, *m_invertUnit = nullptr;
     QPointer<TFormAddDetailData> m_dialog;
     QPointer<TFormDetailCalc> m_host;
     QPointer<TFormProfileView> m_profileView;

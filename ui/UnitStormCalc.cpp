@@ -3,12 +3,14 @@
 #include "AuxiliaryViews.h"
 #include "BalloonHint.h"
 #include "NetworkPanel.h"
+#include "ReportPrinting.h"
 #include "ToolWindowParts.h"
 #include "UnitAddModifyFormula.h"
 #include "UnitMyHint.h"
 #include "UnitPipeCalc.h"
 #include "UnitPipeInfo.h"
 #include "UnitRectDitchCalc.h"
+#include "UnitStormDesign.h"
 #include "UnitUpdate.h"
 #include "calc/InputRules.h"
 #include "calc/RoofEstimateReport.h"
@@ -101,6 +103,7 @@ TFormStormCalc::TFormStormCalc(ProgramPaths paths, QWidget *parent)
     };
     FormCreate();
     new AuxiliaryViews(*this);
+    new ReportPrinting(*this);
 }
 
 TFormStormCalc::~TFormStormCalc()
@@ -215,6 +218,16 @@ void TFormStormCalc::buildMenus()
     n13->setObjectName(u"N13"_s);
     n13->setProperty("Tag", 2);
     connect(n13, &QAction::triggered, this, [this] { SmallToolClick(2); });
+    QAction *stormDesign = tools->addAction(u"设计暴雨"_s);
+    stormDesign->setObjectName(u"menu_StormDesign"_s);
+    connect(stormDesign, &QAction::triggered, this, [this] {
+        if (!m_model)
+            return;
+        TFormStormDesign tool(*m_model, this);
+        tool.messageSink = messageSink;
+        tool.refresh(edit(Box::RepeatYear)->text());
+        tool.exec();
+    });
 
     QMenu *help = menuBar()->addMenu(u"帮助(&H)"_s);
     for (const auto &[name, text] : {std::pair{u"Menu_help1"_s, u"帮助"_s}, {u"Menu_Update"_s, u"检查更新..."_s}}) {

@@ -1,9 +1,11 @@
 #include "book/CalcBook.h"
 
+#include "book/CalcBookPdf.h"
 #include "book/CalcBookProfileSheet.h"
 #include "common/Error.h"
 #include "common/NumberText.h"
 #include "common/UserInterface.h"
+#include "documents/PdfPages.h"
 
 #include <QDesktopServices>
 #include <QDirIterator>
@@ -18,6 +20,7 @@
 #include <zip.h>
 
 #include <array>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <optional>
@@ -408,7 +411,7 @@ QString ZipMessage(zip_error_t *error)
 
 // The parts deflated into one zip archive in memory; [Content_Types].xml first, as
 // packages are usually laid out.
-QByteArray PackParts(const std::vector<std::pair<QString, QByteArray>> &parts)
+QByteArray PackParts(const CalcBookParts &parts)
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -470,7 +473,7 @@ QString CalcBookProposedName(const QString &province, const QString &city)
 
 QString CalcBookFileFilter()
 {
-    return u"EXCEL表格文件（*.xlsx）|*.xlsx|所有文件（*.*）|*.*"_s;
+    return u"EXCEL表格文件（*.xlsx）|*.xlsx|PDF文件（*.pdf）|*.pdf|所有文件（*.*）|*.*"_s;
 }
 
 QString CalcBookTargetName(const QString &chosenName)
@@ -480,10 +483,72 @@ QString CalcBookTargetName(const QString &chosenName)
     const qsizetype dot = name.lastIndexOf(u'.');
     const QString base = dot > 0 ? name.left(dot) : name;
     const QString folder = chosenName.left(chosenName.size() - name.size());
-    return folder + base + u".xlsx"_s;
+    return folder + base + (HasPdfExtension(name) ? u".pdf"_s : u".xlsx"_s);
 }
 
-QByteArray BuildCalcBook(const CalcBookData &data)
+namespace {
+
+// "A" … "Z", "AA" …: the letters of sheet column c (1-based).
+QByteArray ColumnLetters(int c)
+{
+    QByteArray letters;
+    for (; c > 0; c = (c - 1) / 26)
+        letters.prepend(char('A' + (c - 1) % 26));
+    return letters;
+}
+
+// A cell of an extra column: a number cell in the 3-decimal style when the text is a
+// number, else a centred text (a manhole id, a drop marked 跌水井); empty when blank.
+QByteArray ExtraCell(const QByteArray &ref, const QString &text, bool heading)
+{
+    const QByteArray start = "<c r=\"" + ref + "\" s=\"";
+    if (heading)
+        return start + "6\" t=\"inlineStr\"><is><t>" + XmlText(text) + "</t></is></c>";
+    if (text.trimmed().isEmpty())
+        return start + "11\"/>";
+    if (const auto v = ParseDecimal(text); v && std::isfinite(*v))
+        return start + "11\"><v>" + XmlText(text.trimmed()) + "</v></c>";
+    return start + "7\" t=\"inlineStr\"><is><t>" + XmlText(text) + "</t></is></c>";
+}
+
+// Puts the extra columns of the data into the sheet as the template gave it for A to T:
+// their headings after T13, a cell after T of every data row, their widths, and the sheet's
+// dimension, row spans and print area over them.
+void AddExtraColumns(QByteArray &sheet, QByteArray &workbook, const CalcBookData &data)
+{
+    const auto &extra = data.extraColumns;
+    const int last = kColumns + int(extra.size());
+    const QByteArray lastLetters = ColumnLetters(last);
+    // The rows stand in order: each search goes on from the row before.
+    qsizetype from = 0;
+    for (int r = 0; r <= int(data.rows.size()); ++r) {
+        const QByteArray sheetRow = QByteArray::number(kHeadingRows + r);
+        const qsizetype at = sheet.indexOf(QByteArray("<row r=\"" + sheetRow + "\""), from);
+        const qsizetype end = at < 0 ? -1 : sheet.indexOf("</row>", at);
+        if (end < 0)
+            continue;
+        from = end;
+        QByteArray cells;
+        for (size_t k = 0; k < extra.size(); ++k) {
+            const QByteArray ref = ColumnLetters(kColumns + 1 + int(k)) + sheetRow;
+            cells += r == 0 ? ExtraCell(ref, extra[k].heading, true)
+                            : ExtraCell(ref, data.rows[r - 1].value(extra[k].cell), false);
+        }
+        sheet.insert(end, cells);
+    }
+    sheet.replace("spans=\"1:20\"", QByteArray("spans=\"1:" + QByteArray::number(last) + "\""));
+    sheet.replace("<dimension ref=\"A1:T", QByteArray("<dimension ref=\"A1:" + lastLetters));
+    // The template sizes U and V; the columns after them get the width of V.
+    if (last > 22)
+        sheet.replace("</cols>",
+                      QByteArray("<col min=\"23\" max=\"" + QByteArray::number(last)
+                                 + "\" width=\"10.5\" customWidth=\"1\"/></cols>"));
+    workbook.replace("Sheet1!$A$1:$T$", QByteArray("Sheet1!$A$1:$" + lastLetters + "$"));
+}
+
+} // namespace
+
+CalcBookParts BuildCalcBookParts(const CalcBookData &data)
 {
     const Template &t = CalcBookTemplate();
     const int n = int(data.rows.size());
@@ -511,15 +576,17 @@ QByteArray BuildCalcBook(const CalcBookData &data)
     for (int r = 1; r <= n; ++r)
         AppendRow(sheet, t.rowSheet, data.rows[r - 1], r, t.columnWidths);
     sheet += t.sheetTail;
+    QByteArray workbook
+        = Replaced(Replaced(t.workbook, kLastRowMarker, lastRow), "<!--表头行号-->", QByteArray::number(kHeadingRows));
+    if (!data.extraColumns.empty())
+        AddExtraColumns(sheet, workbook, data);
 
-    std::vector<std::pair<QString, QByteArray>> parts;
+    CalcBookParts parts;
     parts.reserve(t.parts.size() + 3);
     const QString contentTypes = u"[Content_Types].xml"_s;
     if (const auto found = t.parts.find(contentTypes); found != t.parts.end())
         parts.emplace_back(found->first, found->second);
-    parts.emplace_back(
-        u"xl/workbook.xml"_s,
-        Replaced(Replaced(t.workbook, kLastRowMarker, lastRow), "<!--表头行号-->", QByteArray::number(kHeadingRows)));
+    parts.emplace_back(u"xl/workbook.xml"_s, workbook);
     parts.emplace_back(u"xl/sharedStrings.xml"_s, strings);
     parts.emplace_back(u"xl/worksheets/sheet1.xml"_s, sheet);
     for (const auto &[name, bytes] : t.parts)
@@ -527,7 +594,12 @@ QByteArray BuildCalcBook(const CalcBookData &data)
             parts.emplace_back(name, bytes);
     if (!data.profile.png.isEmpty())
         AddProfileSheet(parts, data.profile);
-    return PackParts(parts);
+    return parts;
+}
+
+QByteArray BuildCalcBook(const CalcBookData &data)
+{
+    return PackParts(BuildCalcBookParts(data));
 }
 
 namespace {
@@ -596,7 +668,7 @@ CalcBookReplaced WriteCalcBook(const QString &target, const CalcBookData &data,
         if (afterStep)
             afterStep(step);
     };
-    const QByteArray book = BuildCalcBook(data);
+    const QByteArray book = HasPdfExtension(target) ? BuildCalcBookPdf(data) : BuildCalcBook(data);
 
     const QFileInfo info(target);
     const bool hadBook = info.exists();

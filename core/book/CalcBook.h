@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace pluvenor {
 
@@ -25,6 +27,13 @@ struct CalcBookData {
     QString formulaText;
     QString returnPeriods;
     QString defaultMaterial; // the main window's default pipe material
+    // Columns after T, for a line with manholes or elevations: each a heading and the index
+    // of the cell of every row it shows. None for a line of today, whose book stays as it was.
+    struct ExtraColumn {
+        QString heading;
+        int cell = 0;
+    };
+    std::vector<ExtraColumn> extraColumns;
     // The longitudinal profile of a line with elevations, on a second sheet; none when empty.
     CalcBookPicture profile;
 };
@@ -35,8 +44,14 @@ bool CalcBookRowsEmpty(const QList<QStringList> &rows);
 // The proposed file name of the save dialog: "<province>-<city> 室外详算结果.xlsx".
 QString CalcBookProposedName(const QString &province, const QString &city);
 
-// The chosen name with its extension replaced by (or, without one, extended with) ".xlsx".
+// The chosen name with its extension replaced by (or, without one, extended with) ".xlsx";
+// a name ending in ".pdf" (any case) asks for the PDF book and ends in ".pdf".
 QString CalcBookTargetName(const QString &chosenName);
+
+// The parts of the .xlsx package of the book, filled with the data, by path inside the
+// package ([Content_Types].xml first). The PDF book is drawn from the same parts.
+using CalcBookParts = std::vector<std::pair<QString, QByteArray>>;
+CalcBookParts BuildCalcBookParts(const CalcBookData &data);
 
 // The whole .xlsx package of the book, in memory: the template carried in the program,
 // filled with the data. Throws Error when the template cannot be read or packed.
@@ -56,7 +71,8 @@ enum class CalcBookWriteStep {
     OldBookInTrash, // the old book's second name went to the trash
 };
 
-// Writes the book to `target`. The new book is complete on disk beside the target and the
+// Writes the book to `target`: the PDF book when its name ends in ".pdf" (any case), else
+// the .xlsx package. The new book is complete on disk beside the target and the
 // old one (if any) keeps a second name before the new one is renamed over it; only then
 // does the old one go to the trash. Stopped at any point, the target holds either the
 // complete old book or the complete new one. Where there is no trash, the old book is
@@ -77,7 +93,7 @@ QString ExportCalcBook(const CalcBookData &data, UserInterface &ui,
 // the program's file dialogs.
 QString CalcBookFileFilter();
 
-// Opens the book with the desktop's default application for .xlsx files.
+// Opens the book with the desktop's default application for its type (.xlsx or .pdf).
 bool OpenCalcBook(const QString &path);
 
 } // namespace pluvenor

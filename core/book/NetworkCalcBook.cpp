@@ -5,6 +5,7 @@
 #include "common/NumberText.h"
 #include "network/NetworkCalcState.h"
 #include "network/NetworkElevations.h"
+#include "network/NetworkTopology.h"
 #include "network/StormCalcModelNetworkDriver.h"
 #include "profile/ProfileFile.h"
 #include "profile/ProfileOfTable.h"
@@ -64,6 +65,15 @@ CalcBookData CalcBookDataOf(const NetworkTable &table, const StormCalcModel &mod
         segments << row[ColSegment].trimmed();
     }
     data.defaultMaterial = model.pipeBox.selectedText();
+    // A branched line names its manholes, a line with elevations shows them after T.
+    std::vector<int> extra;
+    if (!IsChainTable(table))
+        extra = {ColStartManhole, ColEndManhole};
+    if (LineHasElevations(table))
+        for (int c = ColGroundStart; c <= ColDrop; ++c)
+            extra.push_back(c);
+    for (int c : extra)
+        data.extraColumns.push_back({NetworkHeadings()[c], c});
     if (table.IsNetworkEmpty())
         return data; // the export says there is nothing to write
     if (table.calculatedRows() < table.rowCount())

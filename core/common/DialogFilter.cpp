@@ -24,3 +24,21 @@ QString DialogNameFilters(const QString &filter)
 }
 
 } // namespace pluvenor
+
+namespace pluvenor {
+
+QString NameWithChosenType(const QString &fileName, const QString &selectedFilter)
+{
+    if (fileName.isEmpty())
+        return fileName;
+    const QString name = fileName.mid(fileName.lastIndexOf(u'/') + 1);
+    if (name.lastIndexOf(u'.') > 0)
+        return fileName;
+    static const QRegularExpression patterns(u"\\(([^()]*)\\)\\s*$"_s);
+    const QStringList list = patterns.match(selectedFilter).captured(1).split(u' ', Qt::SkipEmptyParts);
+    static const QRegularExpression oneExtension(u"^\\*\\.([^.*?\\[\\]]+)$"_s);
+    const QRegularExpressionMatch m = list.size() == 1 ? oneExtension.match(list[0]) : QRegularExpressionMatch();
+    return m.hasMatch() ? fileName + u'.' + m.captured(1) : fileName;
+}
+
+} // namespace pluvenor

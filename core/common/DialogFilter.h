@@ -11,3 +11,12 @@ namespace pluvenor {
 QString DialogNameFilters(const QString &filter);
 
 } // namespace pluvenor
+
+namespace pluvenor {
+
+// The name a save dialog returned, with the extension of the file type left selected in it
+// ("PDF文件 (*.pdf)") when the typed name has none: the type the user picked decides. A
+// name with an extension, or a type of several or of any extension ("*.*"), stays as typed.
+QString NameWithChosenType(const QString &fileName, const QString &selectedFilter);
+
+} // namespace pluvenor

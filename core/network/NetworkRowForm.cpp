@@ -403,7 +403,16 @@ std::optional<NetworkRowForm::FieldError> NetworkRowForm::Validate()
     if (ditch && m_mode == Mode::Modify)
         checks.push_back({RowField::GouShen, u"[有效水深]", 3, false}); // kept to the millimetre
 
-    // The optional fields: empty, or what their column takes.
+    for (const Check &c : checks) {
+        QString &t = text(c.field);
+        const auto v = ParseDecimal(t);
+        const double held = v ? (c.decimals > 0 ? RoundHalfUp(*v * c.scale, c.decimals) : *v) : 0;
+        if (!v || *v < 0 || !IsNetworkInputValue(held, c.decimals, c.zeroAllowed))
+            return FieldError{c.field, balloonText(QString::fromUtf16(c.label))};
+        // The depth goes into the table as this text: to the millimetre, as the line keeps it.
+        t = GeneralNumberText(c.field == RowField::GouShen ? held : *v);
+    }
+    // The optional group, after the fields of every line: empty, or what its column takes.
     for (RowField f : {RowField::StartManhole, RowField::EndManhole}) {
         QString &t = text(f);
         t = t.trimmed();
@@ -425,17 +434,11 @@ std::optional<NetworkRowForm::FieldError> NetworkRowForm::Validate()
     for (RowField f : {RowField::SegmentKind, RowField::RoadKind, RowField::DitchLining})
         if (!text(f).isEmpty() && !ChoicesOf(f).contains(text(f)))
             return FieldError{f, balloonText(u'[' + labelOf(f).chopped(1) + u']')};
-    if (ditch && !text(RowField::DitchTotalDepth).trimmed().isEmpty())
-        checks.push_back({RowField::DitchTotalDepth, u"[明沟总深]", 3, false});
-
-    for (const Check &c : checks) {
-        QString &t = text(c.field);
+    if (QString &t = text(RowField::DitchTotalDepth); ditch && !t.trimmed().isEmpty()) {
         const auto v = ParseDecimal(t);
-        const double held = v ? (c.decimals > 0 ? RoundHalfUp(*v * c.scale, c.decimals) : *v) : 0;
-        if (!v || *v < 0 || !IsNetworkInputValue(held, c.decimals, c.zeroAllowed))
-            return FieldError{c.field, balloonText(QString::fromUtf16(c.label))};
-        // The depth goes into the table as this text: to the millimetre, as the line keeps it.
-        t = GeneralNumberText(c.field == RowField::GouShen ? held : *v);
+        if (!v || *v < 0 || !IsNetworkInputValue(RoundHalfUp(*v, 3), 3, false))
+            return FieldError{RowField::DitchTotalDepth, balloonText(u"[明沟总深]"_s)};
+        t = GeneralNumberText(*v);
     }
     return std::nullopt;
 }

@@ -238,6 +238,20 @@ bool NetworkTable::ClearAllData(NetworkUserInterface &ui)
     return true;
 }
 
+void NetworkTable::setLineInputs(const QString &cover, const QString &invert)
+{
+    if (cover == minCover && invert == startInvert)
+        return;
+    minCover = cover;
+    startInvert = invert;
+    ++m_revision;
+    for (const Row &r : m_rows)
+        if (!r[ColGroundStart].isEmpty()) {
+            m_basis.clear();
+            break;
+        }
+}
+
 int NetworkTable::appendRow()
 {
     m_rows.emplace_back();

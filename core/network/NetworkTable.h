@@ -172,6 +172,9 @@ public:
     // empty: none, the cover rule sets it).
     QString minCover;
     QString startInvert;
+    // The boxes changed: a change of the line like a change of its cells (the elevations of a
+    // calculated line need calculating again).
+    void setLineInputs(const QString &cover, const QString &invert);
 
     // --- row operations (current row 1-based, as the grid's selected row) ------------
     // Asks "确定要删除管段“%s”吗？"; on OK moves the rows below up (column 0 stays positional).

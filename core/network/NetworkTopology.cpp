@@ -102,8 +102,12 @@ NetworkTopology NetworkTopologyOf(const NetworkTable &table)
         while (waiting[size_t(r - 1)] == 0)
             ++r;
         std::vector<bool> seen(static_cast<size_t>(n), false);
-        while (!seen[size_t(r - 1)]) {
+        // Every row left over is on a ring (a manhole has one leaving segment, so nothing
+        // leaves a ring); the walk comes back to a row it has seen.
+        while (r != 0 && !seen[size_t(r - 1)]) {
             seen[size_t(r - 1)] = true;
+            if (topology.downstream[size_t(r - 1)] == 0)
+                break;
             r = topology.downstream[size_t(r - 1)];
         }
         return refused(u"管段%1经检查井“%2”流回上游，管网不能成环。"_s.arg(segmentName(table, r),

@@ -341,6 +341,15 @@ std::map<std::pair<int, int>, Expected> ExpectedCells(const CalcBookData &d)
                 = {stringColumn || number ? text : (text.trimmed().isEmpty() ? QString() : text), number};
         }
     }
+    // Columns after T: a heading, then numbers as numbers and other texts as texts.
+    for (size_t k = 0; k < d.extraColumns.size(); ++k) {
+        const int c = 20 + int(k);
+        cells[{13, c}] = {d.extraColumns[k].heading};
+        for (int r = 0; r < int(d.rows.size()); ++r) {
+            const QString text = d.rows[r].value(d.extraColumns[k].cell);
+            cells[{14 + r, c}] = {text, ParseDecimal(text).has_value()};
+        }
+    }
     return cells;
 }
 
@@ -396,12 +405,18 @@ void RealClients::checkWithOpenpyxl()
     for (const auto &b : m_books) {
         const QJsonObject book = all.value(b.path).toObject();
         const int lastRow = 13 + int(b.data.rows.size());
-        EXPECT_EQ(book.value(u"printArea"_s).toString(), u"$A$1:$T$%1"_s.arg(lastRow)) << b.path.toStdString();
+        // Columns after T for a line with manholes or elevations.
+        const int lastColumn = 20 + int(b.data.extraColumns.size());
+        QString lastLetters;
+        for (int c = lastColumn; c > 0; c = (c - 1) / 26)
+            lastLetters.prepend(QChar(u'A' + (c - 1) % 26));
+        EXPECT_EQ(book.value(u"printArea"_s).toString(), u"$A$1:$%1$%2"_s.arg(lastLetters).arg(lastRow))
+            << b.path.toStdString();
         EXPECT_EQ(book.value(u"orientation"_s).toString(), u"landscape"_s);
         EXPECT_EQ(book.value(u"paperSize"_s).toString(), u"9"_s);
         EXPECT_TRUE(book.value(u"fitToPage"_s).toBool());
         EXPECT_EQ(book.value(u"maxRow"_s).toInt(), lastRow);
-        EXPECT_EQ(book.value(u"maxColumn"_s).toInt(), 20);
+        EXPECT_EQ(book.value(u"maxColumn"_s).toInt(), lastColumn);
         EXPECT_EQ(book.value(u"printTitles"_s).toString(), u"$13:$13"_s);
         EXPECT_EQ(book.value(u"footer"_s).toString(), u"第 &P 页 共 &N 页"_s);
         for (const QJsonValue &margin : book.value(u"margins"_s).toArray())
@@ -644,6 +659,40 @@ TEST(CalcBook, ColumnsShowWhatTheTableHolds)
     EXPECT_GE(runs[1].second.size(), 12);
     EXPECT_TRUE(runs[1].second.trimmed().isEmpty()) << runs[1].second.toStdString();
     EXPECT_TRUE(runs[2].second.contains(u"编制日期"_s));
+}
+
+// A line with manholes and elevations: the columns after T carry them, the sheet and its
+// print area reach over them, and a line of today's book has nothing after T.
+TEST(CalcBook, ElevationColumnsFollowTheTable)
+{
+    EXPECT_EQ(ReadBook(BuildCalcBook(TwoSegments())).cells.count(u"U14"_s), 0u);
+
+    CalcBookData d = TwoSegments();
+    // Cells 20 to 28 of the table rows: manholes, ground, inverts, depths, drop.
+    d.rows[0] << QStringList{u"Y1"_s,    u"Y2"_s,    u"10.500"_s, u"10.400"_s, u"9.200"_s,
+                             u"8.840"_s, u"1.300"_s, u"1.560"_s,  QString()};
+    d.rows[1] << QStringList{u"Y2"_s,    u"出口"_s,  u"10.400"_s, u"10.250"_s,      u"7.500"_s,
+                             u"7.409"_s, u"2.900"_s, u"2.841"_s,  u"1.340 跌水井"_s};
+    const QStringList headings
+        = {u"起点井号"_s,        u"终点井号"_s,  u"起点地面标高m"_s, u"终点地面标高m"_s, u"起点管内底标高m"_s,
+           u"终点管内底标高m"_s, u"起点埋深m"_s, u"终点埋深m"_s,     u"跌水m"_s};
+    for (int k = 0; k < headings.size(); ++k)
+        d.extraColumns.push_back({headings[k], 20 + k});
+    const Book b = ReadBook(BuildCalcBook(d));
+    const QStringList letters = {u"U"_s, u"V"_s, u"W"_s, u"X"_s, u"Y"_s, u"Z"_s, u"AA"_s, u"AB"_s, u"AC"_s};
+    for (int k = 0; k < headings.size(); ++k)
+        EXPECT_EQ(b.cells.at(letters[k] + u"13"_s).value, headings[k]);
+    EXPECT_EQ(b.cells.at(u"U14"_s).value, u"Y1"_s); // an id is a text
+    EXPECT_EQ(b.cells.at(u"U14"_s).type, u"inlineStr"_s);
+    EXPECT_EQ(b.cells.at(u"Y14"_s).value, u"9.200"_s); // an elevation a number, 3 decimals
+    EXPECT_TRUE(b.cells.at(u"Y14"_s).type.isEmpty());
+    EXPECT_TRUE(b.styleOf(u"Y14"_s).formatCode.startsWith(u"0.000_)"_s));
+    EXPECT_FALSE(b.cells.at(u"AC14"_s).hasValue);
+    EXPECT_EQ(b.cells.at(u"AC15"_s).value, u"1.340 跌水井"_s);
+    EXPECT_EQ(b.dimension, u"A1:AC15"_s);
+    EXPECT_EQ(b.printArea, u"Sheet1!$A$1:$AC$15"_s);
+    EXPECT_EQ(b.columnWidths.at(29), 10.5);
+    WriteBookForTest(u"标高.xlsx"_s, d); // opened by openpyxl and LibreOffice below
 }
 
 TEST(CalcBook, RowsGrowWithTheirWrappedTexts)
@@ -1032,7 +1081,7 @@ TEST(CalcBook, ExportAsksChecksAndReports)
                         return QString();
                     }).isEmpty());
         EXPECT_EQ(proposed, u"天津-天津 室外详算结果.xlsx"_s);
-        EXPECT_EQ(filter, u"EXCEL表格文件（*.xlsx）|*.xlsx|所有文件（*.*）|*.*"_s);
+        EXPECT_EQ(filter, u"EXCEL表格文件（*.xlsx）|*.xlsx|PDF文件（*.pdf）|*.pdf|所有文件（*.*）|*.*"_s);
         EXPECT_TRUE(ui.messages.empty());
     }
     { // Another extension becomes .xlsx.

@@ -2,10 +2,14 @@
 // elevations by crown joining; expected values are hand calculations written beside them.
 #include "calc/TAllData.h"
 #include "common/Error.h"
+#include "common/TextCodec.h"
 #include "network/NetworkCalc.h"
 #include "network/NetworkElevations.h"
+#include "network/NetworkFile.h"
 #include "network/NetworkTopology.h"
+#include "support/Files.h"
 #include "support/NetworkTestSupport.h"
+#include "support/Run.h"
 
 #include <gtest/gtest.h>
 
@@ -365,6 +369,70 @@ TEST(NetworkTreeCalc, SmallTreeByHand)
     EXPECT_EQ(CalcDetailNetwork(t, driver, ui), NetworkCalcResult::Stopped);
     EXPECT_EQ(driver.runs, runs);
     EXPECT_TRUE(ui.errors.last().startsWith(u"出错：管段"_s)) << ui.errors.last().toStdString();
+}
+
+// network calc of a branched line with elevations: the line inputs from the options go into
+// the file of version 1.20 with the computed columns; the options are checked as the boxes.
+TEST(NetworkTreeCli, CalcWritesTheTreeWithItsLineInputs)
+{
+    QTemporaryDir dir;
+    const QString in = dir.filePath(u"树.txt"_s), out = dir.filePath(u"算.txt"_s);
+    NetworkTable t = treeOf(
+        {{u"J3"_s, u"J4"_s, 100, 0.2, 0.6}, {u"J1"_s, u"J3"_s, 60, 0.3, 0.9}, {u"J2"_s, u"J3"_s, 120, 0.5, 0.5}},
+        u"钢筋混凝土管"_s);
+    const QString ground[][2] = {{u"10.500"_s, u"10.300"_s}, {u"11.000"_s, u"10.500"_s}, {u"10.800"_s, u"10.500"_s}};
+    for (int r = 1; r <= 3; ++r) {
+        t.setCell(r, ColGroundStart, ground[r - 1][0]);
+        t.setCell(r, ColGroundEnd, ground[r - 1][1]);
+    }
+    writeFile(in, WriteNetworkFileBytes(t));
+    const QStringList calc = {u"network"_s, u"calc"_s, in, u"--province"_s, u"天津"_s, u"--city"_s, u"天津"_s};
+
+    CliRun r = cli(calc + QStringList{u"--min-cover"_s, u"1"_s, u"-o"_s, out});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(fromGbk(bytes).startsWith(u"室外详细计算文件，版本号1.20，最小覆土=1.00，"_s));
+    const NetworkFileContent content = ParseNetworkFileBytes(bytes);
+    ASSERT_TRUE(content.error.isEmpty());
+    NetworkTable written;
+    ApplyNetworkFileContent(written, content);
+    // The trunk's start: at most the branch ends (crown joined) and 1.00 m under the ground
+    // over its crown at both ends.
+    const double d = *ParseDecimal(written.cell(1, ColInnerOrSection)) / 1000;
+    const double start = *ParseDecimal(written.cell(1, ColInvertStart));
+    EXPECT_LE(start, 10.5 - 1.0 - d + 1e-9);
+    for (int in : {2, 3})
+        EXPECT_LE(start, *ParseDecimal(written.cell(in, ColInvertEnd)) + 1e-9);
+    EXPECT_EQ(written.cell(1, ColDepthStart), FormatElevation(10.5 - start));
+    EXPECT_EQ(
+        written.cell(1, ColConcTime),
+        FormatFixed(std::max(*ParseDecimal(written.cell(2, ColConcTime)) + *ParseDecimal(written.cell(2, ColFlowTime)),
+                             *ParseDecimal(written.cell(3, ColConcTime)) + *ParseDecimal(written.cell(3, ColFlowTime))),
+                    3));
+
+    // Printed: the manhole ids after 管段编号 and the elevations after the 20 columns of a chain.
+    r = cli(calc);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QStringList headings = r.out.section(u'\n', 0, 0).split(u'\t');
+    EXPECT_EQ(headings.mid(0, 3), (QStringList{u"管段编号"_s, u"起点井号"_s, u"终点井号"_s}));
+    EXPECT_EQ(headings.value(22), u"起点地面标高m"_s);
+
+    for (const auto &[option, value, message] :
+         {std::tuple{u"--min-cover"_s, u"-1"_s, u"出错：[最小覆土]数值有误，请检查！"_s},
+          std::tuple{u"--start-invert"_s, u"高"_s, u"出错：[起点管内底标高]数值有误，请检查！"_s}}) {
+        r = cli(calc + QStringList{option, value});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_TRUE(r.err.startsWith(message)) << r.err.toStdString();
+    }
+
+    // A branched line that is no tree stops naming the manhole; nothing is calculated.
+    t.setCell(3, ColStartManhole, u"J1"_s);
+    writeFile(in, WriteNetworkFileBytes(t));
+    r = cli(calc);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(u"检查井“J1”有两个管段流出"_s)) << r.err.toStdString();
 }
 
 } // namespace

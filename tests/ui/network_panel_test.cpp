@@ -6,13 +6,16 @@
 #include "UnitDetailCalc.h"
 #include "UnitStormCalc.h"
 #include "common/ProgramPaths.h"
+#include "common/TextCodec.h"
 #include "network/NetworkFile.h"
 #include "network/NetworkTableModel.h"
 #include "support/Run.h"
 
 #include <QColor>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -57,6 +60,8 @@ struct ScriptedAnswers final : NetworkUserInterface {
 };
 
 } // namespace
+
+static std::vector<NetworkTable::Row> branchedRows();
 
 class NetworkPanelTest : public QObject {
     Q_OBJECT
@@ -385,6 +390,40 @@ private slots:
         QCOMPARE(t.rowCount(), int(before.size()));
     }
 
+    // 载入数据 takes a sewer line from a CSV file; a file with a bad cell changes nothing.
+    void loadsALineFromASpreadsheetThroughTheToolbar()
+    {
+        auto w = open();
+        TNetworkPanel &p = *w->network;
+        const NetworkTable &t = p.table();
+        const QString heading = u"管段编号,管段长度m,本段面积m2,重现期Y,径流系数,管(沟)材质,管径|沟底宽(m),坡度‰\r\n"_s;
+        const QString good = m_dir->filePath(u"线.csv"_s), bad = m_dir->filePath(u"坏.csv"_s);
+        QFile f(good);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(toGbk(heading + u"1-2,30,1000,3,0.65,PE管,,3\r\n2-3,45,2500,3,0.7,\"矩形明沟 n=0.013\",0.4,\r\n"_s));
+        f.close();
+        m_answers.openName = good;
+        button(*w, 3)->click();
+        QCOMPARE(m_answers.said, QStringList());
+        QCOMPARE(column(t, ColArea), QStringList({u"0.1000"_s, u"0.2500"_s}));
+        QCOMPARE(column(t, ColMaterial), QStringList({u"PE管"_s, u"矩形明沟 n=0.013"_s}));
+        compareGridWithTable(p);
+        // A bad area in the second row: the file is refused whole, the line stays.
+        QFile b(bad);
+        QVERIFY(b.open(QIODevice::WriteOnly));
+        b.write(toGbk(heading + u"1-2,30,1000,3,0.65,PE管,,3\r\n2-3,45,x,3,0.7,PE管,,\r\n"_s));
+        b.close();
+        m_answers.openName = bad;
+        m_answers.okAnswers = {true};
+        button(*w, 3)->click();
+        QCOMPARE(m_answers.said,
+                 QStringList({u"询问|载入数据会使现有的数据丢失，继续吗？"_s,
+                              u"错误|出错：文件“%1”：第3行“本段面积m2”列的“x”不是有效的数值，请检查！"_s.arg(
+                                  QDir::toNativeSeparators(bad))}));
+        QCOMPARE(column(t, ColArea), QStringList({u"0.1000"_s, u"0.2500"_s}));
+        compareGridWithTable(p);
+    }
+
     // 输出结果 writes the calculation book of the calculated line and opens it.
     void exportWritesTheBookAndOpensIt()
     {
@@ -602,12 +641,84 @@ private slots:
         QCOMPARE(p.rowDialog(), d); // hidden, kept for an insert
     }
 
+    // A branched line with ground elevations: the grid shows the manhole and elevation
+    // columns, the boxes over the totals carry the line inputs into the table and back.
+    void branchedLineShowsItsColumnsAndLineInputs()
+    {
+        auto w = open();
+        TNetworkPanel &p = *w->network;
+        QHeaderView *header = p.SG_DetailCalc->horizontalHeader();
+        QVERIFY(header->isSectionHidden(ColStartManhole));
+        QVERIFY(header->isSectionHidden(ColGroundStart));
+        QCOMPARE(p.edt_MinCover->text(), u"0.70"_s);
+        QVERIFY(p.edt_StartInvert->text().isEmpty());
+
+        p.table().setRows(branchedRows());
+        QVERIFY(!header->isSectionHidden(ColStartManhole));
+        QCOMPARE(header->visualIndex(ColStartManhole), 1);
+        QCOMPARE(header->visualIndex(ColEndManhole), 2);
+        QVERIFY(!header->isSectionHidden(ColDrop));
+        QVERIFY(header->isSectionHidden(ColCheck));
+
+        QTest::keyClicks(p.edt_MinCover, u"0"_s); // "0.700"
+        QCOMPARE(p.table().minCover, u"0.700"_s);
+        QTest::keyClicks(p.edt_StartInvert, u"9.1"_s);
+        QCOMPARE(p.table().startInvert, u"9.1"_s);
+        button(*w, 4)->click();
+        QVERIFY2(m_answers.said.isEmpty(), qPrintable(m_answers.said.join(u'\n')));
+        QVERIFY(!p.table().cell(1, ColInvertStart).isEmpty());
+        QVERIFY(!p.table().cell(1, ColDrop).isEmpty()); // the trunk, below the two branches
+        QVERIFY(p.table().cell(3, ColDrop).isEmpty());  // a branch starts at a source
+
+        // Saved and loaded back: the boxes show the line's inputs again.
+        m_answers.saveName = m_dir->filePath(u"树.txt"_s);
+        button(*w, 2)->click();
+        p.table().setLineInputs(QString(), QString());
+        p.table().setRows(branchedRows());
+        m_answers.okAnswers = {true};
+        m_answers.openName = m_answers.saveName;
+        button(*w, 3)->click();
+        QCOMPARE(p.edt_MinCover->text(), u"0.700"_s);
+        QCOMPARE(p.edt_StartInvert->text(), u"9.1"_s);
+    }
+
     void messageBoxFiltersFollowTheProgramsForm()
     {
         QCOMPARE(NetworkMessageBoxes::QtFilter(u"文本文件|*.txt|  所有文件|*.*"_s),
                  u"文本文件 (*.txt);;所有文件 (*.*)"_s);
     }
 };
+
+// Two branches into J3, then the trunk to J5, with ground elevations; the trunk entered first.
+static std::vector<NetworkTable::Row> branchedRows()
+{
+    const struct {
+        const char16_t *from, *to, *length, *area, *groundStart, *groundEnd;
+    } rows[] = {
+        {u"J3", u"J4", u"80.00", u"0.2000", u"10.500", u"10.350"},
+        {u"J1", u"J3", u"60.00", u"0.3000", u"11.000", u"10.500"},
+        {u"J2", u"J3", u"120.00", u"0.5000", u"10.800", u"10.500"},
+        {u"J4", u"J5", u"70.00", u"0.1500", u"10.350", u"10.200"},
+    };
+    std::vector<NetworkTable::Row> table;
+    for (const auto &r : rows) {
+        NetworkTable::Row row;
+        row[ColSegment] = SegmentNumber(int(table.size()) + 1);
+        row[ColLength] = QString::fromUtf16(r.length);
+        row[ColArea] = QString::fromUtf16(r.area);
+        row[ColRepeatYear] = u"3.0"_s;
+        row[ColRunoff] = u"0.650"_s;
+        row[ColExtraFlow] = u"0.00"_s;
+        row[ColMaterial] = u"钢筋混凝土管"_s;
+        row[ColSlope] = u"3.0"_s;
+        row[ColStartManhole] = QString::fromUtf16(r.from);
+        row[ColEndManhole] = QString::fromUtf16(r.to);
+        row[ColGroundStart] = QString::fromUtf16(r.groundStart);
+        row[ColGroundEnd] = QString::fromUtf16(r.groundEnd);
+        table.push_back(row);
+    }
+    return table;
+}
 
 // A calculated 8-segment line of pipes and both ditch kinds, for the screenshots.
 static void enterEightSegments(TFormStormCalc &w)
@@ -686,6 +797,54 @@ int main(int argc, char **argv)
             }
         });
         p.btn_XiangSuan1Click(5);
+        // A branched line with elevations, calculated: the grid and the maximised table.
+        p.table().setRows(branchedRows());
+        p.btn_XiangSuan1Click(4);
+        p.selectRow(1);
+        QTest::qWait(200);
+        w.grab().save(dir + u"/network-tree-mode4.png"_s);
+        p.mni_MaxXiangSuanArea->trigger();
+        QTest::qWait(200);
+        p.maximisedWindow()->grab().save(dir + u"/network-tree-maximised.png"_s);
+        p.maximisedWindow()->close();
+
+        // 载入数据: the real open dialog with its file types, then a line read from a CSV.
+        struct LoadAnswers final : NetworkUserInterface {
+            NetworkMessageBoxes boxes;
+            explicit LoadAnswers(QWidget *owner) : boxes([owner] { return owner; }) { }
+            void showMessage(NetworkIcon, const QString &c, const QString &t) override
+            {
+                qWarning("%s", qPrintable(c + u": "_s + t)); // a screenshot run waits for no box
+            }
+            bool askOkCancel(NetworkIcon, const QString &, const QString &) override { return true; }
+            QString askSaveFileName(const QString &, const QString &) override { return QString(); }
+            // The real dialog is shown (and closed by the timer below); the file is the test's.
+            QString askOpenFileName(const QString &filter) override
+            {
+                boxes.askOpenFileName(filter);
+                return file;
+            }
+            QString file;
+        } load(&w);
+        const QString csv = tmp.filePath(u"小区雨水管道.csv"_s);
+        QFile f(csv);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(toGbk(
+                u"管段编号,管段长度m,本段面积m2,重现期Y,径流系数,附加流量L/s,管(沟)材质,管径|沟底宽(m),坡度‰\r\n"
+                "1-2,32,1500,3,0.65,,HDPE双壁波纹管,,3\r\n2-3,41,2200,3,0.65,,HDPE双壁波纹管,,3\r\n"
+                "3-4,36,2900,3,0.7,5,HDPE双壁波纹管,,2.5\r\n4-5,52,4100,3,0.6,,\"矩形明沟 n=0.013\",0.5,2\r\n"_s));
+        f.close();
+        load.file = csv;
+        p.userInterface = &load;
+        QTimer::singleShot(500, [&] {
+            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                dialog->grab().save(dir + u"/network-load-dialog.png"_s);
+                dialog->reject();
+            }
+        });
+        p.btn_XiangSuan1Click(3);
+        QTest::qWait(200);
+        w.grab().save(dir + u"/network-loaded-csv.png"_s);
         return 0;
     }
     NetworkPanelTest test;

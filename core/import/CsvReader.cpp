@@ -1,0 +1,84 @@
+#include "import/CsvReader.h"
+
+#include "common/QuotedField.h"
+#include "common/TextCodec.h"
+
+#include <QStringDecoder>
+
+namespace pluvenor {
+
+namespace {
+
+QString decodeCsv(const QByteArray &bytes)
+{
+    // A byte-order mark names the encoding; without one, text that reads as UTF-8 is UTF-8
+    // (plain ASCII reads the same either way) and anything else is GBK.
+    const DecodedText marked = decodeText(bytes);
+    if (marked.encoding != TextEncoding::Gbk)
+        return marked.text;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return text;
+    return fromGbk(bytes);
+}
+
+bool endsRecord(QChar c)
+{
+    return c == u'\n' || c == u'\r';
+}
+
+// The separator of the file: a tab when the first record holds more tabs than commas
+// outside quotes, else a comma.
+QChar separatorOf(const QString &text)
+{
+    int commas = 0, tabs = 0;
+    bool quoted = false;
+    for (const QChar c : text) {
+        if (c == u'"')
+            quoted = !quoted;
+        else if (!quoted && endsRecord(c))
+            break;
+        else if (!quoted && c == u',')
+            ++commas;
+        else if (!quoted && c == u'\t')
+            ++tabs;
+    }
+    return tabs > commas ? QChar(u'\t') : QChar(u',');
+}
+
+} // namespace
+
+SheetRows ReadCsv(const QByteArray &bytes)
+{
+    const QString text = decodeCsv(bytes);
+    const QChar separator = separatorOf(text);
+    SheetRows rows;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        SheetRow row{int(rows.size()) + 1, {}};
+        for (;;) {
+            QString field;
+            if (i < n && text[i] == u'"')
+                field = TakeQuotedField(text, i); // may run over line breaks
+            // Anything after the closing quote (or an unquoted field) up to the separator.
+            while (i < n && text[i] != separator && !endsRecord(text[i]))
+                field += text[i++];
+            row.cells << field;
+            if (i < n && text[i] == separator) {
+                ++i;
+                continue;
+            }
+            break;
+        }
+        if (i < n && text[i] == u'\r')
+            ++i;
+        if (i < n && text[i] == u'\n')
+            ++i;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+} // namespace pluvenor

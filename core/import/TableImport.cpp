@@ -1,0 +1,426 @@
+#include "import/TableImport.h"
+
+#include "book/CalcBook.h"
+#include "calc/TAllData.h"
+#include "common/Error.h"
+#include "common/NumberText.h"
+#include "common/UserFileRead.h"
+#include "import/CsvReader.h"
+#include "import/XlsxReader.h"
+#include "network/NetworkFile.h"
+#include "network/NetworkRowForm.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace pluvenor {
+
+namespace {
+
+// A unit a heading may end in, and the factor to the table's unit.
+struct Unit {
+    const char16_t *text;
+    double scale;
+};
+
+enum class Kind {
+    Ignored,  // the segment number: the table numbers its rows itself
+    Number,   // an input number in FormatFixed `decimals`
+    Material, // a pipe material name or a ditch descriptor
+    Diameter, // a pipe's diameter text, or a ditch's bottom width (m)
+    Manhole,  // a manhole id (IsManholeId)
+    Level,    // an elevation (m), also below the datum, FormatElevation
+    Choice,   // one of choices(), or empty
+    Depth,    // a ditch's total depth (m), positive, FormatElevation
+};
+
+struct ImportColumn {
+    int column;
+    Kind kind;
+    std::vector<const char16_t *> names; // normalised (see normalised()), without unit
+    std::vector<Unit> units;             // the first is the table's; no unit means it
+    int decimals = 0;
+    bool zeroAllowed = true;
+    bool required = true;   // the heading must be there and no cell of it empty
+    QString emptyText = {}; // an optional column's text for an empty cell
+    // Only a ditch has it: a pipe row leaves the cell empty, as the row dialog does.
+    bool ditchOnly = false;
+    const QStringList &(*choices)() = nullptr;
+};
+
+// The columns the import reads, with the names a heading may give them.
+const std::vector<ImportColumn> &importColumns()
+{
+    static const std::vector<ImportColumn> columns = {
+        {ColSegment, Kind::Ignored, {u"管段编号", u"设计管段编号", u"编号"}, {}, 0, true, false},
+        {ColLength,
+         Kind::Number,
+         {u"管段长度", u"管道长度", u"管长l", u"管长", u"长度"},
+         {{u"m", 1}, {u"米", 1}, {u"km", 1000}, {u"千米", 1000}, {u"公里", 1000}},
+         2},
+        {ColArea,
+         Kind::Number,
+         {u"本段面积", u"本段汇水面积", u"汇水面积", u"面积"},
+         {{u"ha", 1}, {u"公顷", 1}, {u"m2", 1e-4}, {u"平方米", 1e-4}},
+         4},
+        {ColRepeatYear, Kind::Number, {u"重现期", u"重现期p"}, {{u"y", 1}, {u"年", 1}, {u"a", 1}}, 1, false},
+        {ColRunoff, Kind::Number, {u"径流系数", u"径流系数ψ", u"综合径流系数", u"综合径流系数ψ"}, {}, 3},
+        {ColExtraFlow,
+         Kind::Number,
+         {u"附加流量"},
+         {{u"l/s", 1}, {u"升/秒", 1}, {u"升·秒", 1}},
+         2,
+         true,
+         false,
+         u"0.00"_s},
+        {ColMaterial, Kind::Material, {u"管(沟)材质", u"管道材质", u"材质", u"管材"}, {}},
+        {ColDiameter,
+         Kind::Diameter,
+         {u"管径|沟底宽", u"设计管径(沟宽m)", u"设计管径", u"管径"},
+         {{u"m", 1}},
+         0,
+         true,
+         false},
+        {ColSlope, Kind::Number, {u"坡度", u"管道坡度", u"管道坡度i"}, {{u"‰", 1}}, 1, false, false},
+        // The branched line's manholes and ground, and the design inputs of the checks.
+        {ColStartManhole, Kind::Manhole, {u"起点井号"}, {}, 0, true, false},
+        {ColEndManhole, Kind::Manhole, {u"终点井号"}, {}, 0, true, false},
+        {ColGroundStart, Kind::Level, {u"起点地面标高"}, {{u"m", 1}, {u"米", 1}}, 3, true, false},
+        {ColGroundEnd, Kind::Level, {u"终点地面标高"}, {{u"m", 1}, {u"米", 1}}, 3, true, false},
+        {ColSegmentKind, Kind::Choice, {u"管段类型"}, {}, 0, true, false, {}, false, SegmentKinds},
+        {ColRoadKind, Kind::Choice, {u"道路类型"}, {}, 0, true, false, {}, false, RoadKinds},
+        {ColDitchLining, Kind::Choice, {u"明沟衬砌"}, {}, 0, true, false, {}, true, DitchLinings},
+        {ColDitchTotalDepth, Kind::Depth, {u"明沟总深"}, {{u"m", 1}, {u"米", 1}}, 3, false, false, {}, true},
+    };
+    return columns;
+}
+
+// A heading as it is compared: no blanks or line breaks, ASCII brackets and bar, lower case,
+// "m²" as "m2".
+QString normalised(const QString &heading)
+{
+    QString h;
+    for (const QChar c : heading) {
+        if (c.isSpace())
+            continue;
+        switch (c.unicode()) {
+        case u'（':
+            h += u'(';
+            break;
+        case u'）':
+            h += u')';
+            break;
+        case u'｜':
+            h += u'|';
+            break;
+        case u'²':
+            h += u'2';
+            break;
+        case u'㎡':
+            h += u"m2"_s;
+            break;
+        default:
+            h += c.toLower();
+        }
+    }
+    return h;
+}
+
+// The heading as the messages name it: on one line.
+QString shownHeading(const QString &heading)
+{
+    QString h = heading;
+    h.remove(u'\r').remove(u'\n');
+    return h.trimmed();
+}
+
+struct Match {
+    const ImportColumn *column = nullptr;
+    double scale = 1;
+};
+
+// The calculation book's column captions (row 13 of the book, the last row of a book
+// without segments), normalised; entry k is the caption of table column k.
+const QStringList &bookCaptions()
+{
+    static const QStringList captions = [] {
+        QStringList list;
+        try {
+            const SheetRows rows = ReadXlsxFirstSheet(BuildCalcBook(CalcBookData{}));
+            if (!rows.empty())
+                for (const QString &c : rows.back().cells)
+                    list << normalised(c);
+        } catch (const Error &) {
+            // Without the template no book was ever written here: nothing to recognise.
+        }
+        return list;
+    }();
+    return captions;
+}
+
+Match matchHeading(const QString &heading)
+{
+    const QString h = normalised(heading);
+    if (h.isEmpty())
+        return {};
+    const auto &columns = importColumns();
+    const auto byIndex = [&](int column) -> const ImportColumn * {
+        for (const ImportColumn &c : columns)
+            if (c.column == column)
+                return &c;
+        return nullptr;
+    };
+    // The book's own captions and the data file's headings first: their units are the table's.
+    const int caption = int(bookCaptions().indexOf(h));
+    if (caption >= 0)
+        if (const ImportColumn *c = byIndex(caption))
+            return {c, 1};
+    for (int i = 0; i < NetworkColumnCount; ++i)
+        if (normalised(NetworkHeadings()[i]) == h)
+            if (const ImportColumn *c = byIndex(i))
+                return {c, 1};
+    // A name followed by a unit, bare or in brackets: "管段长度km", "汇水面积(m2)".
+    for (const ImportColumn &c : columns) {
+        const auto named = [&](QStringView base) {
+            return std::any_of(c.names.begin(), c.names.end(), [&](const char16_t *n) { return base == n; });
+        };
+        if (named(h))
+            return {&c, 1};
+        for (const Unit &u : c.units) {
+            const QString unit = QString::fromUtf16(u.text);
+            for (const QString &suffix : QStringList{u'(' + unit + u')', unit})
+                if (h.endsWith(suffix) && named(QStringView(h).chopped(suffix.size())))
+                    return {&c, u.scale};
+        }
+    }
+    return {};
+}
+
+struct HeadingColumn {
+    int sheetColumn;
+    QString heading; // as shown in messages
+    Match match;
+};
+
+// A ditch's descriptor from a material cell holding a ditch name, its numbers in general
+// form as the row dialog normalises them; an empty text when a number is missing or wrong.
+QString ditchDescriptorOf(const QString &cell, QString &problem)
+{
+    const QString name = DitchKindOfCell(cell) == 2 ? TrapezoidDitch : RectDitch;
+    const auto number = [&](const QString &marker, const QString &what, bool zeroAllowed) -> QString {
+        const QString text = TextAfterMarker(cell, marker);
+        const auto v = ParseDecimal(text);
+        if (text.isEmpty() || !v || !IsNetworkInputValue(*v, 0, zeroAllowed)) {
+            problem = u"缺少有效的%1（%2…）"_s.arg(what, marker);
+            return QString();
+        }
+        return GeneralNumberText(*v);
+    };
+    const QString n = number(u"n="_s, u"粗糙系数"_s, false);
+    if (n.isEmpty())
+        return QString();
+    if (name != TrapezoidDitch)
+        return DitchDescriptor(name, n, QString());
+    const QString m = number(u"m="_s, u"边坡系数"_s, true);
+    return m.isEmpty() ? QString() : DitchDescriptor(name, n, m);
+}
+
+} // namespace
+
+NetworkImport ImportNetworkRows(const SheetRows &sheet)
+{
+    NetworkImport result;
+    const auto fail = [&](const QString &message) {
+        result.rows.clear();
+        result.error = message;
+        return result;
+    };
+
+    // The heading row: the first that names three known columns.
+    size_t headingRow = sheet.size();
+    std::vector<HeadingColumn> found;
+    for (size_t r = 0; r < sheet.size() && headingRow == sheet.size(); ++r) {
+        std::vector<HeadingColumn> matches;
+        for (int c = 0; c < sheet[r].cells.size(); ++c)
+            if (const Match m = matchHeading(sheet[r].cells[c]); m.column)
+                matches.push_back({c, shownHeading(sheet[r].cells[c]), m});
+        if (matches.size() >= 3) {
+            headingRow = r;
+            found = std::move(matches);
+        }
+    }
+    if (headingRow == sheet.size())
+        return fail(u"表格中找不到标题行：需要“管段长度m”“本段面积ha”“重现期Y”“径流系数”“管(沟)材质”等列的标题"_s);
+    const int headingNumber = sheet[headingRow].number;
+    for (size_t i = 0; i < found.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (found[i].match.column == found[j].match.column)
+                return fail(
+                    u"第%1行的标题“%2”和“%3”是同一列"_s.arg(headingNumber).arg(found[j].heading, found[i].heading));
+    for (const ImportColumn &c : importColumns()) {
+        const bool present
+            = std::any_of(found.begin(), found.end(), [&](const HeadingColumn &h) { return h.match.column == &c; });
+        if (c.required && !present)
+            return fail(u"第%1行的标题中缺少“%2”列"_s.arg(headingNumber).arg(NetworkHeadings()[c.column]));
+    }
+
+    for (size_t r = headingRow + 1; r < sheet.size(); ++r) {
+        const SheetRow &row = sheet[r];
+        const auto cellOf = [&](const HeadingColumn &h) { return row.cells.value(h.sheetColumn).trimmed(); };
+        if (std::all_of(found.begin(), found.end(), [&](const HeadingColumn &h) { return cellOf(h).isEmpty(); }))
+            continue;
+        NetworkTable::Row cells;
+        for (const ImportColumn &c : importColumns())
+            if (!c.required)
+                cells[size_t(c.column)] = c.emptyText; // also where the file has no such column
+        bool ditch = false;
+        // The material first: it decides what the diameter column holds.
+        std::vector<const HeadingColumn *> order;
+        for (const HeadingColumn &h : found)
+            if (h.match.column->kind == Kind::Material)
+                order.insert(order.begin(), &h);
+            else
+                order.push_back(&h);
+        for (const HeadingColumn *h : order) {
+            const ImportColumn &c = *h->match.column;
+            const QString text = cellOf(*h);
+            const auto where = u"第%1行“%2”列"_s.arg(row.number).arg(h->heading);
+            if (c.kind == Kind::Ignored || (c.ditchOnly && !ditch))
+                continue;
+            if (text.isEmpty()) {
+                if (c.required)
+                    return fail(where + u"是空的，请填写！"_s);
+                cells[size_t(c.column)] = c.emptyText;
+                continue;
+            }
+            switch (c.kind) {
+            case Kind::Number: {
+                const auto v = ParseDecimal(text);
+                const double held = v ? RoundHalfUp(*v * h->match.scale, c.decimals) : 0;
+                if (!v || *v < 0 || !IsNetworkInputValue(held, c.decimals, c.zeroAllowed))
+                    return fail(where + u"的“%1”不是有效的数值，请检查！"_s.arg(text));
+                cells[size_t(c.column)] = FormatFixed(*v * h->match.scale, c.decimals);
+                break;
+            }
+            case Kind::Material:
+                ditch = DitchKindOfCell(text) != 0;
+                if (ditch) {
+                    QString problem;
+                    cells[size_t(c.column)] = ditchDescriptorOf(text, problem);
+                    if (!problem.isEmpty())
+                        return fail(where + u"的“%1”%2"_s.arg(text, problem));
+                } else {
+                    cells[size_t(c.column)] = text;
+                }
+                break;
+            case Kind::Diameter:
+                if (ditch) {
+                    const auto v = ParseDecimal(text);
+                    if (!v || !IsNetworkInputValue(*v, 0, true))
+                        return fail(where + u"的“%1”不是有效的数值，请检查！"_s.arg(text));
+                    cells[size_t(c.column)] = GeneralNumberText(*v);
+                } else {
+                    cells[size_t(c.column)] = text;
+                }
+                break;
+            case Kind::Manhole:
+                if (!IsManholeId(text))
+                    return fail(where + u"的“%1”不能含有空格、逗号或引号，请检查！"_s.arg(text));
+                cells[size_t(c.column)] = text;
+                break;
+            case Kind::Level:
+            case Kind::Depth: {
+                // An elevation may lie below the datum; nothing on earth lies 100 km off it.
+                const auto v = ParseDecimal(text);
+                const bool valid = v
+                    && (c.kind == Kind::Level ? std::abs(*v) < 1e5
+                                              : *v > 0 && IsNetworkInputValue(RoundHalfUp(*v, 3), 3, false));
+                if (!valid)
+                    return fail(where + u"的“%1”不是有效的数值，请检查！"_s.arg(text));
+                cells[size_t(c.column)] = FormatElevation(*v * h->match.scale);
+                break;
+            }
+            case Kind::Choice:
+                if (!c.choices().contains(text))
+                    return fail(where + u"的“%1”不是可选的值（%2）"_s.arg(text, c.choices().join(u"、"_s)));
+                cells[size_t(c.column)] = text;
+                break;
+            case Kind::Ignored:
+                break;
+            }
+        }
+        if (ditch && cells[ColDiameter].isEmpty())
+            return fail(u"第%1行是明沟，缺少沟底宽（“%2”列）"_s.arg(row.number).arg(NetworkHeadings()[ColDiameter]));
+        cells[ColSegment] = SegmentNumber(int(result.rows.size()) + 1);
+        result.rows.push_back(std::move(cells));
+    }
+    if (result.rows.empty())
+        return fail(u"第%1行的标题之下没有管段数据"_s.arg(headingNumber));
+    return result;
+}
+
+NetworkImport ReadNetworkImportFile(const QString &path)
+{
+    NetworkImport result;
+    const UserFileRead read = ReadUserFile(path);
+    if (read.status != UserFileRead::Ok) {
+        result.error = u"无法读取文件“%1”：%2"_s.arg(
+            QDir::toNativeSeparators(path), read.status == UserFileRead::Missing ? u"文件不存在"_s : read.reason);
+        return result;
+    }
+    try {
+        // A workbook is a zip package whatever its name says.
+        const SheetRows sheet
+            = read.bytes.startsWith("PK\x03\x04") ? ReadXlsxFirstSheet(read.bytes) : ReadCsv(read.bytes);
+        result = ImportNetworkRows(sheet);
+    } catch (const Error &e) {
+        result.error = e.message();
+    }
+    if (!result.error.isEmpty())
+        result.error = u"文件“%1”：%2"_s.arg(QDir::toNativeSeparators(path), result.error);
+    return result;
+}
+
+bool IsNetworkImportFileName(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == u"csv"_s || suffix == u"xlsx"_s;
+}
+
+QString NetworkLoadFileFilter()
+{
+    return u"数据文件（*.txt *.csv *.xlsx）|*.txt;*.csv;*.xlsx|文本文件（*.txt）|*.txt|"
+           "表格文件（*.csv *.xlsx）|*.csv;*.xlsx|  所有文件（*.*）|*.*"_s;
+}
+
+bool LoadNetworkFileOrTable(NetworkTable &table, NetworkUserInterface &ui)
+{
+    if (table.rowCount() >= 1 && !table.cell(1, ColSegment).trimmed().isEmpty()
+        && !ui.askOkCancel(NetworkIcon::Question, u"询问"_s, u"载入数据会使现有的数据丢失，继续吗？"_s))
+        return false;
+    const QString path = ui.askOpenFileName(NetworkLoadFileFilter()).trimmed();
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return false;
+    if (IsNetworkImportFileName(path)) {
+        NetworkImport imported = ReadNetworkImportFile(path);
+        if (!imported.error.isEmpty()) {
+            ui.showMessage(NetworkIcon::Error, u"错误"_s, u"出错："_s + imported.error);
+            return false;
+        }
+        table.setRows(std::move(imported.rows));
+        return true;
+    }
+    const NetworkFileContent content = ReadNetworkFile(path);
+    if (!content.error.isEmpty()) {
+        ui.showMessage(NetworkIcon::Error, u"错误"_s, content.error);
+        return false;
+    }
+    ApplyNetworkFileContent(table, content);
+    table.markSaved();
+    return true;
+}
+
+} // namespace pluvenor
