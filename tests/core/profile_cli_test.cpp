@@ -113,6 +113,10 @@ TEST(ProfileCli, WorkedLineToDxf)
     for (const char16_t *text : {u"DN600", u"K0+370.000", u"8.840", u"8.640", u"Y4", u"1.76"})
         EXPECT_TRUE(table.contains(QString::fromUtf16(text))) << QString::fromUtf16(text).toStdString();
 
+    // A cover of 1.00 m: the first pipe lies under 10.50 − 1.00 − 0.60 = 8.900 (the end cover
+    // gives 10.40 − 1.60 + 0.36 = 9.160), down to 8.540; the datum stays 6.00 (lowest 7.590).
+    ASSERT_EQ(Profile(WriteLine(dir, WorkedLine(true)), out, {u"--min-cover"_s, u"1.00"_s}).code, 0);
+    EXPECT_TRUE(ReadDxf(out).value(u"pipes"_s).toArray().contains(Points({{0, 159}, {120, 155.4}})));
     // From Y2 down: the stations start there.
     ASSERT_EQ(Profile(WriteLine(dir, WorkedLine(true)), out, {u"--from"_s, u"Y2"_s}).code, 0);
     EXPECT_EQ(ReadDxf(out).value(u"ground"_s).toArray(), QJsonArray{Points({{0, 174}, {150, 172.5}, {250, 171}})});
