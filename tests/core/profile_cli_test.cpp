@@ -191,3 +191,30 @@ TEST(ProfileCli, Refusals)
         EXPECT_FALSE(QFileInfo::exists(c.out)) << c.message.toStdString();
     }
 }
+
+// The book of a line with elevations carries the profile on its second sheet; a line
+// without them keeps its one sheet.
+TEST(ProfileCli, BookCarriesTheProfile)
+{
+    test::TempDir dir;
+    NetworkTable flat = WorkedLine(true);
+    for (int r = 1; r <= 3; ++r) {
+        flat.setCell(r, ColGroundStart, QString());
+        flat.setCell(r, ColGroundEnd, QString());
+    }
+    const char *const reader = R"PY(
+import sys, zipfile, re
+z = zipfile.ZipFile(sys.argv[1])
+print(",".join(re.findall(r'<sheet name="([^"]+)"', z.read("xl/workbook.xml").decode())),
+      "profile1.png" if "xl/media/profile1.png" in z.namelist() else "-")
+)PY";
+    for (const auto &[table, want] :
+         {std::pair{WorkedLine(true), u"Sheet1,纵断面图 profile1.png"_s}, std::pair{flat, u"Sheet1 -"_s}}) {
+        const QString book = dir.filePath(u"计算书.xlsx"_s);
+        const CliRun run = cli({u"network"_s, u"calc"_s, WriteLine(dir, table), u"-o"_s, dir.filePath(u"算.txt"_s),
+                                u"--book"_s, book, u"--province"_s, u"天津"_s, u"--city"_s, u"天津"_s, u"--repeat"_s});
+        ASSERT_EQ(run.code, 0) << run.err.toStdString();
+        const CliRun python = test::runProgram(u"/usr/bin/python3"_s, {u"-c"_s, QString::fromUtf8(reader), book});
+        EXPECT_EQ(python.out.trimmed(), want);
+    }
+}
