@@ -22,6 +22,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace pluvenor::cli {
 
+// network profile (CommandNetworkProfile.cpp): its options checked before the calculation,
+// then the drawing of the calculated line.
+int CheckNetworkProfileOptions(const CommandLine &cl, const QString &output);
+int RunNetworkProfile(const CommandLine &cl, const NetworkTable &table, const QString &output);
 int RunNetworkImport(const QString &file, const QString &output); // CommandNetworkImport.cpp
 int NetworkCheckCommand(CommandLine &cl, const QString &file);    // CommandNetworkCheck.cpp
 // network swmm, in cli/CommandNetworkSwmm.cpp: its options, and the command itself, which
@@ -56,10 +60,10 @@ public:
 
 void declareNetwork(CommandLine &cl)
 {
-    cl.addArgument(u"calc|convert|book|import|check|swmm"_s,
+    cl.addArgument(u"calc|convert|book|import|check|swmm|profile"_s,
                    u"calculate the table of FILE, save FILE in the current version, write its calculation book, "
                    "take a sewer line from a spreadsheet (.xlsx or .csv), calculate it and list the findings of "
-                   "the design checks, or calculate it and write an EPA SWMM 5 input file"_s);
+                   "the design checks, write an EPA SWMM 5 input file, or draw its longitudinal profile"_s);
     cl.addArgument(u"FILE"_s, u"a network data file (室外详细计算文件, version 1.10 or 1.00)"_s);
     cl.addOption({u"province"_s}, u"the province, as in the province box (calc, required)"_s, u"P"_s);
     cl.addOption({u"city"_s}, u"the city, as in the city box (calc, required)"_s, u"C"_s);
@@ -90,6 +94,11 @@ void declareNetwork(CommandLine &cl)
                  "(default: the file's; \"\" for none)"_s,
                  u"X"_s);
     declareNetworkSwmm(cl);
+    cl.addOption({u"from"_s}, u"profile: the manhole the drawn path starts at (default: the longest path's source)"_s,
+                 u"MANHOLE"_s);
+    cl.addOption({u"to"_s}, u"profile: the manhole the drawn path ends at (default: the outlet)"_s, u"MANHOLE"_s);
+    cl.addOption({u"scale-h"_s}, u"profile: horizontal scale 1:N (default 1000)"_s, u"N"_s);
+    cl.addOption({u"scale-v"_s}, u"profile: vertical scale 1:N (default 100)"_s, u"N"_s);
     cl.setNotes(u"  network calc FILE --province P --city C [--formula N] [--t1 X] [--default-slope X]\n"
                 "               [--by-inner | --no-by-inner] [--repeat] [-o OUT]\n"
                 "  network convert FILE -o OUT\n"
@@ -100,6 +109,12 @@ void declareNetwork(CommandLine &cl)
                 "               起点地面标高m, 终点地面标高m, 管段类型, 道路类型, 明沟衬砌, 明沟总深m,\n"
                 "               or the calculation book's captions), saved as a data file\n"
                 "  network book FILE -o BOOK.xlsx --province P --city C [--formula N] [--P X] [--material NAME]\n"
+                "  network profile FILE -o OUT --province P --city C [--from M] [--to M] [--scale-h N] [--scale-v N]\n"
+                "               [--min-cover X] [--start-invert X] and the calc options:\n"
+                "               the longitudinal profile (纵断面图) of one path of the line after 初算 (复算 with\n"
+                "               --repeat): by default the longest from a source to the outlet, a chain whole;\n"
+                "               OUT is .svg, .png, .pdf or .dxf (AutoCAD R12) in any case. The rows need\n"
+                "               their ground elevations (起点地面标高m, 终点地面标高m).\n"
                 "book writes the calculation book of the table as it stands, without calculating. It first checks\n"
                 "every segment's intensity against the formula (item N of the list, or the city's automatic\n"
                 "choice) and P given, at the segment's concentration time, within the cell's rounding, and\n"
@@ -335,6 +350,47 @@ int calc(CommandLine &cl, const QString &file, const QString &output)
     return 1;
 }
 
+// network profile: the line calculated as calc does it, then drawn.
+int profile(CommandLine &cl, const QString &file, const QString &output)
+{
+    if (!cl.isSet(u"province"_s) || !cl.isSet(u"city"_s))
+        return usageError(u"出错：需要 --province 和 --city"_s);
+    if (output.isEmpty())
+        return usageError(u"出错：需要 -o OUT"_s);
+    if (int rc = CheckNetworkProfileOptions(cl, output))
+        return rc;
+    if (cl.bothSet(u"by-inner"_s, u"no-by-inner"_s))
+        return 2;
+    NetworkTable table;
+    if (!loadTable(file, table))
+        return 2;
+    if (int rc = applyLineInputs(cl, table))
+        return rc;
+    Session *s = cl.session();
+    if (!s)
+        return 1;
+    if (int rc = prepareModel(cl, *s))
+        return rc;
+    StormCalcModel &m = s->model();
+    m.SuppressCalc = false;
+    m.AllData.A_是复算 = cl.isSet(u"repeat"_s);
+    CommandNetworkUi ui;
+    StormCalcModelNetworkDriver driver(m);
+    const NetworkCalcResult result = CalcDetailNetwork(table, driver, ui);
+    if (!s->ui().balloon.isEmpty()) {
+        err(s->ui().balloon);
+        return 2;
+    }
+    if (result == NetworkCalcResult::Stopped) {
+        for (const QString &e : s->ui().errors)
+            err(e);
+        for (const QString &e : ui.messages)
+            err(e);
+        return 1;
+    }
+    return RunNetworkProfile(cl, table, output);
+}
+
 int runNetwork(CommandLine &cl)
 {
     // "-o OUT" as the scripts write it: the command line reads every single-dash word as
@@ -364,6 +420,8 @@ int runNetwork(CommandLine &cl)
                 return rc;
             return prepareModel(cl, s);
         });
+    if (args[0] == u"profile"_s)
+        return profile(cl, args[1], output);
     if (args[0] != u"convert"_s)
         return usageError();
     if (output.isEmpty())
@@ -389,7 +447,7 @@ int PrepareNetworkModel(CommandLine &cl, Session &s)
 QList<CliCommand> networkCommands()
 {
     return {
-        {u"network"_s, u"network calc|convert|book|import|check|swmm FILE [options] [-o OUT]"_s,
+        {u"network"_s, u"network calc|convert|book|import|check|swmm|profile FILE [options] [-o OUT]"_s,
          u"初算 (复算 with --repeat) of a network data file with the mode-4 boxes set to the given texts, "
          "the file saved in its version (1.10, or 1.20 with manholes or elevations), or its calculation book (.xlsx); "
          "import: a line from a table; check: the design checks; swmm: an EPA "

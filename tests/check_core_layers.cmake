@@ -21,6 +21,8 @@ set(levels
   "sizing;network;views;update;storm"
   # 6b: printed pages and PDF files of what the program shows (the report, the books)
   "documents"
+  # 6c: the longitudinal profile of a sewer path: its drawing, pictures and DXF
+  "profile"
   # 7: the calculation books, of the main window and of the sewer line
   "book"
   # 8: tables of other programs (.xlsx, .csv) read into the sewer line, over the book's captions;

@@ -15,6 +15,7 @@
 #include "network/NetworkFile.h"
 #include "network/NetworkTableModel.h"
 #include "network/StormCalcModelNetworkDriver.h"
+#include "profile/ProfileOfTable.h"
 
 #include <QAction>
 #include <QEvent>
@@ -433,6 +434,19 @@ void TNetworkPanel::selectRow(int row)
 // ---------------------------------------------------------------------------------
 // Toolbar
 
+void TNetworkPanel::OpenProfileView()
+{
+    if (!m_profileView) {
+        m_profileView
+            = new TFormProfileView([this] { return ProfileRowsOfTable(m_table); }, Panel_CalcDetail->window());
+        m_profileView->setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+    m_profileView->refresh();
+    m_profileView->show();
+    m_profileView->raise();
+    m_profileView->activateWindow();
+}
+
 void TNetworkPanel::btn_XiangSuan1Click(int tag)
 {
     const int row = currentRow();
@@ -466,6 +480,9 @@ void TNetworkPanel::btn_XiangSuan1Click(int tag)
         selectRow(std::max(row, 1));
         return;
     case 7:
+        OpenProfileView();
+        return;
+    case 8:
         m_run([&] {
             swmm::ExportSettings settings;
             if (TFormSwmmExport::ask(Panel_CalcDetail, settings))

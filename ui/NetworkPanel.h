@@ -1,6 +1,7 @@
 #pragma once
 #include "UnitAddModifyData.h"
 #include "UnitDetailCalc.h"
+#include "UnitProfileView.h"
 #include "network/NetworkTable.h"
 
 #include <QObject>
@@ -95,6 +96,9 @@ public:
     void mni_MoveDownClick();
     void mni_ClearAllDataClick();
     void mni_MaxXiangSuanAreaClick();
+    // 纵断面图: the profile window of the line as it stands, made once and kept.
+    void OpenProfileView();
+    TFormProfileView *profileView() const { return m_profileView; }
 
     // The status line over the grid and the grey rows, from the table's record and the
     // main window's settings of now; the main window calls it after every change.
@@ -126,6 +130,7 @@ private:
     QLabel *m_coverLabel = nullptr, *m_coverUnit = nullptr, *m_invertLabel = nullptr, *m_invertUnit = nullptr;
     QPointer<TFormAddDetailData> m_dialog;
     QPointer<TFormDetailCalc> m_host;
+    QPointer<TFormProfileView> m_profileView;
     // Where the panel lives while it is not maximised.
     QWidget *m_homeParent = nullptr;
     QRect m_homeGeometry;

@@ -562,6 +562,7 @@ void TFormStormCalc::buildInputs()
         {1, u"输入数据"_s, u"输入原始数据"_s},         {2, u"保存数据"_s, u"保存数据"_s},
         {3, u"载入数据"_s, u"载入保存的数据"_s},       {4, u"初  算"_s, u"锁定坡度自动计算"_s},
         {6, u"复  算"_s, u"锁定管径、坡度自动计算"_s}, {5, u"输出结果"_s, u"输入计算书到excel表格"_s},
+        {7, u"纵断面图"_s, u"管线纵断面图"_s},
     };
     for (const auto &t : toolbar) {
         auto *b = new QPushButton(t.caption, Panel_CalcDetail);
@@ -573,8 +574,8 @@ void TFormStormCalc::buildInputs()
     }
     // Last on the toolbar: the calculated line as an EPA SWMM 5 input file.
     auto *swmmButton = new QPushButton(u"导出SWMM"_s, Panel_CalcDetail);
-    swmmButton->setObjectName(u"btn_XiangSuan7"_s);
-    swmmButton->setProperty("Tag", 7);
+    swmmButton->setObjectName(u"btn_XiangSuan8"_s);
+    swmmButton->setProperty("Tag", 8);
     swmmButton->setToolTip(u"按芝加哥雨型导出EPA SWMM 5输入文件"_s);
     swmmButton->setEnabled(false);
     m_toolbar.push_back(swmmButton);

@@ -1,6 +1,7 @@
 #include "book/CalcBook.h"
 
 #include "book/CalcBookPdf.h"
+#include "book/CalcBookProfileSheet.h"
 #include "common/Error.h"
 #include "common/NumberText.h"
 #include "common/UserInterface.h"
@@ -628,6 +629,8 @@ CalcBookParts BuildCalcBookParts(const CalcBookData &data)
     for (const auto &[name, bytes] : t.parts)
         if (name != contentTypes)
             parts.emplace_back(name, bytes);
+    if (!data.profile.png.isEmpty())
+        AddProfileSheet(parts, data.profile);
     return parts;
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "book/CalcBookProfileSheet.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -35,6 +37,8 @@ struct CalcBookData {
     // The sheet 设计校核: one entry per finding of the design checks, each the texts of
     // segment, check, value, limit, clause, severity and note; none: every segment passes.
     QList<QStringList> findings;
+    // The longitudinal profile of a line with elevations, on a second sheet; none when empty.
+    CalcBookPicture profile;
 };
 
 // The table holds nothing to write: no row, or one row whose segment number is blank.

@@ -8,6 +8,8 @@
 #include "network/NetworkElevations.h"
 #include "network/NetworkTopology.h"
 #include "network/StormCalcModelNetworkDriver.h"
+#include "profile/ProfileFile.h"
+#include "profile/ProfileOfTable.h"
 
 #include <algorithm>
 
@@ -94,6 +96,15 @@ CalcBookData CalcBookDataOf(const NetworkTable &table, const StormCalcModel &mod
             data.rows[r - 1][ColCheck] = CheckSummaryText(findings);
         for (const CheckFinding &f : findings)
             data.findings << FindingTexts(f);
+    }
+    // A line with elevations carries the profile of its longest path on a sheet of its own; one
+    // that cannot be drawn (a row without its inverts) has none.
+    if (LineHasElevations(table)) {
+        try {
+            const ProfileDrawing drawing = ProfileOfTable(table, {}, {}, {});
+            data.profile = {ProfileFileBytes(drawing, ProfileFileFormat::Png), ProfilePaperSize(drawing)};
+        } catch (const Error &) {
+        }
     }
     return data;
 }

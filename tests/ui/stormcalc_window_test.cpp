@@ -288,19 +288,16 @@ private slots:
         QList<QPushButton *> buttons = w->Panel_CalcDetail->findChildren<QPushButton *>();
         std::sort(buttons.begin(), buttons.end(), [](auto *a, auto *b) { return a->x() < b->x(); });
         const QStringList names = {u"btn_XiangSuan1"_s, u"btn_XiangSuan2"_s, u"btn_XiangSuan3"_s, u"btn_XiangSuan4"_s,
-                                   u"btn_XiangSuan6"_s, u"btn_XiangSuan5"_s, u"btn_XiangSuan7"_s};
-        const QStringList captions
-            = {u"输入数据"_s, u"保存数据"_s, u"载入数据"_s, u"初  算"_s, u"复  算"_s, u"输出结果"_s, u"导出SWMM"_s};
-        const QStringList hints = {u"输入原始数据"_s,
-                                   u"保存数据"_s,
-                                   u"载入保存的数据"_s,
-                                   u"锁定坡度自动计算"_s,
-                                   u"锁定管径、坡度自动计算"_s,
-                                   u"输入计算书到excel表格"_s,
-                                   u"按芝加哥雨型导出EPA SWMM 5输入文件"_s};
-        QCOMPARE(buttons.size(), 7);
-        // Seven buttons side by side in the panel, each wide enough for its caption.
-        for (int i = 0; i < 7; ++i) {
+                                   u"btn_XiangSuan6"_s, u"btn_XiangSuan5"_s, u"btn_XiangSuan7"_s, u"btn_XiangSuan8"_s};
+        const QStringList captions = {u"输入数据"_s, u"保存数据"_s, u"载入数据"_s, u"初  算"_s,
+                                      u"复  算"_s,   u"输出结果"_s, u"纵断面图"_s, u"导出SWMM"_s};
+        const QStringList hints = {u"输入原始数据"_s,           u"保存数据"_s,
+                                   u"载入保存的数据"_s,         u"锁定坡度自动计算"_s,
+                                   u"锁定管径、坡度自动计算"_s, u"输入计算书到excel表格"_s,
+                                   u"管线纵断面图"_s,           u"按芝加哥雨型导出EPA SWMM 5输入文件"_s};
+        QCOMPARE(buttons.size(), 8);
+        // Eight buttons side by side in the panel, each wide enough for its caption.
+        for (int i = 0; i < 8; ++i) {
             QCOMPARE(buttons[i]->objectName(), names[i]);
             QCOMPARE(buttons[i]->text(), captions[i]);
             QCOMPARE(buttons[i]->toolTip(), hints[i]);
@@ -310,7 +307,7 @@ private slots:
             if (i > 0)
                 QVERIFY(buttons[i]->x() >= buttons[i - 1]->x() + buttons[i - 1]->width());
         }
-        QVERIFY(buttons[6]->x() + buttons[6]->width() <= w->Panel_CalcDetail->width());
+        QVERIFY(buttons[7]->x() + buttons[7]->width() <= w->Panel_CalcDetail->width());
     }
 
     void anEvaluationErrorKeepsThePartialReport()

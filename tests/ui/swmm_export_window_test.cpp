@@ -105,7 +105,7 @@ private slots:
         auto w = open();
         enterLine(*w);
         QCOMPARE(m_errors, QStringList());
-        auto *button = w->Panel_CalcDetail->findChild<QPushButton *>(u"btn_XiangSuan7"_s);
+        auto *button = w->Panel_CalcDetail->findChild<QPushButton *>(u"btn_XiangSuan8"_s);
         QVERIFY(button && button->isEnabled());
         QCOMPARE(button->text(), u"导出SWMM"_s);
         m_answers.saveName = m_dir->filePath(u"线.inp"_s);
@@ -130,7 +130,7 @@ private slots:
         enterLine(*w);
         m_answers.saveName = m_dir->filePath(u"线.inp"_s);
         answerDialog(u"120"_s, false);
-        w->Panel_CalcDetail->findChild<QPushButton *>(u"btn_XiangSuan7"_s)->click();
+        w->Panel_CalcDetail->findChild<QPushButton *>(u"btn_XiangSuan8"_s)->click();
         QVERIFY(!QFile::exists(m_answers.saveName));
         QCOMPARE(m_answers.said, QStringList());
         QCOMPARE(m_errors, QStringList());
@@ -150,7 +150,7 @@ private slots:
         p.btn_XiangSuan1Click(4);
         m_answers.saveName = m_dir->filePath(u"线.inp"_s);
         answerDialog(u"120"_s, true);
-        w->Panel_CalcDetail->findChild<QPushButton *>(u"btn_XiangSuan7"_s)->click();
+        w->Panel_CalcDetail->findChild<QPushButton *>(u"btn_XiangSuan8"_s)->click();
         QVERIFY(!QFile::exists(m_answers.saveName));
         QCOMPARE(m_errors.size(), 1);
         QVERIFY2(m_errors[0].contains(u"管线没有地面标高，不能导出SWMM文件"_s), qPrintable(m_errors[0]));
@@ -174,7 +174,7 @@ int main(int argc, char **argv)
         answers.saveName = tmp.filePath(u"线.inp"_s);
         w.network->userInterface = &answers;
         answerDialog(u"180"_s, true, dir + u"/swmm-dialog.png"_s);
-        w.network->btn_XiangSuan1Click(7);
+        w.network->btn_XiangSuan1Click(8);
         QFile::remove(dir + u"/swmm-export.inp"_s);
         QFile::copy(answers.saveName, dir + u"/swmm-export.inp"_s);
         return 0;
