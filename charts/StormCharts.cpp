@@ -149,6 +149,9 @@ std::unique_ptr<QChart> MakeHyetographChart(const ChicagoStorm &storm, const Chi
     lower->append(0, 0);
     lower->append(inputs.duration, 0);
     auto *bars = new QAreaSeries(upper, lower);
+    // An area series does not own its boundary lines.
+    upper->setParent(bars);
+    lower->setParent(bars);
     bars->setName(u"雨强 (mm/h)"_s);
     bars->setColor(QColor(0x4f, 0x81, 0xbd));
     bars->setBorderColor(QColor(0x24, 0x40, 0x62));

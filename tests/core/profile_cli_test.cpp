@@ -103,7 +103,8 @@ TEST(ProfileCli, WorkedLineToDxf)
     ASSERT_EQ(run.code, 0) << run.err.toStdString();
     const QJsonObject dxf = ReadDxf(out);
     EXPECT_EQ(dxf.value(u"errors"_s).toInt(), 0);
-    EXPECT_EQ(dxf.value(u"ground"_s).toArray(), QJsonArray{Points({{0, 175}, {120, 174}, {270, 172.5}, {370, 171}})});
+    EXPECT_EQ(dxf.value(u"ground"_s).toArray(),
+              QJsonArray{QJsonValue(Points({{0, 175}, {120, 174}, {270, 172.5}, {370, 171}}))});
     const QJsonArray pipes = dxf.value(u"pipes"_s).toArray();
     // Inverts 9.200→8.840, 8.640→8.190, 8.090→7.890 and the crowns D above them.
     for (const QJsonArray &p : {Points({{0, 162}, {120, 158.4}}), Points({{120, 156.4}, {270, 151.9}}),
@@ -119,7 +120,8 @@ TEST(ProfileCli, WorkedLineToDxf)
     EXPECT_TRUE(ReadDxf(out).value(u"pipes"_s).toArray().contains(Points({{0, 159}, {120, 155.4}})));
     // From Y2 down: the stations start there.
     ASSERT_EQ(Profile(WriteLine(dir, WorkedLine(true)), out, {u"--from"_s, u"Y2"_s}).code, 0);
-    EXPECT_EQ(ReadDxf(out).value(u"ground"_s).toArray(), QJsonArray{Points({{0, 174}, {150, 172.5}, {250, 171}})});
+    EXPECT_EQ(ReadDxf(out).value(u"ground"_s).toArray(),
+              QJsonArray{QJsonValue(Points({{0, 174}, {150, 172.5}, {250, 171}}))});
     // Y1 to Y3 at 1:500 / 1:50: x = 2·station; the ruler steps 0.5 m (10 mm, the first step
     // of 8 mm or more), the datum one step under 8.00, the step at or below the lowest
     // invert 8.190: 7.50. y = 130 + (elevation − 7.5)·20.
@@ -127,7 +129,8 @@ TEST(ProfileCli, WorkedLineToDxf)
                       {u"--to"_s, u"Y3"_s, u"--scale-h"_s, u"500"_s, u"--scale-v"_s, u"50"_s})
                   .code,
               0);
-    EXPECT_EQ(ReadDxf(out).value(u"ground"_s).toArray(), QJsonArray{Points({{0, 190}, {240, 188}, {540, 185}})});
+    EXPECT_EQ(ReadDxf(out).value(u"ground"_s).toArray(),
+              QJsonArray{QJsonValue(Points({{0, 190}, {240, 188}, {540, 185}}))});
 }
 
 TEST(ProfileCli, ChainAndPictures)
@@ -138,7 +141,8 @@ TEST(ProfileCli, ChainAndPictures)
     const QString dxf = dir.filePath(u"链.dxf"_s);
     ASSERT_EQ(Profile(chain, dxf).code, 0);
     const QJsonObject read = ReadDxf(dxf);
-    EXPECT_EQ(read.value(u"ground"_s).toArray(), QJsonArray{Points({{0, 175}, {120, 174}, {270, 172.5}, {370, 171}})});
+    EXPECT_EQ(read.value(u"ground"_s).toArray(),
+              QJsonArray{QJsonValue(Points({{0, 175}, {120, 174}, {270, 172.5}, {370, 171}}))});
     EXPECT_TRUE(read.value(u"table"_s).toArray().contains(u"4"_s));
     for (const auto &[name, head] :
          {std::pair{u"a.png"_s, QByteArray("\x89PNG")}, std::pair{u"a.Svg"_s, QByteArray("<?xml")},
