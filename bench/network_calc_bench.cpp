@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <memory>
 #include <random>
 
 using namespace pluvenor;
@@ -121,13 +122,19 @@ void InitialCalculation(benchmark::State &state, const QString &province, const 
         model.AllData.A_是复算 = false;
         StormCalcModelNetworkDriver driver(model);
         const NetworkTable line = makeLine(segments);
+        // The calculation alone: copying the input table and freeing the result are not timed.
         for (auto _ : state) {
-            NetworkTable t = line;
-            if (CalcDetailNetwork(t, driver, ui) != NetworkCalcResult::Done) {
+            state.PauseTiming();
+            auto t = std::make_unique<NetworkTable>(line);
+            state.ResumeTiming();
+            if (CalcDetailNetwork(*t, driver, ui) != NetworkCalcResult::Done) {
                 state.SkipWithError(ui.last.toUtf8().constData());
                 break;
             }
-            benchmark::DoNotOptimize(t);
+            benchmark::DoNotOptimize(*t);
+            state.PauseTiming();
+            t.reset();
+            state.ResumeTiming();
         }
         model.db.close();
     }

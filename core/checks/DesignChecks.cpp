@@ -199,15 +199,27 @@ std::optional<double> DitchMaxVelocity(const QString &lining, long long depthMm)
     return *base * factor;
 }
 
-void SetCheckMaterial(PipeCheckInput &input, const TPipeMaterial &material)
+QList<double> CatalogueNumbers(const QStringList &texts)
+{
+    QList<double> out;
+    out.reserve(texts.size());
+    for (const QString &s : texts)
+        if (const auto v = ParseDecimal(s))
+            out << *v;
+    return out;
+}
+
+void SetCheckMaterial(PipeCheckInput &input, const TPipeMaterial &material, const QList<double> &nominals)
 {
     input.prefix = material.prefix;
     input.plastic = material.pipeType == u"塑料管"_s;
     input.metal = material.metal;
-    input.catalogueNominals.clear();
-    for (const QString &d : material.diameters)
-        if (const auto v = ParseDecimal(d))
-            input.catalogueNominals << *v;
+    input.catalogueNominals = nominals;
+}
+
+void SetCheckMaterial(PipeCheckInput &input, const TPipeMaterial &material)
+{
+    SetCheckMaterial(input, material, CatalogueNumbers(material.diameters));
 }
 
 double MinimumPipeDiameter(const PipeCheckInput &input)
@@ -299,11 +311,16 @@ int CatalogueSteps(const QList<double> &nominals, double upstream, double downst
         std::count_if(nominals.begin(), nominals.end(), [&](double d) { return d > downstream && d <= upstream; }));
 }
 
+bool DiameterDecreases(double upstreamD, double downstreamD)
+{
+    return std::llround(downstreamD * 10) < std::llround(upstreamD * 10);
+}
+
 std::optional<CheckFinding> CheckDiameterDecrease(const QString &segment, const QString &upstreamText, double upstreamD,
                                                   double upstreamSlope, const QString &downstreamText,
                                                   double downstreamD, double downstreamSlope, int steps)
 {
-    if (std::llround(downstreamD * 10) >= std::llround(upstreamD * 10))
+    if (!DiameterDecreases(upstreamD, downstreamD))
         return std::nullopt;
     // 5.2.11: a pipe may get smaller downstream only where the slope grows, and by two
     // catalogue steps at most.

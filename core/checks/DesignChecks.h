@@ -133,6 +133,11 @@ struct PipeCheckInput {
 };
 // Fills prefix, plastic, metal and the catalogue from a material.
 void SetCheckMaterial(PipeCheckInput &input, const TPipeMaterial &material);
+// The same with the material's nominal diameters already read (CatalogueNumbers of them).
+void SetCheckMaterial(PipeCheckInput &input, const TPipeMaterial &material, const QList<double> &nominals);
+// The numbers of a catalogue list (diameters as the pipe file gives them); texts that are
+// no number are left out.
+QList<double> CatalogueNumbers(const QStringList &texts);
 
 // The smallest diameter allowed (nominal, mm): 300 for a main, 200 for an inlet
 // connection pipe, or the step of an outer-diameter series at or above it.
@@ -160,6 +165,10 @@ CheckFindings CheckDitch(const DitchCheckInput &input);
 // The number of catalogue steps from the upstream diameter down to the downstream one:
 // the entries above `downstream` and not above `upstream`.
 int CatalogueSteps(const QList<double> &nominals, double upstream, double downstream);
+
+// Whether the downstream diameter is smaller than the upstream one, to the tenth of a
+// millimetre: the only case CheckDiameterDecrease looks further at.
+bool DiameterDecreases(double upstreamD, double downstreamD);
 
 // 管径减小: a pipe smaller than the pipe upstream of it is allowed only on a steeper slope
 // and by at most two catalogue steps. None when it is not smaller or is allowed.

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -13,6 +14,10 @@ using namespace Qt::Literals::StringLiterals;
 namespace pluvenor {
 
 namespace {
+
+// Powers of ten up to 1e22 are exact doubles, as pow gives them.
+constexpr double ExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // Decimal digits of |x| rounded to `significant` digits: digits without a point and the
 // decimal exponent of the first digit (x = 0.d1d2d3… · 10^(exponent+1)).
@@ -115,6 +120,9 @@ QString GeneralNumberText(double x)
         return u"NAN"_s;
     if (std::isinf(x))
         return x > 0 ? u"INF"_s : u"-INF"_s;
+    // A whole number of up to 15 digits is its integer text (a diameter, most counts).
+    if (std::fabs(x) < 1e15 && x == std::trunc(x))
+        return QString::number(static_cast<qint64>(x));
     const Decimal d = toDecimal(x, 15);
     if (d.digits == "0")
         return u"0"_s;
@@ -193,7 +201,8 @@ QString FormatCoefficient(double x)
 
 double RoundHalfUp(double x, int d)
 {
-    const double scale = std::pow(10.0, d);
+    // The table saves the call on every cell the sewer line writes.
+    const double scale = d >= 0 && d <= 22 ? ExactPowersOfTen[d] : std::pow(10.0, d);
     const double y = x * scale;
     double t = std::trunc(y);
     if (y - t >= 0.5)
@@ -204,14 +213,59 @@ double RoundHalfUp(double x, int d)
 QString FormatFixed(double x, int d)
 {
     const double r = RoundHalfUp(x, d);
-    // Up to 309 digits before the point (DBL_MAX), d after; "." whatever the locale.
-    std::vector<char> buf(size_t(std::max(d, 0)) + 320);
-    const auto written
-        = std::to_chars(buf.data(), buf.data() + buf.size(), r, std::chars_format::fixed, std::max(d, 0));
-    QString s = QString::fromLatin1(buf.data(), written.ec == std::errc() ? qsizetype(written.ptr - buf.data()) : 0);
+    if (d >= 0 && d <= 6 && std::fabs(r) < 1e9) {
+        // r is k/10^d correctly rounded for a whole k (|k| < 10^15): r·10^d rounds back to k,
+        // and the decimal of r to d places, as to_chars would write it, is k/10^d itself,
+        // the error of r staying far below half a unit of the last place.
+        const long long k = std::llround(r * ExactPowersOfTen[d]);
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, k < 0 ? -k : k).ptr;
+        const int count = int(end - digits);
+        const int whole = std::max(count - d, 1);         // digits before the point
+        const int length = (k < 0) + whole + (d > 0) + d; // "-", digits, ".", decimals
+        QString text(length, Qt::Uninitialized);
+        char16_t *out = reinterpret_cast<char16_t *>(text.data());
+        if (k < 0)
+            *out++ = u'-';
+        // The digits of k with zeros in front up to d + 1 of them, the point before the last d.
+        const int padded = whole + d;
+        for (int i = 0; i < padded; ++i) {
+            if (i == whole)
+                *out++ = u'.';
+            const int from = i - (padded - count);
+            *out++ = from < 0 ? u'0' : char16_t(digits[from]);
+        }
+        return text;
+    }
+    // Up to 309 digits before the point (DBL_MAX), d after; "." whatever the locale. The
+    // usual few decimals are written on the stack: the table writes thousands of cells.
+    const size_t size = size_t(std::max(d, 0)) + 320;
+    char shortBuf[400];
+    std::vector<char> longBuf;
+    char *buf = shortBuf;
+    if (size > sizeof shortBuf) {
+        longBuf.resize(size);
+        buf = longBuf.data();
+    }
+    const auto written = std::to_chars(buf, buf + size, r, std::chars_format::fixed, std::max(d, 0));
+    QString s = QString::fromLatin1(buf, written.ec == std::errc() ? qsizetype(written.ptr - buf) : 0);
     if (s.startsWith(u'-') && s.mid(1).remove(u'0').remove(u'.').isEmpty())
         s.remove(0, 1); // no "-0.00"
     return s;
+}
+
+double FixedValue(double x, int d)
+{
+    // RoundHalfUp gives k/10^d correctly rounded for a whole k; the text FormatFixed writes
+    // of it is k/10^d exactly, which reads back as the same double while the error of the
+    // division stays far below half a unit of the last decimal (|x| well under 2^52/10^d).
+    // "-0.00" is written "0.00".
+    if (d >= 0 && d <= 6 && std::fabs(x) < 1e9) {
+        const double r = RoundHalfUp(x, d);
+        return r == 0 ? 0.0 : r;
+    }
+    const auto value = ParseDecimal(FormatFixed(x, d));
+    return value ? *value : std::numeric_limits<double>::quiet_NaN();
 }
 
 std::optional<double> ParseDecimal(const QString &text)
@@ -251,10 +305,44 @@ std::optional<double> ParseDecimal(const QString &text)
         return std::nullopt;
     // std::from_chars reads "." whatever the locale (strtod follows LC_NUMERIC); it takes
     // no "+" and leaves the value alone out of range.
-    const QByteArray latin = t.toLatin1();
-    const bool negative = latin.startsWith('-');
-    const std::string_view number(latin.constData() + (latin.startsWith('+') ? 1 : 0),
-                                  size_t(latin.size()) - (latin.startsWith('+') ? 1 : 0));
+    // A plain decimal of at most 15 digits without an exponent is m/10^k with m and 10^k
+    // exact doubles: one division rounds it correctly, the value from_chars gives.
+    if (mantissaDigits <= 15 && i == n) {
+        bool plain = true;
+        unsigned long long m = 0;
+        int decimals = 0;
+        bool afterPoint = false;
+        for (int k = 0; k < n && plain; ++k) {
+            const char16_t c = t[k].unicode();
+            if (c >= u'0' && c <= u'9') {
+                m = m * 10 + (c - u'0');
+                decimals += afterPoint;
+            } else if (c == u'.') {
+                afterPoint = true;
+            } else if (c == u'e' || c == u'E') {
+                plain = false;
+            }
+        }
+        if (plain) {
+            const double value = double(m) / ExactPowersOfTen[decimals];
+            return t[0] == u'-' ? -value : value;
+        }
+    }
+    // Every character is ASCII by now; a short number (a cell, a box) is copied without
+    // an allocation, the table reads thousands of them.
+    char shortText[64];
+    QByteArray longText;
+    const char *latin = shortText;
+    if (n <= qsizetype(sizeof shortText)) {
+        for (int k = 0; k < n; ++k)
+            shortText[k] = char(t[k].unicode());
+    } else {
+        longText = t.toLatin1();
+        latin = longText.constData();
+    }
+    const bool negative = latin[0] == '-';
+    const size_t skip = latin[0] == '+' ? 1 : 0;
+    const std::string_view number(latin + skip, size_t(n) - skip);
     double v = 0;
     const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), v);
     if (ec == std::errc::result_out_of_range)

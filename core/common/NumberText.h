@@ -30,6 +30,10 @@ double RoundHalfUp(double x, int d);
 // point ("32.80").
 QString FormatFixed(double x, int d);
 
+// The number FormatFixed(x, d) reads back as (ParseDecimal of its text), without writing
+// the text: what a cell holds after the calculation wrote x into it.
+double FixedValue(double x, int d);
+
 // A decimal number typed by the user: optional sign, digits with an optional "." and an
 // optional exponent; surrounding blanks allowed. Empty text, a lone ".", a comma,
 // "inf" or "nan" are not numbers.

@@ -367,7 +367,8 @@ void StormRun::lookupTabulatedIntensity()
     r.intensityMmMin = 0;
     r.intensityMmH = 0;
     ConvertIntensityUnits(r.intensityLsha, r.intensityMmMin, r.intensityMmH);
-    r.designFlowLps = d.A_流量校正系数 * d.A_综合径流系数 * RoundHalfUp(q, 3) * d.A_汇水面积 / 10000;
+    r.flowIntensityLsha = RoundHalfUp(q, 3);
+    r.designFlowLps = RainFlowLps(d.A_流量校正系数, d.A_综合径流系数, r.flowIntensityLsha, d.A_汇水面积);
 }
 
 void StormRun::chooseOrReportNone()
@@ -463,7 +464,7 @@ void StormRun::computeIntensity()
     }
     ConvertIntensityUnits(d.A_暴雨强度_LSha, d.A_暴雨强度_MmMin, d.A_暴雨强度_MmH);
     d.A_单位雨水流量_ls = d.A_流量校正系数 * d.A_综合径流系数 * d.A_暴雨强度_LSha;
-    d.A_总雨水流量_ls = d.A_单位雨水流量_ls * d.A_汇水面积 / 10000;
+    d.A_总雨水流量_ls = RainFlowLps(d.A_流量校正系数, d.A_综合径流系数, d.A_暴雨强度_LSha, d.A_汇水面积);
     d.A_总雨水流量_m3s = 0;
     d.A_总雨水流量_m3h = 0;
     ConvertFlowUnits(d.A_总雨水流量_ls, d.A_总雨水流量_m3s, d.A_总雨水流量_m3h);
@@ -477,6 +478,7 @@ void StormRun::computeIntensity()
     r.intensityMmMin = d.A_暴雨强度_MmMin;
     r.intensityMmH = d.A_暴雨强度_MmH;
     r.designFlowLps = d.A_总雨水流量_ls;
+    r.flowIntensityLsha = d.A_暴雨强度_LSha;
     // A segment of the sewer line may carry an additional flow alone (own area 0): the
     // line checks its design flow, rain and additional flow together.
     if (in.mode == ModeNetwork) {

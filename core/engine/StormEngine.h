@@ -141,6 +141,9 @@ struct StormResult {
 
     double intensityLsha = 0, intensityMmMin = 0, intensityMmH = 0;
     double designFlowLps = 0; // ψ·q·F (k·ψ·q·F in the roof modes), all pipes together
+    // The q the design flow is worked out from: the intensity, or the tabulated one to three
+    // decimals. designFlowLps == RainFlowLps(k, ψ, flowIntensityLsha, F) to the last bit.
+    double flowIntensityLsha = 0;
     std::optional<UsedFormula> formula;
     std::optional<FormulaPanelTexts> panelTexts; // the fraction of the formula panel
     // The formula list: the automatic choice selects the formula it chose (chosenIndex), or
@@ -157,6 +160,13 @@ struct StormResult {
 // flow, sizes what the mode sizes and writes the report. It reads the database and the
 // catalogue it is given and nothing else.
 StormResult CalculateStorm(const StormInputs &inputs, FormulaDatabase &db, const PipeCatalogue &catalogue);
+
+// The rain flow k·ψ·q·F/10000 (L/s) of an intensity q (L/s·ha) on F (m²), evaluated in
+// this order: a flow worked out again from q is the engine's to the last bit.
+inline double RainFlowLps(double k, double runoff, double intensityLsha, double areaM2)
+{
+    return k * runoff * intensityLsha * areaM2 / 10000;
+}
 
 // A segment's pipe or ditch for a design flow (L/s): 初算 finds the smallest diameter or the
 // depth, 复算 what the kept one carries. Throws Error when the hydraulics overflow or a

@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <cmath>
+#include <map>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -120,6 +121,7 @@ private:
         return *it;
     }
 
+    NetworkDriver::SegmentIntensity intensity(const SegmentValues &segment);
     bool calcRow(int r);
     // 汇流时间 of a segment others flow into: the longest of their 汇流时间 + 管内时间.
     void concentrationTime(int r);
@@ -134,7 +136,9 @@ private:
     NetworkTopology m_topology;
     // What each row's intensity came from, recorded in row order once the run ends (a tree
     // is calculated in another order).
-    std::vector<std::optional<SegmentBasis>> m_basis;
+    std::vector<std::optional<SegmentBasis>>
+        m_basis; // The intensities of this run by P and t, for drivers whose rain flow follows from them.
+    std::map<std::pair<double, double>, NetworkDriver::SegmentIntensity> m_intensities;
 };
 
 NetworkCalcResult NetworkRun::run()
@@ -198,8 +202,7 @@ NetworkCalcResult NetworkRun::run()
             const double psi = input(r, ColRunoff, 3, true);
             double carried = 0;
             for (int in : incoming)
-                carried += num(in, ColAvgRunoff)
-                    * *ParseDecimal(FormatFixed(num(in, ColArea) + num(in, ColTransferArea), 4));
+                carried += num(in, ColAvgRunoff) * FixedValue(num(in, ColArea) + num(in, ColTransferArea), 4);
             if (F + Ft == 0)
                 throw Error(atSegment(segment(r), u"本段面积与转输面积之和为0，无法求平均径流系数"_s));
             set(r, ColAvgRunoff, FormatFixed((psi * F + carried) / (F + Ft), 3));
@@ -259,13 +262,37 @@ void NetworkRun::concentrationTime(int r)
     const auto &incoming = m_topology.incoming[size_t(r - 1)];
     if (incoming.empty())
         return;
-    QString longest;
-    for (int in : incoming) {
-        const QString time = FormatFixed(num(in, ColConcTime) + num(in, ColFlowTime), 3);
-        if (longest.isEmpty() || *ParseDecimal(time) > *ParseDecimal(longest))
+    // Compared as the 3-decimal texts they would be written as; the first of equal ones.
+    double longest = 0, longestShown = 0;
+    for (size_t k = 0; k < incoming.size(); ++k) {
+        const double time = num(incoming[k], ColConcTime) + num(incoming[k], ColFlowTime);
+        const double shown = FixedValue(time, 3);
+        if (k == 0 || shown > longestShown) {
             longest = time;
+            longestShown = shown;
+        }
     }
-    set(r, ColConcTime, longest);
+    set(r, ColConcTime, FormatFixed(longest, 3));
+}
+
+NetworkDriver::SegmentIntensity NetworkRun::intensity(const SegmentValues &segment)
+{
+    const std::pair key{segment.returnPeriod, segment.duration};
+    if (const auto known = m_intensities.find(key); known != m_intensities.end()) {
+        NetworkDriver::SegmentIntensity result = known->second;
+        result.rainFlowLps = RainFlowLps(1, segment.runoff, *result.flowIntensityLsha, segment.areaM2);
+        // A flow out of range is left to the driver, which says so.
+        if (std::isfinite(result.rainFlowLps)) {
+            double m3h = 0;
+            result.rainFlowM3s = 0;
+            ConvertFlowUnits(result.rainFlowLps, result.rainFlowM3s, m3h);
+            return result;
+        }
+    }
+    NetworkDriver::SegmentIntensity result = drv.intensityFor(segment);
+    if (result.computed && result.flowIntensityLsha)
+        m_intensities.emplace(key, result);
+    return result;
 }
 
 bool NetworkRun::calcRow(int r)
@@ -305,7 +332,7 @@ bool NetworkRun::calcRow(int r)
     }
 
     const NetworkDriver::SegmentIntensity driven
-        = drv.intensityFor({d.A_重现期, d.A_降雨历时, d.A_汇水面积, d.A_综合径流系数});
+        = intensity({d.A_重现期, d.A_降雨历时, d.A_汇水面积, d.A_综合径流系数});
     if (!driven.computed) {
         if (driven.message.isEmpty())
             return false; // the driver has told the user at its box

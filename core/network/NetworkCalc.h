@@ -36,6 +36,10 @@ public:
         QString message;
         double intensityLsha = 0;                // q, L/(s·ha)
         double rainFlowLps = 0, rainFlowM3s = 0; // ψ·q·F of the segment's own and transferred area
+        // Set when the intensity depends on P and t alone and the rain flow is
+        // RainFlowLps(1, ψ, this q, F): the run then reuses the intensity for every segment
+        // of the same P and t (a branched line has many sources at t1).
+        std::optional<double> flowIntensityLsha;
         // When computed: the formula, P and place this row's intensity came from.
         SegmentBasis basis;
     };

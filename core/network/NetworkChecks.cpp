@@ -6,7 +6,8 @@
 #include "network/NetworkElevations.h"
 
 #include <QHash>
-#include <memory>
+#include <algorithm>
+#include <map>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -19,29 +20,70 @@ std::optional<double> number(const NetworkTable &t, int row, int column)
     return ParseDecimal(t.cell(row, column).trimmed());
 }
 
+// A material of the catalogue with its diameter lists read as numbers.
+struct KnownMaterial {
+    TPipeMaterial material;
+    QList<double> nominals, inners;
+};
+
 // A pipe row as the checks need it; none for a ditch, an unknown material or a diameter
 // that is no number.
 struct PipeCells {
-    TPipeMaterial material;
+    const KnownMaterial *known = nullptr;
     QString materialName;
     double nominal = 0, used = 0, slope = 0;
-    QString diameterText;
+    QString diameterText() const { return known->material.prefix + GeneralNumberText(nominal); }
 };
 
-std::optional<PipeCells> pipeCells(const NetworkTable &t, int row, const CheckMaterialLookup &lookup)
+// Reads each material once within one pass over the line (a line may have thousands of
+// rows of a few materials).
+class MaterialMemo {
+public:
+    MaterialMemo(const CheckMaterialLookup &lookup, int rows) : m_lookup(lookup), m_rows(size_t(std::max(rows, 0))) { }
+    const KnownMaterial *find(const QString &name)
+    {
+        auto it = m_known.find(name);
+        if (it == m_known.end()) {
+            std::optional<KnownMaterial> known;
+            if (auto material = m_lookup(name))
+                known = KnownMaterial{*material, CatalogueNumbers(material->diameters),
+                                      CatalogueNumbers(material->innerDiameters)};
+            it = m_known.emplace(name, std::move(known)).first;
+        }
+        return it->second ? &*it->second : nullptr;
+    }
+    // Each row is read once within the pass, although it is also the upstream of another.
+    std::optional<std::optional<PipeCells>> &rowCells(int row) { return m_rows.at(size_t(row - 1)); }
+
+private:
+    const CheckMaterialLookup &m_lookup;
+    std::map<QString, std::optional<KnownMaterial>> m_known;
+    std::vector<std::optional<std::optional<PipeCells>>> m_rows;
+};
+
+std::optional<PipeCells> readPipeCells(const NetworkTable &t, int row, MaterialMemo &materials)
 {
     const QString name = t.cell(row, ColMaterial).trimmed();
     if (DitchKindOfCell(name) != 0)
         return std::nullopt;
-    const auto material = lookup(name);
-    if (!material)
+    const KnownMaterial *known = materials.find(name);
+    if (!known)
         return std::nullopt;
+    const TPipeMaterial *material = &known->material;
     const auto nominal = NominalDiameterOfCell(t.cell(row, ColDiameter), material->prefix);
     const auto used = number(t, row, ColInnerOrSection);
     const auto slope = number(t, row, ColSlope);
     if (!nominal || !used || !slope)
         return std::nullopt;
-    return PipeCells{*material, name, *nominal, *used, *slope, material->prefix + GeneralNumberText(*nominal)};
+    return PipeCells{known, name, *nominal, *used, *slope};
+}
+
+const std::optional<PipeCells> &pipeCells(const NetworkTable &t, int row, MaterialMemo &materials)
+{
+    auto &cells = materials.rowCells(row);
+    if (!cells)
+        cells = readPipeCells(t, row, materials);
+    return *cells;
 }
 
 // The rows ending at each manhole, so that a pass over the whole line finds the pipes
@@ -74,47 +116,29 @@ std::vector<int> upstreamRows(const NetworkTable &t, int row, const RowsByEnd &e
     return rows;
 }
 
-// A lookup that reads each material once within one pass over the line.
-CheckMaterialLookup remembering(const CheckMaterialLookup &lookup)
-{
-    auto known = std::make_shared<QHash<QString, std::optional<TPipeMaterial>>>();
-    return [lookup, known](const QString &name) {
-        auto it = known->constFind(name);
-        if (it == known->constEnd())
-            it = known->insert(name, lookup(name));
-        return *it;
-    };
-}
-
-QList<double> numbers(const QStringList &texts)
-{
-    QList<double> out;
-    for (const QString &s : texts)
-        if (const auto v = ParseDecimal(s))
-            out << *v;
-    return out;
-}
-
-std::optional<CheckFinding> decrease(const NetworkTable &t, int row, const PipeCells &down,
-                                     const CheckMaterialLookup &lookup, const RowsByEnd &ends)
+std::optional<CheckFinding> decrease(const NetworkTable &t, int row, const PipeCells &down, MaterialMemo &materials,
+                                     const RowsByEnd &ends)
 {
     // Of several pipes flowing in, the largest is the one the rule compares with.
     std::optional<PipeCells> up;
     for (int r : upstreamRows(t, row, ends))
-        if (const auto p = pipeCells(t, r, lookup); p && (!up || p->used > up->used))
+        if (const auto &p = pipeCells(t, r, materials); p && (!up || p->used > up->used))
             up = p;
     if (!up)
         return std::nullopt;
+    const bool sameMaterial = up->materialName == down.materialName;
+    // The texts of the finding are written only for a pipe that gets smaller.
+    if (sameMaterial ? !DiameterDecreases(up->nominal, down.nominal) : !DiameterDecreases(up->used, down.used))
+        return std::nullopt;
     const QString segment = t.cell(row, ColSegment).trimmed();
-    if (up->materialName == down.materialName)
-        return CheckDiameterDecrease(segment, up->diameterText, up->nominal, up->slope, down.diameterText, down.nominal,
-                                     down.slope,
-                                     CatalogueSteps(numbers(down.material.diameters), up->nominal, down.nominal));
+    if (sameMaterial)
+        return CheckDiameterDecrease(segment, up->diameterText(), up->nominal, up->slope, down.diameterText(),
+                                     down.nominal, down.slope,
+                                     CatalogueSteps(down.known->nominals, up->nominal, down.nominal));
     // Pipes of two materials compare by the diameters they are calculated with, counted
     // in the steps of the lower pipe's own list.
-    return CheckDiameterDecrease(segment, up->diameterText, up->used, up->slope, down.diameterText, down.used,
-                                 down.slope,
-                                 CatalogueSteps(numbers(down.material.innerDiameters), up->used, down.used));
+    return CheckDiameterDecrease(segment, up->diameterText(), up->used, up->slope, down.diameterText(), down.used,
+                                 down.slope, CatalogueSteps(down.known->inners, up->used, down.used));
 }
 
 } // namespace
@@ -139,7 +163,7 @@ QStringList FindingTexts(const CheckFinding &f)
 }
 
 namespace {
-CheckFindings checkRow(const NetworkTable &t, int row, const CheckMaterialLookup &lookup, const RowsByEnd &ends)
+CheckFindings checkRow(const NetworkTable &t, int row, MaterialMemo &materials, const RowsByEnd &ends)
 {
     CheckFindings out;
     const QString segment = t.cell(row, ColSegment).trimmed();
@@ -167,12 +191,12 @@ CheckFindings checkRow(const NetworkTable &t, int row, const CheckMaterialLookup
         in.lining = t.cell(row, ColDitchLining).trimmed();
         append(CheckDitch(in));
     } else {
-        const auto pipe = pipeCells(t, row, lookup);
+        const auto &pipe = pipeCells(t, row, materials);
         if (!pipe)
             return out;
         PipeCheckInput in;
         in.segment = segment;
-        SetCheckMaterial(in, pipe->material);
+        SetCheckMaterial(in, pipe->known->material, pipe->known->nominals);
         if (capacity)
             in.designFlowLps = designFlow;
         in.capacityLps = capacity.value_or(0);
@@ -181,7 +205,7 @@ CheckFindings checkRow(const NetworkTable &t, int row, const CheckMaterialLookup
         in.nominalD = pipe->nominal;
         in.kind = SegmentKindOfText(t.cell(row, ColSegmentKind)).value_or(SegmentKind::Main);
         append(CheckPipe(in));
-        if (const auto f = decrease(t, row, *pipe, lookup, ends))
+        if (const auto f = decrease(t, row, *pipe, materials, ends))
             out.push_back(*f);
         // The pipe's height over its invert: the outer diameter of a dn series, the bore of
         // the others (the wall is not in the catalogue).
@@ -201,12 +225,13 @@ CheckFindings checkRow(const NetworkTable &t, int row, const CheckMaterialLookup
 
 CheckFindings CheckNetworkRow(const NetworkTable &table, int row, const CheckMaterialLookup &lookup)
 {
-    return checkRow(table, row, lookup, rowsByEnd(table));
+    MaterialMemo materials(lookup, table.rowCount());
+    return checkRow(table, row, materials, rowsByEnd(table));
 }
 
 std::vector<CheckFindings> NetworkRowFindings(const NetworkTable &table, const CheckMaterialLookup &lookup)
 {
-    const CheckMaterialLookup materials = remembering(lookup);
+    MaterialMemo materials(lookup, table.rowCount());
     const RowsByEnd ends = rowsByEnd(table);
     std::vector<CheckFindings> rows;
     rows.reserve(size_t(table.rowCount()));
@@ -217,7 +242,7 @@ std::vector<CheckFindings> NetworkRowFindings(const NetworkTable &table, const C
 
 CheckFindings NetworkFindings(const NetworkTable &table, const CheckMaterialLookup &lookup)
 {
-    const CheckMaterialLookup materials = remembering(lookup);
+    MaterialMemo materials(lookup, table.rowCount());
     const RowsByEnd ends = rowsByEnd(table);
     CheckFindings out;
     for (int r = 1; r <= table.rowCount(); ++r) {
@@ -231,7 +256,7 @@ CheckFindings NetworkFindings(const NetworkTable &table, const CheckMaterialLook
 
 void WriteNetworkChecks(NetworkTable &table, const CheckMaterialLookup &lookup)
 {
-    const CheckMaterialLookup materials = remembering(lookup);
+    MaterialMemo materials(lookup, table.rowCount());
     const RowsByEnd ends = rowsByEnd(table);
     std::vector<QString> results(size_t(table.rowCount()));
     for (int r = 1; r <= table.calculatedRows(); ++r)

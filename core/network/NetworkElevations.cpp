@@ -17,10 +17,12 @@ QString segmentName(const NetworkTable &t, int row)
     return u"管段\""_s + t.cell(row, ColSegment).trimmed() + u'"';
 }
 
-// An elevation or a depth as the table keeps it: to the millimetre.
+// An elevation or a depth as the table keeps it: to the millimetre, halves away from zero
+// as FormatElevation writes it; the value its text reads back as, without the text.
 double millimetres(double metres)
 {
-    return *ParseDecimal(FormatElevation(metres));
+    const double mm = metres < 0 ? -RoundHalfUp(-metres, 3) : RoundHalfUp(metres, 3);
+    return mm == 0 ? 0.0 : mm;
 }
 
 NetworkElevations refused(const QString &message)
@@ -44,7 +46,9 @@ QString DropText(double drop)
 
 std::optional<double> DropOfCell(const QString &cell)
 {
-    return ParseDecimal(cell.section(u' ', 0, 0));
+    // The number before the first blank ("1.720 跌水井").
+    const qsizetype blank = cell.indexOf(u' ');
+    return ParseDecimal(blank < 0 ? cell : cell.left(blank));
 }
 
 ElevationSettings ElevationSettingsOf(const NetworkTable &table)
@@ -141,8 +145,29 @@ NetworkElevations ComputeNetworkElevations(const NetworkTable &table, const Netw
 
     // One ground elevation per manhole: named ones by their id, those of a chain between two
     // neighbouring rows.
-    const auto sameGround = [](double a, double b) { return FormatElevation(a) == FormatElevation(b); };
-    if (topology.named) {
+    const auto sameGround = [](double a, double b) { return millimetres(a) == millimetres(b); };
+    // A manhole is the start of at most one row and the end of the rows flowing into that
+    // row, or of rows ending at an outlet: comparing along the flow finds any difference
+    // without a table of the ids, which is built only to name the first one.
+    const auto groundsAgree = [&] {
+        QHash<QString, double> outlets;
+        for (int r = 1; r <= n; ++r) {
+            const Segment &s = seg[size_t(r - 1)];
+            if (const int down = topology.downstream[size_t(r - 1)]; down != 0) {
+                if (!sameGround(s.groundEnd, seg[size_t(down - 1)].groundStart))
+                    return false;
+                continue;
+            }
+            const QString id = table.cell(r, ColEndManhole).trimmed();
+            const auto it = outlets.constFind(id);
+            if (it == outlets.constEnd())
+                outlets.insert(id, s.groundEnd);
+            else if (!sameGround(*it, s.groundEnd))
+                return false;
+        }
+        return true;
+    };
+    if (topology.named && !groundsAgree()) {
         QHash<QString, std::pair<double, int>> ground; // manhole → (ground, the row that gave it first)
         for (int r = 1; r <= n; ++r) {
             const Segment &s = seg[size_t(r - 1)];
@@ -158,7 +183,7 @@ NetworkElevations ComputeNetworkElevations(const NetworkTable &table, const Netw
                         FormatElevation(value)));
             }
         }
-    } else {
+    } else if (!topology.named) {
         for (int r = 1; r < n; ++r)
             if (!sameGround(seg[size_t(r - 1)].groundEnd, seg[size_t(r)].groundStart))
                 return refused(u"%1的终点地面标高%2与%3的起点地面标高%4不一致，请检查！"_s.arg(

@@ -117,14 +117,15 @@ QString SegmentNumber(int row)
 
 NetworkTable::NetworkTable() : m_rows(1) { }
 
-QString NetworkTable::cell(int row, int column) const
+const QString &NetworkTable::cell(int row, int column) const
 {
+    static const QString none;
     if (column < 0 || column >= NetworkColumnCount)
-        return QString();
+        return none;
     if (row == 0)
         return NetworkHeadings()[column];
     if (row < 1 || row > rowCount())
-        return QString();
+        return none;
     return m_rows[size_t(row - 1)][size_t(column)];
 }
 

@@ -154,8 +154,10 @@ public:
 
     // Data rows n (at least 1); the grid has n + 1 rows with the headings.
     int rowCount() const { return int(m_rows.size()); }
-    // Row 0 gives the headings; rows outside 0…n an empty text.
-    QString cell(int row, int column) const;
+    // Row 0 gives the headings; rows outside 0…n an empty text. The reference stands until
+    // the next change of the table's rows (a text set in the cell, a row added or removed):
+    // a calculation reads hundreds of thousands of cells, and a copy costs two atomic counts.
+    const QString &cell(int row, int column) const;
     void setCell(int row, int column, const QString &text);
     const Row &dataRow(int row) const { return m_rows[size_t(row - 1)]; }
 

@@ -68,6 +68,7 @@ StormCalcModelNetworkDriver::SegmentIntensity StormCalcModelNetworkDriver::inten
     result.computed = true;
     result.intensityLsha = r.intensityLsha;
     result.rainFlowLps = r.designFlowLps;
+    result.flowIntensityLsha = r.flowIntensityLsha;
     double m3h = 0;
     ConvertFlowUnits(result.rainFlowLps, result.rainFlowM3s, m3h);
     result.basis.returnPeriod = segment.returnPeriod;

@@ -1,6 +1,12 @@
 #include "common/NumberText.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <iomanip>
+#include <random>
+#include <string>
 
 using namespace pluvenor;
 using namespace Qt::Literals::StringLiterals;
@@ -88,4 +94,69 @@ TEST(NumberText, ParseDecimalAcceptsOnlyPlainNumbers)
             EXPECT_DOUBLE_EQ(*v, *c.value) << c.text.toStdString();
         }
     }
+}
+
+namespace {
+// The standard library's conversions as the reference: the text to_chars writes of the
+// rounded value (without "-0…"), and the double from_chars reads.
+std::string StandardFixed(double x, int d)
+{
+    char buf[400];
+    const double r = RoundHalfUp(x, d);
+    std::string s(buf, std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed, d).ptr);
+    if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos)
+        s.erase(0, 1);
+    return s;
+}
+
+double StandardRead(const std::string &text)
+{
+    double v = 0;
+    const size_t skip = text[0] == '+' ? 1 : 0;
+    std::from_chars(text.data() + skip, text.data() + text.size(), v);
+    return v;
+}
+
+bool SameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+} // namespace
+
+// The table's cells are written and read hundreds of thousands of times per calculation, by
+// a shortcut for the usual magnitudes; it has to give what the standard conversions give,
+// to the last bit, on values of every size, halves and signs included.
+TEST(NumberText, FixedTextsAndReadingsAgreeWithTheStandardConversions)
+{
+    std::mt19937_64 random(20261217);
+    std::uniform_real_distribution<double> exponent(-6, 11);
+    for (int i = 0; i < 200000; ++i) {
+        const int d = int(random() % 8);
+        double x = std::pow(10.0, exponent(random)) * (random() % 2 ? -1 : 1);
+        if (i % 4 == 0) // exactly a half at the last kept decimal, as far as a double can be
+            x = (std::trunc(x * std::pow(10.0, d)) + 0.5) / std::pow(10.0, d);
+        const std::string expected = StandardFixed(x, d);
+        const QString text = FormatFixed(x, d);
+        ASSERT_EQ(text.toStdString(), expected) << std::setprecision(17) << x << " d=" << d;
+        const auto read = ParseDecimal(text);
+        ASSERT_TRUE(read.has_value()) << expected;
+        ASSERT_TRUE(SameBits(*read, StandardRead(expected))) << expected;
+        ASSERT_TRUE(SameBits(FixedValue(x, d), *read)) << std::setprecision(17) << x << " d=" << d;
+    }
+    // Texts as a user or a data file gives them: signs, leading zeros, up to 18 digits.
+    for (int i = 0; i < 200000; ++i) {
+        std::string s = random() % 5 == 0 ? "-" : random() % 9 == 0 ? "+" : "";
+        const int digits = 1 + int(random() % 18);
+        const int point = int(random() % (digits + 1));
+        for (int k = 0; k < digits; ++k) {
+            if (k == point && random() % 2)
+                s += '.';
+            s += char('0' + random() % 10);
+        }
+        const auto read = ParseDecimal(QString::fromLatin1(s));
+        ASSERT_TRUE(read.has_value()) << s;
+        ASSERT_TRUE(SameBits(*read, StandardRead(s))) << s;
+    }
+    for (const double whole : {0.0, -0.0, 7.0, -300.0, 123456789012345.0, 1e15})
+        EXPECT_EQ(GeneralNumberText(whole).toStdString(), whole == 1e15 ? "1E15" : std::to_string(std::llround(whole)));
 }
