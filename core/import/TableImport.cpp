@@ -90,6 +90,7 @@ const std::vector<ImportColumn> &importColumns()
         {ColEndManhole, Kind::Manhole, {u"终点井号"}, {}, 0, true, false},
         {ColGroundStart, Kind::Level, {u"起点地面标高"}, {{u"m", 1}, {u"米", 1}}, 3, true, false},
         {ColGroundEnd, Kind::Level, {u"终点地面标高"}, {{u"m", 1}, {u"米", 1}}, 3, true, false},
+        {ColGivenInvertStart, Kind::Level, {u"给定起点管内底标高"}, {{u"m", 1}, {u"米", 1}}, 3, true, false},
         {ColSegmentKind, Kind::Choice, {u"管段类型"}, {}, 0, true, false, {}, false, SegmentKinds},
         {ColRoadKind, Kind::Choice, {u"道路类型"}, {}, 0, true, false, {}, false, RoadKinds},
         {ColDitchLining, Kind::Choice, {u"明沟衬砌"}, {}, 0, true, false, {}, true, DitchLinings},

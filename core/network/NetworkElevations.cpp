@@ -127,12 +127,12 @@ NetworkElevations ComputeNetworkElevations(const NetworkTable &table, const Netw
             s.coverDepth = s.joinDepth + settings.minCover;
         }
         if (topology.isSource(r)) {
-            const QString given = table.cell(r, ColInvertStart).trimmed();
+            const QString given = table.cell(r, ColGivenInvertStart).trimmed();
             if (!given.isEmpty()) {
                 const auto v = ParseDecimal(given);
                 if (!v || !(std::abs(*v) < 1e5))
-                    return refused(
-                        u"%1：[%2]数值有误，请检查！"_s.arg(segmentName(table, r), NetworkHeadings()[ColInvertStart]));
+                    return refused(u"%1：[%2]数值有误，请检查！"_s.arg(segmentName(table, r),
+                                                                       NetworkHeadings()[ColGivenInvertStart]));
                 s.given = *v;
             }
             if (firstSource == 0) {

@@ -519,7 +519,7 @@ NetworkRowForm::ActionResult NetworkRowForm::btn_AddClick(NetworkTable &table, i
     const auto elevation = [&](RowField f) { return text(f).isEmpty() ? QString() : FormatElevation(value(f)); };
     table.setCell(target, ColGroundStart, elevation(RowField::GroundStart));
     table.setCell(target, ColGroundEnd, elevation(RowField::GroundEnd));
-    table.setCell(target, ColInvertStart, elevation(RowField::InvertStart));
+    table.setCell(target, ColGivenInvertStart, elevation(RowField::InvertStart));
     table.setCell(target, ColSegmentKind, text(RowField::SegmentKind));
     table.setCell(target, ColRoadKind, text(RowField::RoadKind));
     // A pipe has no lining: what the fields hold for a ditch is not written to it.
@@ -580,7 +580,7 @@ void NetworkRowForm::FillFromRow(const NetworkTable &table, int row)
     text(RowField::EndManhole) = cell(ColEndManhole);
     text(RowField::GroundStart) = cell(ColGroundStart);
     text(RowField::GroundEnd) = cell(ColGroundEnd);
-    text(RowField::InvertStart) = cell(ColInvertStart);
+    text(RowField::InvertStart) = cell(ColGivenInvertStart);
     text(RowField::SegmentKind) = cell(ColSegmentKind);
     text(RowField::RoadKind) = cell(ColRoadKind);
     text(RowField::DitchLining) = cell(ColDitchLining);

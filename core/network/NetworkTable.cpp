@@ -18,7 +18,7 @@ const QStringList &NetworkHeadings()
         u"内径mm|沟W×H(m)"_s, u"坡度‰"_s,       u"流速m/s"_s,        u"排水能力L/s"_s,   u"管道坡降m"_s,
         u"起点井号"_s,        u"终点井号"_s,    u"起点地面标高m"_s,  u"终点地面标高m"_s, u"起点管内底标高m"_s,
         u"终点管内底标高m"_s, u"起点埋深m"_s,   u"终点埋深m"_s,      u"跌水m"_s,         u"管段类型"_s,
-        u"道路类型"_s,        u"明沟衬砌"_s,    u"明沟总深m"_s,      u"校核"_s,
+        u"道路类型"_s,        u"明沟衬砌"_s,    u"明沟总深m"_s,      u"校核"_s,          u"给定起点管内底标高m"_s,
     };
     return headings;
 }

@@ -38,7 +38,7 @@ enum NetworkColumn : int {
     ColEndManhole = 21,      // manhole id at the lower end
     ColGroundStart = 22,     // design ground at the start manhole (m), FormatFixed 3
     ColGroundEnd = 23,       // design ground at the end manhole (m), FormatFixed 3
-    ColInvertStart = 24,     // pipe invert (ditch bottom) at the start (m), FormatFixed 3; a source's may be given
+    ColInvertStart = 24,     // pipe invert (ditch bottom) at the start (m), FormatFixed 3; computed
     ColInvertEnd = 25,       // computed, FormatFixed 3
     ColDepthStart = 26,      // ground − invert (m), FormatFixed 3
     ColDepthEnd = 27,        // computed, FormatFixed 3
@@ -48,8 +48,12 @@ enum NetworkColumn : int {
     ColDitchLining = 31,     // one of DitchLinings(); empty: 混凝土
     ColDitchTotalDepth = 32, // ditch depth with freeboard (m); empty: not given
     ColCheck = 33,           // "通过", "警告" or "错误" after a calculation; not stored
+    // A source's start invert as the user gives it (m), FormatFixed 3; empty: by the cover
+    // rule. Kept apart from column 24, which the calculation overwrites: a computed invert
+    // read back as given would hold the line down when the ground is raised.
+    ColGivenInvertStart = 34,
 };
-constexpr int NetworkColumnCount = 34;
+constexpr int NetworkColumnCount = 35;
 // The columns of data files 1.10 and 1.00, and of a chain as printed and written before
 // manholes and elevations existed.
 constexpr int NetworkBaseColumnCount = 20;
@@ -57,10 +61,10 @@ constexpr int NetworkBaseColumnCount = 20;
 // The column headings, the names of the columns in the data file as well.
 const QStringList &NetworkHeadings();
 
-// Columns 20…33 that the data file stores (all but the drop and the check, which a
+// Columns 20…34 that the data file stores (all but the drop and the check, which a
 // calculation writes).
 bool IsStoredExtraColumn(int column);
-// Any row holds a text in one of the stored columns 20…33: the line needs file version 1.20.
+// Any row holds a text in one of the stored columns 20…34: the line needs file version 1.20.
 class NetworkTable;
 bool UsesExtraColumns(const NetworkTable &table);
 

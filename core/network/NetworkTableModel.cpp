@@ -93,9 +93,13 @@ std::vector<int> NetworkGridColumns(const NetworkTable &table)
         columns.insert(columns.end(), {ColStartManhole, ColEndManhole});
     for (int c = ColLength; c < NetworkBaseColumnCount; ++c)
         columns.push_back(c);
-    if (used(ColGroundStart, ColDrop))
-        for (int c = ColGroundStart; c <= ColDrop; ++c)
+    if (used(ColGroundStart, ColDrop) || used(ColGivenInvertStart, ColGivenInvertStart))
+        for (int c = ColGroundStart; c <= ColDrop; ++c) {
+            // A given start invert stands before the computed one.
+            if (c == ColInvertStart && used(ColGivenInvertStart, ColGivenInvertStart))
+                columns.push_back(ColGivenInvertStart);
             columns.push_back(c);
+        }
     for (int c = ColSegmentKind; c <= ColCheck; ++c)
         if (used(c, c))
             columns.push_back(c);

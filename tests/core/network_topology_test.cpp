@@ -227,7 +227,7 @@ TEST(NetworkElevations, CoverGivenInvertsDitchesAndDrops)
         t.minCover = c.minCover;
         // The line's start invert is the first source's; here row 2 gives its own instead.
         if (std::string(c.name) == "drop manhole")
-            t.setCell(2, ColInvertStart, c.startInvert);
+            t.setCell(2, ColGivenInvertStart, c.startInvert);
         else
             t.startInvert = c.startInvert;
         if (std::string(c.name) == "ditch")
@@ -362,6 +362,26 @@ TEST(NetworkTreeCalc, SmallTreeByHand)
     for (int r = 1; r <= 3; ++r)
         for (int c = 0; c < NetworkColumnCount; ++c)
             EXPECT_EQ(t.cell(r, c), first.cell(r, c)) << r << ',' << c;
+
+    // Raised ground raises the inverts: nothing of the last calculation holds the line down.
+    for (int r = 1; r <= 3; ++r)
+        for (int c : {ColGroundStart, ColGroundEnd})
+            t.setCell(r, c, FormatElevation(*ParseDecimal(t.cell(r, c)) + 1));
+    driver.data.A_是复算 = false;
+    ASSERT_EQ(CalcDetailNetwork(t, driver, ui), NetworkCalcResult::Done);
+    const QString raised[][2] = {{u"10.340"_s, u"10.040"_s}, {u"10.680"_s, u"10.500"_s}, {u"10.800"_s, u"10.440"_s}};
+    for (int r = 1; r <= 3; ++r) {
+        EXPECT_EQ(t.cell(r, ColInvertStart), raised[r - 1][0]) << r;
+        EXPECT_EQ(t.cell(r, ColInvertEnd), raised[r - 1][1]) << r;
+    }
+    // A start invert given for a source holds it down while it is lower than the cover rule.
+    t.setCell(2, ColGivenInvertStart, u"9.000"_s);
+    ASSERT_EQ(CalcDetailNetwork(t, driver, ui), NetworkCalcResult::Done);
+    EXPECT_EQ(t.cell(2, ColInvertStart), u"9.000"_s);
+    EXPECT_EQ(t.cell(2, ColInvertEnd), u"8.820"_s);
+    // The trunk: min(8.820 + 0.3 − 0.4 = 8.720, 10.440 − 0.1 = 10.340, …) = 8.720 → 8.420.
+    EXPECT_EQ(t.cell(1, ColInvertStart), u"8.720"_s);
+    EXPECT_EQ(t.cell(1, ColInvertEnd), u"8.420"_s);
 
     // A ring is refused before anything is calculated.
     t.setCell(1, ColEndManhole, u"J1"_s);

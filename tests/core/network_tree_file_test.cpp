@@ -29,12 +29,13 @@ NetworkTable twoSegmentsWithEverything()
     NetworkTable t;
     addRow(t, {120, 0.5, 3, 0.65, u"钢筋混凝土管"_s, u"3.0"_s});
     addRow(t, {150, 0.4, 3, 0.7, u"梯形明沟 n=0.025 m=1.5"_s, u"2.0"_s, 0, u"0.6"_s});
-    const QStringList r1 = {u"Y1"_s,    u"雨1"_s,   u"10.500"_s,       u"10.400"_s, u"9.200"_s, u"8.840"_s, u"1.300"_s,
-                            u"1.560"_s, u"0.200"_s, u"雨水口连接管"_s, u"人行道"_s, QString(),  QString(),  u"通过"_s};
+    const QStringList r1
+        = {u"Y1"_s,    u"雨1"_s,          u"10.500"_s, u"10.400"_s, u"9.200"_s, u"8.840"_s, u"1.300"_s, u"1.560"_s,
+           u"0.200"_s, u"雨水口连接管"_s, u"人行道"_s, QString(),   QString(),  u"通过"_s,  u"9.000"_s};
     const QStringList r2
         = {u"雨1"_s,  u"出口"_s, u"10.400"_s, u"-0.250"_s,           u"8.640"_s, u"8.190"_s, u"1.760"_s, u"-8.440"_s,
-           QString(), QString(), QString(),   u"浆砌块石或浆砌砖"_s, u"0.900"_s, u"警告"_s};
-    for (int c = ColStartManhole; c <= ColCheck; ++c) {
+           QString(), QString(), QString(),   u"浆砌块石或浆砌砖"_s, u"0.900"_s, u"警告"_s,  QString()};
+    for (int c = ColStartManhole; c < NetworkColumnCount; ++c) {
         t.setCell(1, c, r1[c - ColStartManhole]);
         t.setCell(2, c, r2[c - ColStartManhole]);
     }
@@ -94,12 +95,12 @@ TEST(NetworkTreeFile, Version120KeepsEveryStoredColumnAndTheLineInputs)
     const NetworkTable t = twoSegmentsWithEverything();
     const QByteArray bytes = WriteNetworkFileBytes(t);
     const QStringList lines = fromGbk(bytes).split(u"\r\n"_s);
-    ASSERT_EQ(lines.size(), 1 + 20 + 12 + 1); // title, base columns, stored new columns, after the last CR LF
+    ASSERT_EQ(lines.size(), 1 + 20 + 13 + 1); // title, base columns, stored new columns, after the last CR LF
     EXPECT_TRUE(lines[0].startsWith(u"室外详细计算文件，版本号1.20，最小覆土=0.80，起点管内底标高=7.500，"_s));
     const QStringList storedHeadings
-        = {u"起点井号"_s,        u"终点井号"_s,        u"起点地面标高m"_s, u"终点地面标高m"_s,
-           u"起点管内底标高m"_s, u"终点管内底标高m"_s, u"起点埋深m"_s,     u"终点埋深m"_s,
-           u"管段类型"_s,        u"道路类型"_s,        u"明沟衬砌"_s,      u"明沟总深m"_s};
+        = {u"起点井号"_s,        u"终点井号"_s,  u"起点地面标高m"_s,      u"终点地面标高m"_s, u"起点管内底标高m"_s,
+           u"终点管内底标高m"_s, u"起点埋深m"_s, u"终点埋深m"_s,          u"管段类型"_s,      u"道路类型"_s,
+           u"明沟衬砌"_s,        u"明沟总深m"_s, u"给定起点管内底标高m"_s};
     for (int k = 0; k < storedHeadings.size(); ++k)
         EXPECT_EQ(SplitNetworkFileLine(lines[21 + k]).value(0), storedHeadings[k]);
     EXPECT_EQ(lines[21], u"起点井号,Y1,雨1"_s);
@@ -199,7 +200,8 @@ TEST(NetworkTreeForm, OptionalFieldsAreCheckedAndWritten)
     EXPECT_EQ(t.cell(2, ColEndManhole), u"Y2"_s);
     EXPECT_EQ(t.cell(2, ColGroundStart), u"10.500"_s);
     EXPECT_EQ(t.cell(2, ColGroundEnd), u"-0.250"_s);
-    EXPECT_EQ(t.cell(2, ColInvertStart), u"9.200"_s);
+    EXPECT_EQ(t.cell(2, ColGivenInvertStart), u"9.200"_s);
+    EXPECT_EQ(t.cell(2, ColInvertStart), QString()); // the calculation's
     EXPECT_EQ(t.cell(2, ColSegmentKind), u"雨水口连接管"_s);
     EXPECT_EQ(t.cell(2, ColRoadKind), QString());
     EXPECT_EQ(t.cell(2, ColDitchLining), QString());

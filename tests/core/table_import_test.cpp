@@ -194,23 +194,24 @@ TEST(TableImport, HeadingsUnitsAndTheRowDialogsTextForms)
 // The columns of a branched line and of the design checks, as the row dialog writes them.
 TEST(TableImport, ManholesElevationsAndDesignInputs)
 {
-    const QString heading = u"起点井号,终点井号,管段长度m,本段面积ha,重现期Y,径流系数,管(沟)材质,管径|沟底宽(m),"
-                            "起点地面标高m,终点地面标高(米),管段类型,道路类型,明沟衬砌,明沟总深m\n"_s;
+    const QString heading
+        = u"起点井号,终点井号,管段长度m,本段面积ha,重现期Y,径流系数,管(沟)材质,管径|沟底宽(m),"
+          "起点地面标高m,终点地面标高(米),管段类型,道路类型,明沟衬砌,明沟总深m,给定起点管内底标高m\n"_s;
     const NetworkImport a = importCsv(heading
-                                      + u"Y1,Y2,30,0.1,3,0.65,PE管,,12.5,-1.2346,雨水口连接管,人行道,黏土,0.8\n"
-                                        "Y2,Y3,40,0.2,3,0.65,矩形明沟 n=0.013,0.4,,,,,黏土,0.8\n"_s);
+                                      + u"Y1,Y2,30,0.1,3,0.65,PE管,,12.5,-1.2346,雨水口连接管,人行道,黏土,0.8,11.2\n"
+                                        "Y2,Y3,40,0.2,3,0.65,矩形明沟 n=0.013,0.4,,,,,黏土,0.8,\n"_s);
     ASSERT_EQ(a.error, QString());
     ASSERT_EQ(a.rows.size(), 2u);
     const auto extra = [](const NetworkTable::Row &r) {
         QStringList cells;
         for (int c : {ColStartManhole, ColEndManhole, ColGroundStart, ColGroundEnd, ColSegmentKind, ColRoadKind,
-                      ColDitchLining, ColDitchTotalDepth})
+                      ColDitchLining, ColDitchTotalDepth, ColGivenInvertStart})
             cells << r[size_t(c)];
         return cells.join(u'|');
     };
     // A pipe has no lining and no ditch depth; empty choices mean their first (or 混凝土).
-    EXPECT_EQ(extra(a.rows[0]), u"Y1|Y2|12.500|-1.235|雨水口连接管|人行道||"_s);
-    EXPECT_EQ(extra(a.rows[1]), u"Y2|Y3|||||黏土|0.800"_s);
+    EXPECT_EQ(extra(a.rows[0]), u"Y1|Y2|12.500|-1.235|雨水口连接管|人行道|||11.200"_s);
+    EXPECT_EQ(extra(a.rows[1]), u"Y2|Y3|||||黏土|0.800|"_s);
     for (int c : {ColInvertStart, ColInvertEnd, ColDepthStart, ColDepthEnd, ColDrop, ColCheck})
         EXPECT_EQ(a.rows[0][size_t(c)], QString()) << c;
 
