@@ -119,7 +119,6 @@ void InitialCalculation(benchmark::State &state, const QString &province, const 
             return;
         }
         model.RadioButton1Click(ModeNetwork);
-        model.AllData.A_是复算 = false;
         StormCalcModelNetworkDriver driver(model);
         const NetworkTable line = makeLine(segments);
         // The calculation alone: copying the input table and freeing the result are not timed.
@@ -127,7 +126,7 @@ void InitialCalculation(benchmark::State &state, const QString &province, const 
             state.PauseTiming();
             auto t = std::make_unique<NetworkTable>(line);
             state.ResumeTiming();
-            if (CalcDetailNetwork(*t, driver, ui) != NetworkCalcResult::Done) {
+            if (CalcDetailNetwork(*t, driver, ui, CalcPass::Initial) != NetworkCalcResult::Done) {
                 state.SkipWithError(ui.last.toUtf8().constData());
                 break;
             }

@@ -329,8 +329,9 @@ int calc(CommandLine &cl, const QString &file, const QString &output)
     StormCalcModel &m = s->model();
 
     CommandNetworkUi ui;
-    StormCalcModelNetworkDriver driver(m, cl.isSet(u"repeat"_s) ? CalcPass::Repeat : CalcPass::Initial);
-    const NetworkCalcResult result = CalcDetailNetwork(table, driver, ui);
+    StormCalcModelNetworkDriver driver(m);
+    const NetworkCalcResult result
+        = CalcDetailNetwork(table, driver, ui, cl.isSet(u"repeat"_s) ? CalcPass::Repeat : CalcPass::Initial);
     if (!s->ui().balloon.isEmpty()) {
         err(s->ui().balloon); // a box of mode 4 that holds no valid number
         return 2;
@@ -373,10 +374,10 @@ int profile(CommandLine &cl, const QString &file, const QString &output)
         return rc;
     StormCalcModel &m = s->model();
     m.SuppressCalc = false;
-    m.AllData.A_是复算 = cl.isSet(u"repeat"_s);
     CommandNetworkUi ui;
     StormCalcModelNetworkDriver driver(m);
-    const NetworkCalcResult result = CalcDetailNetwork(table, driver, ui);
+    const NetworkCalcResult result
+        = CalcDetailNetwork(table, driver, ui, cl.isSet(u"repeat"_s) ? CalcPass::Repeat : CalcPass::Initial);
     if (!s->ui().balloon.isEmpty()) {
         err(s->ui().balloon);
         return 2;

@@ -47,11 +47,11 @@ int NetworkCheckCommand(CommandLine &cl, const QString &file)
         return rc;
     StormCalcModel &m = s->model();
     m.SuppressCalc = false;
-    m.AllData.A_是复算 = cl.isSet(u"repeat"_s);
 
     CheckNetworkUi ui;
     StormCalcModelNetworkDriver driver(m);
-    const NetworkCalcResult result = CalcDetailNetwork(table, driver, ui);
+    const NetworkCalcResult result
+        = CalcDetailNetwork(table, driver, ui, cl.isSet(u"repeat"_s) ? CalcPass::Repeat : CalcPass::Initial);
     if (!s->ui().balloon.isEmpty()) {
         err(s->ui().balloon); // a box of mode 4 that holds no valid number
         return 2;

@@ -466,8 +466,8 @@ void TNetworkPanel::btn_XiangSuan1Click(int tag)
     case 4:
     case 6:
         m_run([&] {
-            StormCalcModelNetworkDriver driver(m_model, tag == 6 ? CalcPass::Repeat : CalcPass::Initial);
-            CalcDetailNetwork(m_table, driver, *userInterface);
+            StormCalcModelNetworkDriver driver(m_model);
+            CalcDetailNetwork(m_table, driver, *userInterface, tag == 6 ? CalcPass::Repeat : CalcPass::Initial);
         });
         selectRow(std::max(row, 1));
         return;

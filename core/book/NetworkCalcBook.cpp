@@ -117,8 +117,9 @@ QString ExportNetworkCalcBook(NetworkTable &table, StormCalcModel &model, Networ
                                         RecalculateBeforeBookButtons(), 2);
         if (choice != 0 && choice != 1)
             return {};
-        StormCalcModelNetworkDriver driver(model, choice == 1 ? CalcPass::Repeat : CalcPass::Initial);
-        if (CalcDetailNetwork(table, driver, ui) != NetworkCalcResult::Done)
+        StormCalcModelNetworkDriver driver(model);
+        if (CalcDetailNetwork(table, driver, ui, choice == 1 ? CalcPass::Repeat : CalcPass::Initial)
+            != NetworkCalcResult::Done)
             return {};
     }
     // The book reports through the main window's kind of interface.

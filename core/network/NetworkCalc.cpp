@@ -68,8 +68,8 @@ namespace {
 // needed, so later steps see the rounded texts earlier steps wrote.
 class NetworkRun {
 public:
-    NetworkRun(NetworkTable &table, NetworkDriver &driver, NetworkUserInterface &ui)
-        : t(table), drv(driver), m_ui(ui), n(table.rowCount())
+    NetworkRun(NetworkTable &table, NetworkDriver &driver, NetworkUserInterface &ui, CalcPass pass)
+        : t(table), drv(driver), m_ui(ui), m_pass(pass), n(table.rowCount())
     { }
 
     NetworkCalcResult run();
@@ -130,6 +130,7 @@ private:
     NetworkTable &t;
     NetworkDriver &drv;
     NetworkUserInterface &m_ui;
+    const CalcPass m_pass;
     const int n;
     // Within one run a material is read once; the next run reads the catalogue again.
     QHash<QString, TPipeMaterial> m_materials;
@@ -360,7 +361,7 @@ bool NetworkRun::calcRow(int r)
         double nominal = 0, used = 0, Q = 0;
         QString prefix;
         bool ok = false;
-        if (!d.A_是复算) {
+        if (m_pass == CalcPass::Initial) {
             double extraM3s = 0, extraM3h = 0, lps = extraLps;
             ConvertFlowUnits(lps, extraM3s, extraM3h);
             ok = FindMinPipeDiameter(pipe, d.A_按内径计算, driven.rainFlowM3s + extraM3s, 1.0, slope, nominal, used,
@@ -398,7 +399,7 @@ bool NetworkRun::calcRow(int r)
         set(r, ColInnerOrSection, GeneralNumberText(used));
     } else {
         const double I = slope / 1000;
-        if (!d.A_是复算) {
+        if (m_pass == CalcPass::Initial) {
             double h = 0, QLps = 0;
             if (!DitchDepthForFlow(driven.rainFlowLps + extraLps, d.A_明沟宽_m, d.A_明沟粗糙系数, I, d.A_明沟边坡系数,
                                    h, v, QLps)) {
@@ -437,9 +438,10 @@ bool NetworkRun::calcRow(int r)
 
 } // namespace
 
-NetworkCalcResult CalcDetailNetwork(NetworkTable &table, NetworkDriver &driver, NetworkUserInterface &ui)
+NetworkCalcResult CalcDetailNetwork(NetworkTable &table, NetworkDriver &driver, NetworkUserInterface &ui, CalcPass pass)
 {
-    return NetworkRun(table, driver, ui).run();
+    driver.record().A_是复算 = pass == CalcPass::Repeat;
+    return NetworkRun(table, driver, ui, pass).run();
 }
 
 } // namespace pluvenor

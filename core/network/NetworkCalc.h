@@ -59,8 +59,9 @@ enum class NetworkCalcResult {
     Stopped, // stopped at a row; the message has been shown
 };
 
-// 初算 (record().A_是复算 false: slopes kept, the smallest pipe / the ditch depth found) or
-// 复算 (true: slopes, diameters and depths kept). Rows are calculated in order from the
+// 初算 (CalcPass::Initial: slopes kept, the smallest pipe / the ditch depth found) or 复算
+// (CalcPass::Repeat: slopes, diameters and depths kept); the record keeps the pass as
+// A_是复算. Rows are calculated in order from the
 // texts as they stand, so every step uses the rounded texts of the steps before it.
 // A stop (one of the four stop messages, a row the driver computed nothing for or whose
 // intensity or design flow is not positive, a cell that is no number or not a valid input
@@ -68,7 +69,8 @@ enum class NetworkCalcResult {
 // caption "错误"; rows above keep their new results, the failing row what was written so
 // far, rows below their former texts. The totals and the table's listener are updated in
 // every case.
-NetworkCalcResult CalcDetailNetwork(NetworkTable &table, NetworkDriver &driver, NetworkUserInterface &ui);
+NetworkCalcResult CalcDetailNetwork(NetworkTable &table, NetworkDriver &driver, NetworkUserInterface &ui,
+                                    CalcPass pass);
 
 // The nominal diameter of a pipe cell that 复算 keeps: the text after the material's own
 // prefix ("Φ300", "DN.300"), a bare number, or, for a cell written under another prefix of

@@ -11,11 +11,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace pluvenor {
 
-StormCalcModelNetworkDriver::StormCalcModelNetworkDriver(StormCalcModel &model, CalcPass pass) : m_model(model)
-{
-    m_model.AllData.A_是复算 = pass == CalcPass::Repeat;
-}
-
 TAllData &StormCalcModelNetworkDriver::record()
 {
     // The line sizes its pipes by the window's 按内径计算 as it stands.

@@ -13,8 +13,6 @@ class StormCalcModel;
 class StormCalcModelNetworkDriver final : public NetworkDriver {
 public:
     explicit StormCalcModelNetworkDriver(StormCalcModel &model) : m_model(model) { }
-    // 初算 or 复算 of the sewer line, kept in the record as the last run's variant.
-    StormCalcModelNetworkDriver(StormCalcModel &model, CalcPass pass);
 
     TAllData &record() override;
     QString defaultSlopeText() const override;

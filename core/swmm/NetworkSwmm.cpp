@@ -235,8 +235,8 @@ QString ExportNetworkInWindow(NetworkTable &table, StormCalcModel &model, const 
         if (choice != 0 && choice != 1)
             return {};
         StormCalcModelNetworkDriver driver(model);
-        driver.record().A_是复算 = choice == 1;
-        if (CalcDetailNetwork(table, driver, ui) != NetworkCalcResult::Done)
+        if (CalcDetailNetwork(table, driver, ui, choice == 1 ? CalcPass::Repeat : CalcPass::Initial)
+            != NetworkCalcResult::Done)
             return {};
     }
     const QString path = ui.askSaveFileName(ProposedInputName(model.SelectedProvince, model.SelectedCity),

@@ -42,9 +42,8 @@ protected:
 
     NetworkCalcResult calc(bool repeat)
     {
-        shipped.model->AllData.A_是复算 = repeat;
         StormCalcModelNetworkDriver driver(*shipped.model);
-        return CalcDetailNetwork(table, driver, ui);
+        return CalcDetailNetwork(table, driver, ui, repeat ? CalcPass::Repeat : CalcPass::Initial);
     }
 
     ShippedModel shipped{u"天津"_s, u"天津"_s};
@@ -370,7 +369,7 @@ TEST_F(NetworkCalc, InputsTheLineRefusesNameSegmentAndColumn)
     EXPECT_TRUE(NetworkTable().IsNetworkEmpty());
     NetworkTable empty;
     StormCalcModelNetworkDriver driver(*shipped.model);
-    EXPECT_EQ(CalcDetailNetwork(empty, driver, ui), NetworkCalcResult::Empty);
+    EXPECT_EQ(CalcDetailNetwork(empty, driver, ui, CalcPass::Initial), NetworkCalcResult::Empty);
 }
 
 // Below P ≈ 0.05 the Tianjin formula gives a negative intensity (1 + 0.7562·lg 0.01 < 0):
@@ -442,7 +441,8 @@ TEST(NetworkCalcAutomaticChoice, RowIntensityIsTheDriversForItsPAndT)
     addRow(table, {120, 0.8, 4, 0.7, u"钢筋混凝土管"_s, u"2.0"_s});
     ScriptedNetworkUi ui;
     StormCalcModelNetworkDriver driver(*shipped.model);
-    ASSERT_EQ(CalcDetailNetwork(table, driver, ui), NetworkCalcResult::Done) << ui.messages.join(u'\n').toStdString();
+    ASSERT_EQ(CalcDetailNetwork(table, driver, ui, CalcPass::Initial), NetworkCalcResult::Done)
+        << ui.messages.join(u'\n').toStdString();
     EXPECT_EQ(shipped.model->mode, ModeNetwork);
 
     for (int r = 1; r <= 2; ++r) {

@@ -182,7 +182,7 @@ TEST(NetworkChecks, CalculationAndCommandLine)
     NetworkTable calculated = line;
     ScriptedNetworkUi ui;
     StormCalcModelNetworkDriver driver(*shipped.model);
-    ASSERT_EQ(CalcDetailNetwork(calculated, driver, ui), NetworkCalcResult::Done);
+    ASSERT_EQ(CalcDetailNetwork(calculated, driver, ui, CalcPass::Initial), NetworkCalcResult::Done);
     ASSERT_EQ(calculated.cell(1, ColDiameter), u"DN300"_s);
     EXPECT_EQ(calculated.cell(1, ColVelocity), u"0.61"_s);
     EXPECT_EQ(calculated.cell(1, ColCheck), u"警告"_s);

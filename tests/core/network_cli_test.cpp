@@ -60,7 +60,7 @@ TEST(NetworkCli, CalcGivesTheCoresTableCellForCell)
     NetworkTable expected = eightSegments();
     ScriptedNetworkUi ui;
     StormCalcModelNetworkDriver driver(*shipped.model);
-    ASSERT_EQ(CalcDetailNetwork(expected, driver, ui), NetworkCalcResult::Done);
+    ASSERT_EQ(CalcDetailNetwork(expected, driver, ui, CalcPass::Initial), NetworkCalcResult::Done);
 
     const QStringList common = {u"network"_s, u"calc"_s, in,        u"--province"_s, u"天津"_s,
                                 u"--city"_s,  u"天津"_s, u"--t1"_s, u"12"_s,         u"--no-by-inner"_s};

@@ -47,9 +47,8 @@ NetworkTable calculatedFour()
 
 NetworkCalcResult calc(ShippedModel &shipped, NetworkTable &table, ScriptedNetworkUi &ui, bool repeat)
 {
-    shipped.model->AllData.A_是复算 = repeat;
     StormCalcModelNetworkDriver driver(*shipped.model);
-    return CalcDetailNetwork(table, driver, ui);
+    return CalcDetailNetwork(table, driver, ui, repeat ? CalcPass::Repeat : CalcPass::Initial);
 }
 
 } // namespace

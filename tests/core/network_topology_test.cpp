@@ -323,7 +323,8 @@ TEST(NetworkTreeCalc, SmallTreeByHand)
     }
     ConstantDriver driver;
     ScriptedNetworkUi ui;
-    ASSERT_EQ(CalcDetailNetwork(t, driver, ui), NetworkCalcResult::Done) << ui.errors.join(u'\n').toStdString();
+    ASSERT_EQ(CalcDetailNetwork(t, driver, ui, CalcPass::Initial), NetworkCalcResult::Done)
+        << ui.errors.join(u'\n').toStdString();
 
     // Carried area and ψavg of the trunk:
     //   Ft = 0.30 + 0.50 = 0.8000;  ψavg = (0.60·0.20 + 0.900·0.3000 + 0.500·0.5000) / 1.0 = 0.640
@@ -357,8 +358,7 @@ TEST(NetworkTreeCalc, SmallTreeByHand)
 
     // 复算 in the same order keeps the table.
     const NetworkTable first = t;
-    driver.data.A_是复算 = true;
-    ASSERT_EQ(CalcDetailNetwork(t, driver, ui), NetworkCalcResult::Done);
+    ASSERT_EQ(CalcDetailNetwork(t, driver, ui, CalcPass::Repeat), NetworkCalcResult::Done);
     for (int r = 1; r <= 3; ++r)
         for (int c = 0; c < NetworkColumnCount; ++c)
             EXPECT_EQ(t.cell(r, c), first.cell(r, c)) << r << ',' << c;
@@ -367,8 +367,7 @@ TEST(NetworkTreeCalc, SmallTreeByHand)
     for (int r = 1; r <= 3; ++r)
         for (int c : {ColGroundStart, ColGroundEnd})
             t.setCell(r, c, FormatElevation(*ParseDecimal(t.cell(r, c)) + 1));
-    driver.data.A_是复算 = false;
-    ASSERT_EQ(CalcDetailNetwork(t, driver, ui), NetworkCalcResult::Done);
+    ASSERT_EQ(CalcDetailNetwork(t, driver, ui, CalcPass::Initial), NetworkCalcResult::Done);
     const QString raised[][2] = {{u"10.340"_s, u"10.040"_s}, {u"10.680"_s, u"10.500"_s}, {u"10.800"_s, u"10.440"_s}};
     for (int r = 1; r <= 3; ++r) {
         EXPECT_EQ(t.cell(r, ColInvertStart), raised[r - 1][0]) << r;
@@ -376,7 +375,7 @@ TEST(NetworkTreeCalc, SmallTreeByHand)
     }
     // A start invert given for a source holds it down while it is lower than the cover rule.
     t.setCell(2, ColGivenInvertStart, u"9.000"_s);
-    ASSERT_EQ(CalcDetailNetwork(t, driver, ui), NetworkCalcResult::Done);
+    ASSERT_EQ(CalcDetailNetwork(t, driver, ui, CalcPass::Initial), NetworkCalcResult::Done);
     EXPECT_EQ(t.cell(2, ColInvertStart), u"9.000"_s);
     EXPECT_EQ(t.cell(2, ColInvertEnd), u"8.820"_s);
     // The trunk: min(8.820 + 0.3 − 0.4 = 8.720, 10.440 − 0.1 = 10.340, …) = 8.720 → 8.420.
@@ -386,7 +385,7 @@ TEST(NetworkTreeCalc, SmallTreeByHand)
     // A ring is refused before anything is calculated.
     t.setCell(1, ColEndManhole, u"J1"_s);
     const int runs = driver.runs;
-    EXPECT_EQ(CalcDetailNetwork(t, driver, ui), NetworkCalcResult::Stopped);
+    EXPECT_EQ(CalcDetailNetwork(t, driver, ui, CalcPass::Initial), NetworkCalcResult::Stopped);
     EXPECT_EQ(driver.runs, runs);
     EXPECT_TRUE(ui.errors.last().startsWith(u"出错：管段"_s)) << ui.errors.last().toStdString();
 }
