@@ -1,6 +1,7 @@
 #include "import/TableImport.h"
 
 #include "book/CalcBook.h"
+#include "checks/DesignChecks.h"
 #include "common/Error.h"
 #include "common/NumberText.h"
 #include "common/UserFileRead.h"
@@ -91,9 +92,9 @@ const std::vector<ImportColumn> &importColumns()
         {ColGroundStart, Kind::Level, {u"起点地面标高"}, {{u"m", 1}, {u"米", 1}}, 3, true, false},
         {ColGroundEnd, Kind::Level, {u"终点地面标高"}, {{u"m", 1}, {u"米", 1}}, 3, true, false},
         {ColGivenInvertStart, Kind::Level, {u"给定起点管内底标高"}, {{u"m", 1}, {u"米", 1}}, 3, true, false},
-        {ColSegmentKind, Kind::Choice, {u"管段类型"}, {}, 0, true, false, {}, false, SegmentKinds},
-        {ColRoadKind, Kind::Choice, {u"道路类型"}, {}, 0, true, false, {}, false, RoadKinds},
-        {ColDitchLining, Kind::Choice, {u"明沟衬砌"}, {}, 0, true, false, {}, true, DitchLinings},
+        {ColSegmentKind, Kind::Choice, {u"管段类型"}, {}, 0, true, false, {}, false, SegmentKindItems},
+        {ColRoadKind, Kind::Choice, {u"道路类型"}, {}, 0, true, false, {}, false, RoadKindItems},
+        {ColDitchLining, Kind::Choice, {u"明沟衬砌"}, {}, 0, true, false, {}, true, DitchLiningItems},
         {ColDitchTotalDepth, Kind::Depth, {u"明沟总深"}, {{u"m", 1}, {u"米", 1}}, 3, false, false, {}, true},
     };
     return columns;

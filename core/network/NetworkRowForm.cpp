@@ -1,5 +1,6 @@
 #include "network/NetworkRowForm.h"
 
+#include "checks/DesignChecks.h"
 #include "common/Error.h"
 #include "common/NumberText.h"
 #include "engine/TAllData.h"
@@ -177,11 +178,11 @@ const QStringList &NetworkRowForm::ChoicesOf(RowField f)
     static const QStringList none;
     switch (f) {
     case RowField::SegmentKind:
-        return SegmentKinds();
+        return SegmentKindItems();
     case RowField::RoadKind:
-        return RoadKinds();
+        return RoadKindItems();
     case RowField::DitchLining:
-        return DitchLinings();
+        return DitchLiningItems();
     default:
         return none;
     }
@@ -189,7 +190,7 @@ const QStringList &NetworkRowForm::ChoicesOf(RowField f)
 
 int NetworkRowForm::DefaultChoiceOf(RowField f)
 {
-    return f == RowField::DitchLining ? int(DitchLinings().size()) - 1 : 0;
+    return f == RowField::DitchLining ? int(DitchLiningItems().size()) - 1 : 0;
 }
 
 bool NetworkRowForm::isShown(RowField f) const

@@ -37,27 +37,6 @@ bool UsesExtraColumns(const NetworkTable &table)
     return false;
 }
 
-const QStringList &SegmentKinds()
-{
-    static const QStringList kinds = {u"干管"_s, u"雨水口连接管"_s};
-    return kinds;
-}
-
-const QStringList &RoadKinds()
-{
-    static const QStringList kinds = {u"车行道"_s, u"人行道"_s};
-    return kinds;
-}
-
-const QStringList &DitchLinings()
-{
-    static const QStringList linings = {
-        u"粗砂或低塑性粉质黏土"_s, u"粉质黏土"_s,       u"黏土"_s,   u"草皮护面"_s, u"干砌块石"_s,
-        u"浆砌块石或浆砌砖"_s,     u"石灰岩和中砂岩"_s, u"混凝土"_s,
-    };
-    return linings;
-}
-
 QString FormatElevation(double metres)
 {
     if (metres < 0) {

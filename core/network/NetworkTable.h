@@ -45,7 +45,7 @@ enum NetworkColumn : int {
     ColDrop = 28,            // drop at the start manhole (m), FormatFixed 3, "跌水井" appended above 1 m; not stored
     ColSegmentKind = 29,     // "干管" or "雨水口连接管"; empty: 干管
     ColRoadKind = 30,        // "车行道" or "人行道"; empty: 车行道
-    ColDitchLining = 31,     // one of DitchLinings(); empty: 混凝土
+    ColDitchLining = 31,     // one of DitchLiningItems(); empty: 混凝土
     ColDitchTotalDepth = 32, // ditch depth with freeboard (m); empty: not given
     ColCheck = 33,           // "通过", "警告" or "错误" after a calculation; not stored
     // A source's start invert as the user gives it (m), FormatFixed 3; empty: by the cover
@@ -68,11 +68,8 @@ bool IsStoredExtraColumn(int column);
 class NetworkTable;
 bool UsesExtraColumns(const NetworkTable &table);
 
-// The fixed choices of the optional input columns; the first of each list is what an
-// empty cell means, except for the linings, where an empty cell means 混凝土 (the last).
-const QStringList &SegmentKinds(); // "干管", "雨水口连接管"
-const QStringList &RoadKinds();    // "车行道", "人行道"
-const QStringList &DitchLinings(); // the eight linings of the maximum-velocity table, 混凝土 last
+// The fixed choices of the optional input columns are the design checks' own:
+// SegmentKindItems(), RoadKindItems() and DitchLiningItems() (checks/DesignChecks.h).
 // An elevation or a depth in metres with 3 decimals, rounded half away from zero (an
 // elevation below the datum rounds as its mirror above it).
 QString FormatElevation(double metres);

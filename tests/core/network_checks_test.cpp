@@ -136,13 +136,10 @@ TEST(NetworkChecks, CellsGiveTheFindingsAndTheCheckColumn)
     EXPECT_EQ(NetworkFindings(t, lookup).size(), 0u);
 }
 
-// The row dialog offers the choices the checks read.
+// Every lining the row dialog offers has its velocity limit.
 TEST(NetworkChecks, InputChoicesAreTheChecks)
 {
-    EXPECT_EQ(SegmentKinds(), SegmentKindItems());
-    EXPECT_EQ(RoadKinds(), RoadKindItems());
-    EXPECT_EQ(DitchLinings(), DitchLiningItems());
-    for (const QString &lining : DitchLinings())
+    for (const QString &lining : DitchLiningItems())
         EXPECT_TRUE(LiningMaxVelocity(lining).has_value()) << lining.toStdString();
 }
 
