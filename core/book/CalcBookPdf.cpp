@@ -4,7 +4,9 @@
 #include "common/NumberText.h"
 #include "documents/PdfPages.h"
 
+#include <QDir>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -75,6 +78,9 @@ struct Sheet {
     bool centred = false;
     int paperSize = 9; // A4
     QString footerText;
+    std::optional<Area> printArea;
+    std::optional<std::pair<int, int>> printTitleRows;
+    QByteArray picture; // the image of its drawing (the profile), drawn on a page of its own
 };
 
 struct Book {
@@ -83,9 +89,7 @@ struct Book {
     std::vector<CellFormat> formats;
     std::map<int, QString> numberFormats;
     std::vector<std::vector<Run>> strings;
-    Sheet sheet;
-    std::optional<Area> printArea;
-    std::optional<std::pair<int, int>> printTitleRows;
+    std::vector<Sheet> sheets; // in the workbook's order
     QString title;
 };
 
@@ -312,9 +316,8 @@ void ReadCell(QXmlStreamReader &xml, const Book &book, Sheet &sheet, int rowNumb
     sheet.rows[row].cells[column] = std::move(cell);
 }
 
-void ReadSheet(const QByteArray &part, Book &book)
+void ReadSheet(const QByteArray &part, const QString &partName, Book &book, Sheet &sheet)
 {
-    Sheet &sheet = book.sheet;
     QXmlStreamReader xml(part);
     int rowNumber = 0;
     while (!xml.atEnd()) {
@@ -359,30 +362,100 @@ void ReadSheet(const QByteArray &part, Book &book)
             sheet.footerText = ReadText(xml);
         }
     }
-    Check(xml, u"xl/worksheets/sheet1.xml"_s);
+    Check(xml, partName);
 }
 
-void ReadWorkbook(const QByteArray &part, Book &book)
+// The targets of a relationships part by id, as paths within the package.
+std::map<QString, QString> ReadRelationships(const QByteArray &part, const QString &partName, const QString &base)
+{
+    std::map<QString, QString> targets;
+    QXmlStreamReader xml(part);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == u"Relationship"_s)
+            targets[xml.attributes().value(u"Id"_s).toString()]
+                = QDir::cleanPath(base + xml.attributes().value(u"Target"_s).toString());
+    }
+    Check(xml, partName);
+    return targets;
+}
+
+// The folder of a part, with its slash: "xl/worksheets/sheet1.xml" → "xl/worksheets/".
+QString FolderOf(const QString &partName)
+{
+    return partName.left(partName.lastIndexOf(u'/') + 1);
+}
+
+// The relationships part of a part: "xl/worksheets/_rels/sheet1.xml.rels".
+QString RelationshipsOf(const QString &partName)
+{
+    return FolderOf(partName) + u"_rels/"_s + partName.mid(partName.lastIndexOf(u'/') + 1) + u".rels"_s;
+}
+
+// The id a part's first element of this name refers to (r:id), or empty.
+QString ReferenceOf(const QByteArray &part, const QString &element)
 {
     QXmlStreamReader xml(part);
     while (!xml.atEnd()) {
         xml.readNext();
+        if (xml.isStartElement() && xml.name() == element)
+            for (const QXmlStreamAttribute &a : xml.attributes())
+                if (a.name() == u"id"_s || a.name() == u"embed"_s)
+                    return a.value().toString();
+    }
+    return QString();
+}
+
+// The sheets in order, each with the relationship id of its part, and their print areas and
+// title rows (by the sheet's index, the first when a name says none).
+struct WorkbookSheet {
+    QString name, relationship;
+};
+
+std::vector<WorkbookSheet> ReadWorkbook(const QByteArray &part, Book &book)
+{
+    std::vector<WorkbookSheet> listed;
+    struct Defined {
+        int sheet;
+        QString name, value;
+    };
+    std::vector<Defined> defined;
+    QXmlStreamReader xml(part);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == u"sheet"_s) {
+            WorkbookSheet sheet{xml.attributes().value(u"name"_s).toString(), QString()};
+            for (const QXmlStreamAttribute &a : xml.attributes())
+                if (a.name() == u"id"_s)
+                    sheet.relationship = a.value().toString();
+            listed.push_back(sheet);
+            continue;
+        }
         if (!xml.isStartElement() || xml.name() != u"definedName"_s)
             continue;
         const QString name = xml.attributes().value(u"name"_s).toString();
-        QString value = ReadText(xml);
-        value = value.mid(value.lastIndexOf(u'!') + 1);
+        const int sheet = xml.attributes().value(u"localSheetId"_s).toInt();
+        defined.push_back({sheet, name, ReadText(xml)});
+    }
+    Check(xml, u"xl/workbook.xml"_s);
+    book.sheets.resize(listed.size());
+    for (const Defined &d : defined) {
+        if (d.sheet < 0 || size_t(d.sheet) >= book.sheets.size())
+            continue;
+        Sheet &sheet = book.sheets[size_t(d.sheet)];
+        const QString &name = d.name;
+        const QString value = d.value.mid(d.value.lastIndexOf(u'!') + 1);
         if (name == u"_xlnm.Print_Area"_s) {
-            book.printArea = ParseArea(value);
+            sheet.printArea = ParseArea(value);
         } else if (name == u"_xlnm.Print_Titles"_s) {
             // Rows "$13:$13"; a part naming columns ("$A:$A") repeats no rows.
             static const QRegularExpression rows(uR"(^\$?(\d+):\$?(\d+)$)"_s);
-            for (const QString &piece : value.split(u','))
+            for (const QString &piece : d.value.split(u','))
                 if (const QRegularExpressionMatch m = rows.match(piece.section(u'!', -1).trimmed()); m.hasMatch())
-                    book.printTitleRows = std::pair{m.captured(1).toInt(), m.captured(2).toInt()};
+                    sheet.printTitleRows = std::pair{m.captured(1).toInt(), m.captured(2).toInt()};
         }
     }
-    Check(xml, u"xl/workbook.xml"_s);
+    return listed;
 }
 
 Book ReadBook(const CalcBookParts &parts)
@@ -393,11 +466,40 @@ Book ReadBook(const CalcBookParts &parts)
                 return bytes;
         throw Error(u"计算书缺少部件 %1。"_s.arg(name));
     };
+    const auto has = [&parts](const QString &name) {
+        return std::any_of(parts.begin(), parts.end(), [&name](const auto &p) { return p.first == name; });
+    };
     Book book;
     ReadStyles(part(u"xl/styles.xml"_s), book);
     ReadSharedStrings(part(u"xl/sharedStrings.xml"_s), book);
-    ReadSheet(part(u"xl/worksheets/sheet1.xml"_s), book);
-    ReadWorkbook(part(u"xl/workbook.xml"_s), book);
+    const std::vector<WorkbookSheet> listed = ReadWorkbook(part(u"xl/workbook.xml"_s), book);
+    const QString workbookRels = u"xl/_rels/workbook.xml.rels"_s;
+    const auto sheetParts = ReadRelationships(part(workbookRels), workbookRels, u"xl/"_s);
+    for (size_t i = 0; i < listed.size(); ++i) {
+        const auto target = sheetParts.find(listed[i].relationship);
+        if (target == sheetParts.end())
+            throw Error(u"计算书的工作表“%1”没有部件。"_s.arg(listed[i].name));
+        const QString &sheetPart = target->second;
+        const QByteArray &xml = part(sheetPart);
+        Sheet &sheet = book.sheets[i];
+        ReadSheet(xml, sheetPart, book, sheet);
+        // A drawing of one picture (the profile): its image, through the two relationships.
+        const QString drawingId = ReferenceOf(xml, u"drawing"_s);
+        if (drawingId.isEmpty() || !has(RelationshipsOf(sheetPart)))
+            continue;
+        const auto drawings
+            = ReadRelationships(part(RelationshipsOf(sheetPart)), RelationshipsOf(sheetPart), FolderOf(sheetPart));
+        const auto drawing = drawings.find(drawingId);
+        if (drawing == drawings.end() || !has(drawing->second) || !has(RelationshipsOf(drawing->second)))
+            continue;
+        const auto images = ReadRelationships(part(RelationshipsOf(drawing->second)), RelationshipsOf(drawing->second),
+                                              FolderOf(drawing->second));
+        const auto image = images.find(ReferenceOf(part(drawing->second), u"blip"_s));
+        if (image != images.end() && has(image->second))
+            sheet.picture = part(image->second);
+    }
+    if (book.sheets.empty())
+        throw Error(u"计算书没有工作表。"_s);
     static const QRegularExpression title(u"<dc:title>([^<]*)</dc:title>"_s);
     for (const auto &[path, bytes] : parts)
         if (path == u"docProps/core.xml"_s)
@@ -488,14 +590,64 @@ constexpr double kCellPaddingPoints = 1.5;
 
 class SheetPainter {
 public:
-    SheetPainter(const Book &book, QPagedPaintDevice &device) : m_book(book), m_device(device), m_pt(device) { }
-
-    void paint()
+    SheetPainter(const Book &book, const Sheet &sheet, QPagedPaintDevice &device)
+        : m_book(book), m_sheet(sheet), m_device(device), m_pt(device)
     {
-        const Sheet &sheet = m_book.sheet;
+        layOut();
+    }
+
+    int pageCount() const { return m_sheet.picture.isEmpty() ? int(m_pages.size()) : 1; }
+
+    // The sheet's pages, numbered on from `firstPage` of `pages` in all; a new page first
+    // unless this is the document's first.
+    void paint(QPainter &painter, int firstPage, int pages)
+    {
+        m_painter = &painter;
+        const double pageWidth = m_pt.toPoints(m_device.width()), pageHeight = m_pt.toPoints(m_device.height());
+        if (!m_sheet.picture.isEmpty()) {
+            newPage(firstPage);
+            paintPicture(pageWidth, pageHeight);
+            paintFooter(firstPage, pages, pageWidth, pageHeight);
+        }
+        for (size_t p = 0; m_sheet.picture.isEmpty() && p < m_pages.size(); ++p) {
+            newPage(firstPage + int(p));
+            double y = m_sheet.top * 72;
+            for (int r : m_pages[p]) {
+                paintRow(r, y);
+                y += rowHeight(r);
+            }
+            paintFooter(firstPage + int(p), pages, pageWidth, pageHeight);
+        }
+        m_painter = nullptr;
+    }
+
+private:
+    void newPage(int page)
+    {
+        if (page > 1 && !m_device.newPage())
+            throw Error(u"无法开始新的一页。"_s);
+    }
+
+    // A picture sheet: the image at its top left corner, as large as the printable area
+    // takes it without changing its shape.
+    void paintPicture(double pageWidth, double pageHeight)
+    {
+        QImage image;
+        if (!image.loadFromData(m_sheet.picture))
+            throw Error(u"计算书中的图片无法读取。"_s);
+        const QRectF room(m_sheet.left * 72, m_sheet.top * 72, pageWidth - (m_sheet.left + m_sheet.right) * 72,
+                          pageHeight - (m_sheet.top + m_sheet.bottom) * 72);
+        QSizeF size = image.size();
+        size.scale(room.size(), Qt::KeepAspectRatio);
+        m_painter->drawImage(pointsToDots(QRectF(room.topLeft(), size)), image);
+    }
+
+    void layOut()
+    {
+        const Sheet &sheet = m_sheet;
         Area area;
-        if (m_book.printArea) {
-            area = *m_book.printArea;
+        if (sheet.printArea) {
+            area = *sheet.printArea;
         } else {
             area.firstRow = sheet.rows.empty() ? 1 : sheet.rows.begin()->first;
             area.lastRow = sheet.rows.empty() ? 1 : sheet.rows.rbegin()->first;
@@ -524,8 +676,8 @@ public:
 
         // Pages: rows in order, the title rows again at the top of every later page.
         std::vector<int> titles;
-        if (m_book.printTitleRows)
-            for (int r = m_book.printTitleRows->first; r <= m_book.printTitleRows->second; ++r)
+        if (sheet.printTitleRows)
+            for (int r = sheet.printTitleRows->first; r <= sheet.printTitleRows->second; ++r)
                 titles.push_back(r);
         double titleHeight = 0;
         for (int r : titles)
@@ -542,31 +694,14 @@ public:
             pages.back().push_back(r);
             used += h;
         }
-
-        QPainter painter(&m_device);
-        if (!painter.isActive())
-            throw Error(u"无法在PDF页面上绘制。"_s);
-        m_painter = &painter;
-        const int count = int(pages.size());
-        for (int p = 0; p < count; ++p) {
-            if (p > 0 && !m_device.newPage())
-                throw Error(u"无法开始新的一页。"_s);
-            double y = sheet.top * 72;
-            for (int r : pages[size_t(p)]) {
-                paintRow(r, y);
-                y += rowHeight(r);
-            }
-            paintFooter(p + 1, count, pageWidth, pageHeight);
-        }
-        m_painter = nullptr;
+        m_pages = std::move(pages);
     }
 
-private:
     double rowHeight(int r) const
     {
-        const auto found = m_book.sheet.rows.find(r);
-        const double h = found != m_book.sheet.rows.end() && found->second.height ? *found->second.height
-                                                                                  : m_book.sheet.defaultRowHeight;
+        const auto found = m_sheet.rows.find(r);
+        const double h
+            = found != m_sheet.rows.end() && found->second.height ? *found->second.height : m_sheet.defaultRowHeight;
         return h * m_scale;
     }
 
@@ -585,7 +720,7 @@ private:
     const Area *mergeAt(int row, int column, bool &covered) const
     {
         covered = false;
-        for (const Area &a : m_book.sheet.merges) {
+        for (const Area &a : m_sheet.merges) {
             if (row < a.firstRow || row > a.lastRow || column < a.firstColumn || column > a.lastColumn)
                 continue;
             if (row == a.firstRow && column == a.firstColumn)
@@ -603,7 +738,7 @@ private:
 
     void paintRow(int r, double y)
     {
-        const auto rowFound = m_book.sheet.rows.find(r);
+        const auto rowFound = m_sheet.rows.find(r);
         for (int c = m_area.firstColumn; c <= m_area.lastColumn; ++c) {
             bool covered = false;
             const Area *merge = mergeAt(r, c, covered);
@@ -619,7 +754,7 @@ private:
                                  - m_columnX[size_t(c - m_area.firstColumn)],
                              height);
             const Cell *cell = nullptr;
-            if (rowFound != m_book.sheet.rows.end())
+            if (rowFound != m_sheet.rows.end())
                 if (const auto found = rowFound->second.cells.find(c); found != rowFound->second.cells.end())
                     cell = &found->second;
             paintCell(cell, box);
@@ -658,13 +793,35 @@ private:
             QString text;
             for (const Run &run : cell->runs)
                 text += run.text;
-            const QFont font = PrintFont(cell->runs.front().font.value_or(cellFont), m_scale);
+            QFont font = PrintFont(cell->runs.front().font.value_or(cellFont), m_scale);
+            // A number-like text without blanks or Chinese ("0.25×0.761") is not broken into
+            // lines: it is written a little smaller when the font's widths need it, as a
+            // spreadsheet keeps it whole. Chinese headings wrap as before.
+            bool wrap = f.wrap;
+            if (wrap && std::none_of(text.begin(), text.end(), [](QChar c) {
+                    return c.isSpace() || c.unicode() >= 0x2E80; // CJK from the radicals on
+                })) {
+                const double width = QFontMetricsF(font, &m_device).horizontalAdvance(text);
+                if (width > inner.width() && width > 0 && inner.width() / width >= 0.6) {
+                    font.setPointSizeF(font.pointSizeF() * inner.width() / width * 0.98);
+                    wrap = false;
+                }
+            }
+            // A wrapped text taller than its cell (a long heading in a narrow column, where
+            // the font's widths differ from the spreadsheet's) is written smaller until it fits.
+            for (int step = 0; wrap && step < 8; ++step) {
+                const QRectF needed
+                    = QFontMetricsF(font, &m_device).boundingRect(inner, int(Qt::AlignLeft | Qt::TextWordWrap), text);
+                if (needed.height() <= inner.height() + 0.5)
+                    break;
+                font.setPointSizeF(font.pointSizeF() * 0.93);
+            }
             m_painter->setFont(font);
             m_painter->setPen(Qt::black);
             const Qt::Alignment h = f.horizontal == u"center"_s ? Qt::AlignHCenter
                 : f.horizontal == u"right"_s                    ? Qt::AlignRight
                                                                 : Qt::AlignLeft;
-            m_painter->drawText(inner, int(h | Qt::AlignVCenter | (f.wrap ? Qt::TextWordWrap : 0)), text);
+            m_painter->drawText(inner, int(h | Qt::AlignVCenter | (wrap ? Qt::TextWordWrap : 0)), text);
         } else if (!cell->runs.empty()) {
             paintRuns(cell->runs, cellFont, f, inner);
         }
@@ -702,7 +859,7 @@ private:
     // The footer's sections (&L, &C, &R) with &P the page and &N the number of pages.
     void paintFooter(int page, int pages, double pageWidth, double pageHeight)
     {
-        const QString &code = m_book.sheet.footerText;
+        const QString &code = m_sheet.footerText;
         if (code.isEmpty())
             return;
         QString sections[3];
@@ -730,9 +887,9 @@ private:
         const QFont font = PrintFont(FontSpec{}, m_scale);
         m_painter->setFont(font);
         m_painter->setPen(Qt::black);
-        const double bottom = pageHeight - m_book.sheet.footer * 72;
-        const QRectF line = pointsToDots(
-            QRectF(m_book.sheet.left * 72, bottom - 20, pageWidth - (m_book.sheet.left + m_book.sheet.right) * 72, 20));
+        const double bottom = pageHeight - m_sheet.footer * 72;
+        const QRectF line
+            = pointsToDots(QRectF(m_sheet.left * 72, bottom - 20, pageWidth - (m_sheet.left + m_sheet.right) * 72, 20));
         const Qt::Alignment where[3] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
         for (int s = 0; s < 3; ++s)
             if (!sections[s].isEmpty())
@@ -740,12 +897,14 @@ private:
     }
 
     const Book &m_book;
+    const Sheet &m_sheet;
     QPagedPaintDevice &m_device;
     PagePoints m_pt;
     QPainter *m_painter = nullptr;
     double m_scale = 1.0;
     std::vector<double> m_columnX; // in points, one more than columns
     Area m_area;
+    std::vector<std::vector<int>> m_pages; // the rows of each page
 };
 
 } // namespace
@@ -753,14 +912,30 @@ private:
 QByteArray CalcBookPdfOfParts(const CalcBookParts &parts)
 {
     const Book book = ReadBook(parts);
-    const QPageSize paper(book.sheet.paperSize == 8       ? QPageSize::A3
-                              : book.sheet.paperSize == 1 ? QPageSize::Letter
-                                                          : QPageSize::A4);
+    const Sheet &first = book.sheets.front();
+    const QPageSize paper(first.paperSize == 8       ? QPageSize::A3
+                              : first.paperSize == 1 ? QPageSize::Letter
+                                                     : QPageSize::A4);
     // The sheet's own margins place everything: the writer's page has none.
-    const QPageLayout layout(paper, book.sheet.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+    const QPageLayout layout(paper, first.landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                              QMarginsF(0, 0, 0, 0));
-    return RenderPdf(layout, book.title.isEmpty() ? u"计算书"_s : book.title,
-                     [&book](QPagedPaintDevice &device) { SheetPainter(book, device).paint(); });
+    return RenderPdf(layout, book.title.isEmpty() ? u"计算书"_s : book.title, [&book](QPagedPaintDevice &device) {
+        // Every sheet on the first one's paper, the pages numbered through the book.
+        std::vector<std::unique_ptr<SheetPainter>> sheets;
+        int pages = 0;
+        for (const Sheet &sheet : book.sheets) {
+            sheets.push_back(std::make_unique<SheetPainter>(book, sheet, device));
+            pages += sheets.back()->pageCount();
+        }
+        QPainter painter(&device);
+        if (!painter.isActive())
+            throw Error(u"无法在PDF页面上绘制。"_s);
+        int page = 1;
+        for (const auto &sheet : sheets) {
+            sheet->paint(painter, page, pages);
+            page += sheet->pageCount();
+        }
+    });
 }
 
 QByteArray BuildCalcBookPdf(const CalcBookData &data)

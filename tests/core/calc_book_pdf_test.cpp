@@ -9,7 +9,11 @@
 #include "support/PdfText.h"
 #include "support/Recorders.h"
 
+#include "support/Run.h"
+
+#include <QBuffer>
 #include <QFileInfo>
+#include <QImage>
 #include <gtest/gtest.h>
 
 using namespace pluvenor;
@@ -36,6 +40,10 @@ QString WritePdf(const TempDir &dir, const CalcBookData &data, const QString &na
     WriteCalcBook(path, data);
     return path;
 }
+
+// The sheet 设计校核 of a line where every segment passes, as its page prints it.
+const QString kPassedChecksPage
+    = u"设计校核（GB50014-2021《室外排水设计标准》）管段编号校核项目数值限值条文结果说明各管段均通过校核。"_s;
 
 // The title block as the sheet prints it (rows 1 to 12), blanks left out.
 const QString kTitleBlock = u"排水管道计算表"
@@ -95,7 +103,7 @@ TEST(CalcBookPdf, PageShowsTheSheetsTextsInTheirFormats)
     };
     const QString pdf = WritePdf(dir, Book(rows));
     const PdfInfo info = pdfInfo(pdf);
-    EXPECT_EQ(info.pages, 1);
+    EXPECT_EQ(info.pages, 2); // the table and the sheet 设计校核
     // A4 landscape: 297 × 210 mm.
     EXPECT_NEAR(info.width, 841.9, 0.5);
     EXPECT_NEAR(info.height, 595.3, 0.5);
@@ -106,7 +114,7 @@ TEST(CalcBookPdf, PageShowsTheSheetsTextsInTheirFormats)
           "0.40.4×0.52.00.9595.0000.091"_s
         + u"3-430.000.15000.00003.010.0000.500300.000.6500.650200.0031.70PVC-U排水管"
           "dn315300.03.00.9063.640(0.050)"_s
-        + u"第1页共1页"_s;
+        + u"第1页共2页"_s + kPassedChecksPage + u"第2页共2页"_s;
     EXPECT_EQ(squeezed(pdfText(pdf, u"-raw"_s)).toStdString(), expected.toStdString());
 }
 
@@ -119,22 +127,54 @@ TEST(CalcBookPdf, LongBookRepeatsTheHeadingsAndCountsItsPages)
     // Page 1: title block 20.25 + 11 × 14.25 + 45 = 222 pt → 176.6 pt, data rows
     // 14.25 pt → 11.33 pt: (526.9 − 176.6) / 11.33 = 30.9, 30 rows. Later pages: the
     // headings 45 pt → 35.8 pt, (526.9 − 35.8) / 11.33 = 43.3, 43 rows. 80 segments: 30,
-    // 43 and 7 rows.
+    // 43 and 7 rows; then the page of the sheet 设计校核.
     TempDir dir;
     QList<QStringList> rows;
     for (int i = 1; i <= 80; ++i)
         rows << Row(i);
     const QString pdf = WritePdf(dir, Book(rows));
-    ASSERT_EQ(pdfInfo(pdf).pages, 3);
+    ASSERT_EQ(pdfInfo(pdf).pages, 4);
     const int firstRow[] = {1, 31, 74, 81};
     for (int p = 1; p <= 3; ++p) {
         const QString text = squeezed(pdfText(pdf, u"-raw"_s, p, p));
         QString expected = p == 1 ? kTitleBlock + kHeadings : kHeadings;
         for (int i = firstRow[p - 1]; i < firstRow[p]; ++i)
             expected += squeezed(Row(i).join(QString()));
-        expected += u"第%1页共3页"_s.arg(p);
+        expected += u"第%1页共4页"_s.arg(p);
         EXPECT_EQ(text.toStdString(), expected.toStdString()) << "page " << p;
     }
+    EXPECT_EQ(squeezed(pdfText(pdf, u"-raw"_s, 4, 4)), kPassedChecksPage + u"第4页共4页"_s);
+}
+
+// The book's other sheets follow the table as in the workbook: the findings of the design
+// checks, one line each, and the profile's picture on a page of its own.
+TEST(CalcBookPdf, FindingsAndProfileFollowTheTable)
+{
+    TempDir dir;
+    CalcBookData data = Book({Row(1)});
+    data.findings = {{u"1-2"_s, u"最小流速"_s, u"0.60m/s"_s, u"≥0.75m/s"_s, u"5.2.7"_s, u"警告"_s, u"流速偏低"_s},
+                     {u"1-2"_s, u"满流能力"_s, u"39.56L/s"_s, u"≤28.371L/s"_s, u"5.2.4"_s, u"错误"_s, u"应加大管径"_s}};
+    QImage picture(400, 100, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&png, "PNG"));
+    data.profile = {png.data(), QSizeF(400, 100)};
+    const QString pdf = WritePdf(dir, data);
+    ASSERT_EQ(pdfInfo(pdf).pages, 3);
+    EXPECT_EQ(squeezed(pdfText(pdf, u"-raw"_s, 2, 2)),
+              u"设计校核（GB50014-2021《室外排水设计标准》）管段编号校核项目数值限值条文结果说明"
+              "1-2最小流速0.60m/s≥0.75m/s5.2.7警告流速偏低1-2满流能力39.56L/s≤28.371L/s5.2.4错误应加大管径"
+              "第2页共3页"_s);
+    // The picture page: no text, one image of the picture's pixels.
+    EXPECT_EQ(squeezed(pdfText(pdf, u"-raw"_s, 3, 3)), QString());
+    const CliRun images = runProgram(u"pdfimages"_s, {u"-list"_s, u"-f"_s, u"3"_s, u"-l"_s, u"3"_s, pdf});
+    ASSERT_EQ(images.code, 0) << images.err.toStdString();
+    const QStringList listed = images.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(listed.size(), 3) << images.out.toStdString(); // two heading lines and the image
+    const QStringList fields = listed[2].simplified().split(u' ');
+    EXPECT_EQ(fields.value(3), u"400"_s) << listed[2].toStdString();
+    EXPECT_EQ(fields.value(4), u"100"_s) << listed[2].toStdString();
 }
 
 TEST(CalcBookPdf, ThePdfExtensionChoosesThePdfBook)

@@ -103,7 +103,7 @@ TEST(PdfCli, NetworkBooksAsPdfShowTheCalculatedTable)
     for (const QString &name : {u"书.pdf"_s, u"表.pdf"_s}) {
         const QString pdf = dir.filePath(name);
         EXPECT_FALSE(QFileInfo::exists(dir.filePath(name.chopped(4) + u".xlsx"_s)));
-        ASSERT_EQ(pdfInfo(pdf).pages, 1) << name.toStdString();
+        ASSERT_EQ(pdfInfo(pdf).pages, 2) << name.toStdString(); // the table and 设计校核
         const QString text = squeezed(pdfText(pdf, u"-raw"_s));
         EXPECT_TRUE(text.contains(u"地区:天津-天津"_s)) << name.toStdString();
         EXPECT_TRUE(text.contains(u"暴雨强度公式:q=2141(1+0.7562lgP)/(t+9.6093)^0.6893"_s));
@@ -118,6 +118,7 @@ TEST(PdfCli, NetworkBooksAsPdfShowTheCalculatedTable)
             EXPECT_TRUE(text.contains(squeezed(cells.join(QString()))))
                 << rows[i].toStdString() << " in " << name.toStdString();
         }
-        EXPECT_TRUE(text.endsWith(u"第1页共1页"_s));
+        EXPECT_TRUE(text.contains(u"第1页共2页"_s));
+        EXPECT_TRUE(text.endsWith(u"第2页共2页"_s));
     }
 }
