@@ -368,6 +368,12 @@ void TNetworkPanel::renderChecks()
             rowOf[m_table.cell(r, ColSegment).trimmed()] = r;
         for (const QStringList &line : NetworkCheckListLines(findings)) {
             auto *item = new QTreeWidgetItem(lst_Checks, line);
+            if (line.value(0).isEmpty()) {
+                // The one line saying that every segment passes, across the whole list.
+                item->setText(0, line.value(1));
+                item->setText(1, QString());
+                item->setFirstColumnSpanned(true);
+            }
             item->setData(0, Qt::UserRole, rowOf.value(line.value(0)));
             const QColor colour = CheckResultColour(line.value(5));
             if (colour.isValid())
