@@ -11,7 +11,10 @@ tools/install-python-test-packages.sh
 if [ "${PLUVENOR_CHECK_FORMAT:-1}" != 0 ]; then
   tools/check-format.sh --all
 fi
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUVENOR_WERROR=ON >/dev/null
+# The tests need no full debug information and no -O2 (the numbers are the same at -O1 on
+# x86-64: no fused multiply-add without -mfma); both cost a quarter of the build time.
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUVENOR_WERROR=ON \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" >/dev/null
 cmake --build build-test
 (cd build-test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2 "$@")
 # The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer (clang, in

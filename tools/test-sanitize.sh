@@ -11,8 +11,10 @@ build="$root/build-asan"
 supp="$root/tools/sanitize"
 "$root/tools/install-python-test-packages.sh"
 
+# -O1 with line tables only: the sanitizers' usual build, the reports still name file and line.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
   -DPLUVENOR_SANITIZE=ON -DPLUVENOR_WERROR=ON -DPLUVENOR_BUILD_BENCH=OFF >/dev/null
 
 logs="$build/sanitizer-logs"
