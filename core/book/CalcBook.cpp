@@ -5,6 +5,7 @@
 #include "common/Error.h"
 #include "common/NumberText.h"
 #include "common/UserInterface.h"
+#include "common/Zip.h"
 #include "documents/PdfPages.h"
 #include "network/NetworkTable.h"
 
@@ -17,8 +18,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
-
-#include <zip.h>
 
 #include <array>
 #include <cmath>
@@ -435,63 +434,19 @@ QByteArray Replaced(QByteArray text, const QByteArray &marker, const QByteArray 
 
 // ---- zip ------------------------------------------------------------------------------
 
-struct ZipSourceFree {
-    void operator()(zip_source_t *s) const { zip_source_free(s); }
-};
-
-QString ZipMessage(zip_error_t *error)
-{
-    return u"打包计算书失败：%1"_s.arg(QString::fromLocal8Bit(zip_error_strerror(error)));
-}
-
 // The parts deflated into one zip archive in memory; [Content_Types].xml first, as
 // packages are usually laid out.
 QByteArray PackParts(const CalcBookParts &parts)
 {
-    zip_error_t error;
-    zip_error_init(&error);
-    std::unique_ptr<zip_source_t, ZipSourceFree> buffer(zip_source_buffer_create(nullptr, 0, 0, &error));
-    if (!buffer)
-        throw Error(ZipMessage(&error));
-    zip_t *archive = zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &error);
-    if (!archive) {
-        const QString message = ZipMessage(&error);
-        zip_error_fini(&error);
-        throw Error(message);
+    std::vector<ZipEntry> entries;
+    entries.reserve(parts.size());
+    for (const auto &[name, data] : parts)
+        entries.push_back({name, data});
+    try {
+        return PackZip(entries, 6);
+    } catch (const ZipError &e) {
+        throw Error(u"打包计算书失败：%1"_s.arg(e.message()));
     }
-    zip_source_keep(buffer.get()); // the archive releases its reference on close
-    const auto fail = [archive] {
-        const QString message = ZipMessage(zip_get_error(archive));
-        zip_discard(archive);
-        return Error(message);
-    };
-    for (const auto &[name, data] : parts) {
-        // The data outlive the archive: no copy is needed.
-        zip_source_t *source = zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
-        if (!source)
-            throw fail();
-        const zip_int64_t index = zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
-        if (index < 0) {
-            zip_source_free(source);
-            throw fail();
-        }
-        if (zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 6) < 0)
-            throw fail();
-    }
-    if (zip_close(archive) < 0)
-        throw fail();
-
-    zip_source_t *src = buffer.get();
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_source_stat(src, &st) < 0 || !(st.valid & ZIP_STAT_SIZE) || zip_source_open(src) < 0)
-        throw Error(ZipMessage(zip_source_error(src)));
-    QByteArray packed(qsizetype(st.size), Qt::Uninitialized);
-    const zip_int64_t read = zip_source_read(src, packed.data(), st.size);
-    zip_source_close(src);
-    if (read != zip_int64_t(st.size))
-        throw Error(ZipMessage(zip_source_error(src)));
-    return packed;
 }
 
 } // namespace

@@ -1,12 +1,12 @@
 #include "import/XlsxReader.h"
 
 #include "common/Error.h"
+#include "common/Zip.h"
 
 #include <QHash>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 #include <memory>
-#include <zip.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -19,14 +19,7 @@ constexpr int MaxColumns = 16384;
 constexpr int MaxRows = 1048576;
 // No part of a sewer-line workbook comes near this; a larger one (a zip bomb) is refused
 // before it fills the memory.
-constexpr zip_uint64_t MaxPartBytes = zip_uint64_t(64) * 1024 * 1024;
-
-struct ZipDiscard {
-    void operator()(zip_t *z) const { zip_discard(z); }
-};
-struct ZipFileClose {
-    void operator()(zip_file_t *f) const { zip_fclose(f); }
-};
+constexpr quint64 MaxPartBytes = quint64(64) * 1024 * 1024;
 
 [[noreturn]] void notAWorkbook(const QString &why)
 {
@@ -35,45 +28,23 @@ struct ZipFileClose {
 
 class Package {
 public:
-    explicit Package(const QByteArray &bytes) : m_bytes(bytes)
-    {
-        zip_error_t error;
-        zip_error_init(&error);
-        zip_source_t *source = zip_source_buffer_create(m_bytes.constData(), zip_uint64_t(m_bytes.size()), 0, &error);
-        zip_t *archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
-        if (!archive) {
-            const QString why = QString::fromUtf8(zip_error_strerror(&error));
-            zip_error_fini(&error);
-            if (source)
-                zip_source_free(source);
-            notAWorkbook(why);
-        }
-        zip_error_fini(&error);
-        m_zip.reset(archive); // the archive owns the source now
-    }
+    explicit Package(const QByteArray &bytes) : m_zip(open(bytes)) { }
 
     // A part by its name in the package; part names compare without regard to case.
     std::optional<QByteArray> part(const QString &name) const
     {
-        zip_int64_t index = zip_name_locate(m_zip.get(), name.toUtf8().constData(), ZIP_FL_ENC_GUESS);
-        if (index < 0)
-            index = zip_name_locate(m_zip.get(), name.toUtf8().constData(), ZIP_FL_NOCASE | ZIP_FL_ENC_GUESS);
-        if (index < 0)
+        const std::optional<quint64> index = m_zip.locate(name);
+        if (!index)
             return std::nullopt;
-        std::unique_ptr<zip_file_t, ZipFileClose> file(zip_fopen_index(m_zip.get(), zip_uint64_t(index), 0));
-        if (!file)
-            notAWorkbook(u"无法读取“%1”"_s.arg(name));
         QByteArray data;
-        char buffer[65536];
-        for (;;) {
-            const zip_int64_t n = zip_fread(file.get(), buffer, sizeof buffer);
-            if (n < 0)
-                notAWorkbook(u"无法读取“%1”"_s.arg(name));
-            if (n == 0)
-                break;
-            if (zip_uint64_t(data.size()) + zip_uint64_t(n) > MaxPartBytes)
-                notAWorkbook(u"“%1”太大"_s.arg(name));
-            data.append(buffer, qsizetype(n));
+        try {
+            m_zip.read(*index, [&](const char *piece, qint64 size) {
+                if (quint64(data.size()) + quint64(size) > MaxPartBytes)
+                    notAWorkbook(u"“%1”太大"_s.arg(name));
+                data.append(piece, qsizetype(size));
+            });
+        } catch (const ZipError &) {
+            notAWorkbook(u"无法读取“%1”"_s.arg(name));
         }
         return data;
     }
@@ -87,8 +58,16 @@ public:
     }
 
 private:
-    QByteArray m_bytes; // the archive reads from these bytes while it is open
-    std::unique_ptr<zip_t, ZipDiscard> m_zip;
+    static ZipReader open(const QByteArray &bytes)
+    {
+        try {
+            return ZipReader(bytes);
+        } catch (const ZipError &e) {
+            notAWorkbook(e.message());
+        }
+    }
+
+    ZipReader m_zip;
 };
 
 // A relationship target taken relative to the folder of the part that names it ("/xl/…" is

@@ -2,6 +2,7 @@
 
 #include "common/Error.h"
 #include "common/TextCodec.h"
+#include "common/Zip.h"
 #include "update/UpdateInstaller.h"
 
 #include <QDir>
@@ -10,7 +11,7 @@
 #include <QSaveFile>
 #include <limits>
 #include <memory>
-#include <zip.h>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -20,43 +21,16 @@ namespace {
 
 // A list or package larger than this is no update of this program.
 constexpr qint64 kMaxListBytes = 1 << 20;
-constexpr zip_uint64_t kMaxEntryBytes = zip_uint64_t(1) << 31;
+constexpr quint64 kMaxEntryBytes = quint64(1) << 31;
 
 QString refused(const QString &path)
 {
     return u"升级包中的路径“%1”不安全，升级包已拒绝"_s.arg(path);
 }
 
-struct ZipCloser {
-    void operator()(zip_t *z) const { zip_discard(z); }
-};
-struct ZipFileCloser {
-    void operator()(zip_file_t *f) const { zip_fclose(f); }
-};
-
-QString zipErrorText(int code)
+bool isSymbolicLink(quint32 mode)
 {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    const QString text = QString::fromUtf8(zip_error_strerror(&error));
-    zip_error_fini(&error);
-    return text;
-}
-
-// The Unix mode of an entry (file type and permission bits, in the high half of the
-// external attributes), 0 when the archive was made elsewhere.
-zip_uint32_t unixMode(zip_t *archive, zip_uint64_t index)
-{
-    zip_uint8_t system = 0;
-    zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0)
-        return 0;
-    return system == ZIP_OPSYS_UNIX ? attributes >> 16 : 0;
-}
-
-bool isSymbolicLink(zip_uint32_t mode)
-{
-    constexpr zip_uint32_t typeMask = 0170000, link = 0120000;
+    constexpr quint32 typeMask = 0170000, link = 0120000;
     return (mode & typeMask) == link;
 }
 
@@ -133,12 +107,12 @@ bool IsProtectedProgramFolderPath(const QString &listLine)
 
 void UnpackUpdatePackage(const QString &zipPath, const QString &folder, qint64 maxUnpackedBytes, qint64 maxRatio)
 {
-    int code = 0;
-    std::unique_ptr<zip_t, ZipCloser> archive(
-        zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code));
-    if (!archive)
-        throw Error(u"无法打开升级包：%1"_s.arg(zipErrorText(code)));
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    std::optional<ZipReader> archive;
+    try {
+        archive.emplace(ZipReader::fromFile(zipPath, true));
+    } catch (const ZipError &e) {
+        throw Error(u"无法打开升级包：%1"_s.arg(e.message()));
+    }
     // The unpacked total may be at most maxRatio times the archive (at least 1 MB, so that a
     // tiny package of text files is not refused for compressing well).
     const qint64 archiveBytes = QFileInfo(zipPath).size();
@@ -150,30 +124,31 @@ void UnpackUpdatePackage(const QString &zipPath, const QString &folder, qint64 m
 
     // Every entry is checked before anything is written.
     struct Entry {
-        zip_uint64_t index;
+        quint64 index;
         QString path;
         bool folder;
         bool executable;
     };
     QList<Entry> entries;
-    for (zip_int64_t i = 0; i < count; ++i) {
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(archive.get(), zip_uint64_t(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME))
-            throw Error(u"升级包已损坏"_s);
+    std::vector<ZipReader::Item> items;
+    try {
+        items = archive->items();
+    } catch (const ZipError &) {
+        throw Error(u"升级包已损坏"_s);
+    }
+    for (const ZipReader::Item &item : items) {
         // Names are UTF-8 (with the UTF-8 flag, or ASCII); libzip converts CP437 ones.
-        const QString name = QString::fromUtf8(st.name);
-        const zip_uint32_t mode = unixMode(archive.get(), zip_uint64_t(i));
-        if (!IsSafeRelativePath(name) || isSymbolicLink(mode))
+        const QString &name = item.name;
+        if (!IsSafeRelativePath(name) || isSymbolicLink(item.unixMode))
             throw Error(refused(name));
-        if ((st.valid & ZIP_STAT_SIZE) && st.size > kMaxEntryBytes)
+        if (item.size && *item.size > kMaxEntryBytes)
             throw Error(u"升级包中的文件“%1”过大"_s.arg(name));
-        if (st.valid & ZIP_STAT_SIZE) {
-            declared += qint64(st.size);
+        if (item.size) {
+            declared += qint64(*item.size);
             if (declared > cap)
                 throw Error(bomb);
         }
-        entries.append({zip_uint64_t(i), NormalisedListPath(name), name.endsWith(u'/'), (mode & 0111) != 0});
+        entries.append({item.index, NormalisedListPath(name), name.endsWith(u'/'), (item.unixMode & 0111) != 0});
     }
 
     const QString root = QDir(folder).absolutePath() + u'/';
@@ -186,25 +161,19 @@ void UnpackUpdatePackage(const QString &zipPath, const QString &folder, qint64 m
             continue;
         }
         QDir().mkpath(QFileInfo(target).absolutePath());
-        std::unique_ptr<zip_file_t, ZipFileCloser> in(zip_fopen_index(archive.get(), e.index, 0));
-        if (!in)
-            throw Error(
-                u"无法读取升级包中的文件“%1”：%2"_s.arg(e.path, QString::fromUtf8(zip_strerror(archive.get()))));
         QSaveFile out(target);
         if (!out.open(QIODevice::WriteOnly))
             throw Error(u"无法写入文件“%1”：%2"_s.arg(QDir::toNativeSeparators(target), out.errorString()));
-        char buffer[65536];
-        for (;;) {
-            const zip_int64_t n = zip_fread(in.get(), buffer, sizeof buffer);
-            if (n < 0)
-                throw Error(u"升级包中的文件“%1”已损坏"_s.arg(e.path));
-            if (n == 0)
-                break;
-            written += n;
-            if (written > cap)
-                throw Error(bomb);
-            if (out.write(buffer, n) != n)
-                throw Error(u"无法写入文件“%1”：%2"_s.arg(QDir::toNativeSeparators(target), out.errorString()));
+        try {
+            archive->read(e.index, [&](const char *piece, qint64 n) {
+                written += n;
+                if (written > cap)
+                    throw Error(bomb);
+                if (out.write(piece, n) != n)
+                    throw Error(u"无法写入文件“%1”：%2"_s.arg(QDir::toNativeSeparators(target), out.errorString()));
+            });
+        } catch (const ZipError &) {
+            throw Error(u"升级包中的文件“%1”已损坏"_s.arg(e.path));
         }
         if (!out.commit())
             throw Error(u"无法写入文件“%1”：%2"_s.arg(QDir::toNativeSeparators(target), out.errorString()));

@@ -5,6 +5,7 @@
 #include "common/NumberText.h"
 #include "common/TextCodec.h"
 #include "common/UserInterface.h"
+#include "common/Zip.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -19,8 +20,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <zip.h>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace pluvenor {
@@ -33,11 +32,6 @@ const QString UploadPath = u"/zb_users/upload/pluvenor/upload.php"_s;
 QString native(const QString &path)
 {
     return QDir::toNativeSeparators(path);
-}
-
-QString zipError(zip_t *archive)
-{
-    return QString::fromLocal8Bit(zip_strerror(archive));
 }
 
 } // namespace
@@ -57,40 +51,25 @@ QByteArray ShareInfoFileBytes(const ShareContent &content)
 
 void ZipFolderFiles(const QString &folder, const QString &zipPath)
 {
-    int errorCode = 0;
-    zip_t *archive = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &errorCode);
-    if (!archive) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, errorCode);
-        const QString message = QString::fromLocal8Bit(zip_error_strerror(&error));
-        zip_error_fini(&error);
-        throw Error(u"无法创建压缩文件“%1”：%2"_s.arg(native(zipPath), message));
-    }
-    const auto fail = [&](const QString &message) {
-        zip_discard(archive);
-        QFile::remove(zipPath);
-        throw Error(u"无法创建压缩文件“%1”：%2"_s.arg(native(zipPath), message));
-    };
     const QString zipName = QFileInfo(zipPath).fileName();
-    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QFileInfo &file : files) {
+    std::vector<ZipEntry> entries;
+    for (const QFileInfo &file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
         if (file.fileName() == zipName)
             continue;
-        zip_source_t *source
-            = zip_source_file(archive, QFile::encodeName(file.filePath()).constData(), 0, -1); // -1: to the end
-        if (!source)
-            fail(zipError(archive));
-        const QByteArray name = file.fileName().toUtf8();
-        const zip_int64_t index = zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-        if (index < 0) {
-            zip_source_free(source);
-            fail(zipError(archive));
-        }
-        if (zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 0) < 0)
-            fail(zipError(archive));
+        QFile in(file.filePath());
+        if (!in.open(QIODevice::ReadOnly))
+            throw Error(u"无法创建压缩文件“%1”：无法读取“%2”：%3"_s.arg(native(zipPath), native(file.filePath()),
+                                                                        in.errorString()));
+        entries.push_back({file.fileName(), in.readAll()});
     }
-    if (zip_close(archive) < 0)
-        fail(zipError(archive));
+    QByteArray packed;
+    try {
+        packed = PackZip(entries, 0);
+    } catch (const ZipError &e) {
+        throw Error(u"无法创建压缩文件“%1”：%2"_s.arg(native(zipPath), e.message()));
+    }
+    if (const QString reason = WriteWholeFile(zipPath, packed); !reason.isEmpty())
+        throw Error(u"无法创建压缩文件“%1”：%2"_s.arg(native(zipPath), reason));
 }
 
 QString BuildSharePackage(const QString &folder, const ShareContent &content)

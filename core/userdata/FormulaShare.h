@@ -34,7 +34,8 @@ QByteArray ShareInfoFileBytes(const ShareContent &content);
 QString BuildSharePackage(const QString &folder, const ShareContent &content);
 
 // Every regular file of `folder` (not the archive itself) into a zip archive at zipPath:
-// Deflate, names in UTF-8 with the zip format's UTF-8 flag. Throws Error.
+// Deflate, names in UTF-8 with the zip format's UTF-8 flag, written whole (a failed write leaves
+// an archive of that name as it was). Throws Error.
 void ZipFolderFiles(const QString &folder, const QString &zipPath);
 
 // The upload address on the maker's server (MakerServerAddress); an invalid URL when
