@@ -96,8 +96,8 @@ ZipReader::ZipReader(const QByteArray &bytes) : m_archive(std::make_unique<Archi
     m_archive->bytes = bytes;
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t *source = zip_source_buffer_create(m_archive->bytes.constData(),
-                                                    zip_uint64_t(m_archive->bytes.size()), 0, &error);
+    zip_source_t *source
+        = zip_source_buffer_create(m_archive->bytes.constData(), zip_uint64_t(m_archive->bytes.size()), 0, &error);
     zip_t *zip = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
     if (!zip) {
         const QString message = text(&error);
@@ -114,8 +114,8 @@ ZipReader ZipReader::fromFile(const QString &path, bool checkConsistency)
 {
     int code = 0;
     auto archive = std::make_unique<Archive>();
-    archive->zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | (checkConsistency ? ZIP_CHECKCONS : 0),
-                            &code);
+    archive->zip
+        = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | (checkConsistency ? ZIP_CHECKCONS : 0), &code);
     if (!archive->zip)
         throw ZipError(textOfCode(code));
     return ZipReader(std::move(archive));
