@@ -126,11 +126,11 @@ INTERVAL_SOURCE_NOTE = "，分区间公式（系数转录本，已与同一报�
 #   base + 53, 54    the long-duration interval formulas
 # A zone without a first delivery (黄埔区) numbers its short per-P formulas base + 1 … 9.
 LATE_PER_P_SLOT = {"1": 9}
-# Long-duration per-P formulas: an entry "…（长历时）" (calc_type 1 interpolates in P only,
-# so a per-P family cannot be split by t). Total formulas: an entry "…（总公式）" chosen by t.
-LONG_SUFFIX = "（长历时）"
+# Long-duration per-P formulas join the zone's per-P entry after its short ones, each
+# family with its duration in the condition ("P=2|T≥1|T≤180", "P=2|T>180|T≤1440"): the
+# automatic choice takes the formula of P and t, and interpolates in P within the family of
+# t. Total formulas: an entry "…（总公式）" chosen by t.
 TOTAL_SUFFIX = "（总公式）"
-LONG_AUTOCITY = {"中心城区": 40, "花都区": 41, "从化区": 42, "番禺区": 43, "增城区": 44, "黄埔区": 45}
 TOTAL_AUTOCITY = {"中心城区": 50, "花都区": 51, "从化区": 52, "番禺区": 53, "增城区": 54, "黄埔区": 55}
 # Published duration ranges (min): short 1–180, long 180 < t ≤ 1440.
 SHORT_T = "T≥1|T≤180"
@@ -647,15 +647,18 @@ class Builder:
             fail(f"{row['id']}: no table in the notes")
         return found.group(0)
 
-    def per_p_rows(self, province, entry, area, rows, long):
-        """One formula per P, prior ascending in P; rows are (id, row, source)."""
+    def per_p_rows(self, province, entry, area, rows, long, durations=None, first_prior=1):
+        """One formula per P, prior ascending in P from first_prior; rows are (id, row,
+        source). `durations` (SHORT_T or LONG_T) joins the condition when the zone has both."""
         rows = sorted(rows, key=lambda x: float(x[1]["P_fixed"]))
-        for prior, (fid, row, source) in enumerate(rows, start=1):
+        for prior, (fid, row, source) in enumerate(rows, start=first_prior):
             P = plain(row["P_fixed"])
             A, b, n = (plain(row[key]) for key in ("A", "b", "n"))
             check_formula_values(row["id"], "q", float(A), 0.0, float(b), float(n), float(P), float(P))
+            condition = f"P={P}" + (f"|{durations}" if durations else "")
+            title = f"P={P}" + (" 长历时" if long else "")
             self.add_storm(fid, province, entry, TYPE_Q_LSHA, A, "0", None, b, n, area, source,
-                           f"P={P}", f"P={P}", prior)
+                           title, condition, prior)
             self.add_reference(id=fid, province=province, city=entry, form="fixed-P",
                                unit="q", A=A, b=b, n=n, P_fixed=P,
                                t_min=published(row["t_min"]), t_min_open=long,
@@ -678,23 +681,23 @@ class Builder:
             fid = base + (LATE_PER_P_SLOT[r["P_fixed"]] if first else k)
             rows.append((fid, r, f"{SOURCES[source_key]}，{self.table_of(r)}"))
         self.city_entry(province, entry)
-        per_p = self.per_p_rows(province, entry, f"{city}市{zone}", rows, False)
+        split_by_t = bool(self.more_rows(city, zone, "long", "fixed-P"))
+        per_p = self.per_p_rows(province, entry, f"{city}市{zone}", rows, False,
+                                SHORT_T if split_by_t else None)
         self.add_autocity(autocityid, province, entry, AUTO_PER_P)
         return per_p
 
-    def long_per_p_family(self, province, city, zone, entry, base, source_key):
+    def long_per_p_family(self, province, city, zone, entry, base, source_key, short_count):
+        """The long-duration per-P formulas, after the short ones of the same entry."""
         rows = self.more_rows(city, zone, "long", "fixed-P")
         if not rows:
             return None
         if len(rows) > 9:
             fail(f"{city} {zone}: more long-duration formulas than ids")
-        self.city_entry(province, entry + LONG_SUFFIX)
-        per_p = self.per_p_rows(
-            province, entry + LONG_SUFFIX, f"{city}市{zone}",
+        return self.per_p_rows(
+            province, entry, f"{city}市{zone}",
             [(base + 10 + k, r, f"{SOURCES[source_key]}，{self.table_of(r)}，长历时")
-             for k, r in enumerate(rows, start=1)], True)
-        self.add_autocity(LONG_AUTOCITY[zone], province, entry + LONG_SUFFIX, AUTO_PER_P)
-        return per_p
+             for k, r in enumerate(rows, start=1)], True, LONG_T, short_count + 1)
 
     def total_family(self, province, city, zone, entry, base, source_key):
         """The zone's total formulas (q = A(1 + C·lgP)/(t + b)^n), short and long duration,
@@ -813,10 +816,10 @@ class Builder:
             if calc_type is not None:
                 self.add_autocity(autocityid, province, city, calc_type)
         for province, city, zone, entry, base, autocityid, interval_id, source_key in PER_P_ZONES:
-            per_p = {(city, zone, False): self.per_p_family(province, city, zone, entry, base,
-                                                            autocityid, source_key),
+            short = self.per_p_family(province, city, zone, entry, base, autocityid, source_key)
+            per_p = {(city, zone, False): short,
                      (city, zone, True): self.long_per_p_family(province, city, zone, entry, base,
-                                                                source_key)}
+                                                                source_key, len(short))}
             self.total_family(province, city, zone, entry, base, source_key)
             rows = self.interval_family(province, city, zone, entry + INTERVAL_SUFFIX, base,
                                         interval_id, source_key)

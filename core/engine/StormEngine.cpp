@@ -392,9 +392,21 @@ void StormRun::chooseOrInterpolate()
         return;
     }
     const double P = d.A_重现期;
+    // A place with short- and long-duration formulas per P interpolates within the family
+    // of this t; none of them covers a t outside both.
+    std::vector<const TFormulaObject *> formulas;
+    for (const auto &f : cityFormulas())
+        if (DurationHolds(f->A_condition, d.A_降雨历时))
+            formulas.push_back(f.get());
+    if (formulas.empty()) {
+        renameLastItem(u"没有对应的公式"_s);
+        r.plainCaption = u"没有对应的公式"_s;
+        report.clear();
+        r.outcome = StormOutcome::NoFormula;
+        return;
+    }
     report += u"公式重现期没有符合要求的，用插值法确定公式"_s + CRLF;
     renameLastItem(u"插值法公式 P=%1"_s.arg(g(P)));
-    const auto &formulas = cityFormulas();
     const int count = int(formulas.size());
     if (count < 2)
         throw Error(u"%1-%2的公式少于两个，无法按重现期插值"_s.arg(d.Province, d.City));

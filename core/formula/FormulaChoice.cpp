@@ -49,7 +49,23 @@ double RequireDecimal(const QString &text)
 
 double ConditionNumber(const QString &condition)
 {
+    for (const QString &raw : condition.split(u'|')) {
+        const QString part = raw.trimmed();
+        if (part.size() >= 2 && part[0].toUpper() == u'P' && part[1] == u'=')
+            return RequireDecimal(part.mid(2));
+    }
     return RequireDecimal(condition.mid(2));
+}
+
+bool DurationHolds(const QString &condition, double t)
+{
+    for (const QString &raw : condition.split(u'|')) {
+        const QString part = raw.trimmed().toUpper();
+        if (part.size() >= 2 && part[0] == u'T' && isOperator(part[1])
+            && !compare(part[1], t, RequireDecimal(part.mid(2))))
+            return false;
+    }
+    return true;
 }
 
 bool ConditionHolds(const QString &condition, double P, double t)

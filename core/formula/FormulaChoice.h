@@ -14,9 +14,14 @@ namespace pluvenor {
 // always holds. A number that cannot be read throws Error.
 bool ConditionHolds(const QString &condition, double P, double t);
 
-// The number of a condition such as "P=5": the text from its third character on.
-// Throws Error when it is not a decimal number.
+// The P of a per-P condition such as "P=5" or "P=5|T≥1|T≤180": the number of its "P="
+// part (of a condition without one, the text from the third character on). Throws Error
+// when it is not a decimal number.
 double ConditionNumber(const QString &condition);
+
+// True when every duration part ("T>180", "T≤1440") of the condition holds for t; its other
+// parts are not looked at. A condition without one holds for every t.
+bool DurationHolds(const QString &condition, double t);
 
 // P and t written into a formula text: every "T"/"t" becomes t, then every "P"/"p" becomes
 // P, in plain decimal notation (5, 0.5, 12.25; at most 15 significant digits).

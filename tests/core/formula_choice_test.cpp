@@ -29,6 +29,12 @@ TEST(FormulaChoice, Conditions)
     EXPECT_THROW(ConditionHolds(u"P=abc"_s, 1, 1), Error);
     EXPECT_DOUBLE_EQ(ConditionNumber(u"P=0.5"_s), 0.5);
     EXPECT_THROW(ConditionNumber(u"P="_s), Error);
+    // A per-P formula of one duration family: its P, and the durations it covers.
+    EXPECT_DOUBLE_EQ(ConditionNumber(u"P=20|T>180|T≤1440"_s), 20);
+    EXPECT_DOUBLE_EQ(ConditionNumber(u"T≥1|p=3"_s), 3);
+    EXPECT_TRUE(DurationHolds(u"P=20|T>180|T≤1440"_s, 1440));
+    EXPECT_FALSE(DurationHolds(u"P=20|T>180|T≤1440"_s, 180));
+    EXPECT_TRUE(DurationHolds(u"P=20"_s, 5000)); // no duration part: every t
 }
 
 TEST(FormulaChoice, CoefficientExpressions)

@@ -382,9 +382,14 @@ TEST_F(ShippedDatabase, AutomaticChoiceFindsEachFormulaInItsPublishedRange)
         EXPECT_TRUE(calcType == 1 || calcType == 2) << c->city.toStdString();
         if (calcType == 1) {
             ASSERT_GE(c->formulas.size(), 2) << c->city.toStdString();
-            for (int k = 1; k < c->formulas.size(); ++k)
+            // Within each duration family (the parts after "P=…", the same T range), P ascends.
+            const auto family = [](const QString &condition) { return condition.section(u'|', 1); };
+            for (int k = 1; k < c->formulas.size(); ++k) {
+                if (family(c->formulas[k - 1].condition) != family(c->formulas[k].condition))
+                    continue;
                 EXPECT_LT(ConditionNumber(c->formulas[k - 1].condition), ConditionNumber(c->formulas[k].condition))
                     << c->city.toStdString() << ": per-P formulas must ascend in P";
+            }
         }
         for (const Reference &ref : reference) {
             if (ref.province != c->province || ref.city != c->city)

@@ -223,7 +223,7 @@ TEST(StormCli, TableOfAPlainCityInThreeUnits)
 
 TEST(StormCli, TableOfAnAutomaticChoiceCityPicksPerReturnPeriod)
 {
-    // 广州中心城区 holds one formula per P: P = 3 is its own formula, q = 12682.648/(t + 28.369)^0.93;
+    // 广州中心城区 holds one formula per P and duration: P = 3 is its own formula, q = 12682.648/(t + 28.369)^0.93;
     // P = 4 lies between P = 3 and P = 5 (14788.685, 31.311, 0.928) and is interpolated halfway:
     // a1 = 13735.6665, b = 29.84, n = 0.929.
     const CliRun r
@@ -233,6 +233,28 @@ TEST(StormCli, TableOfAnAutomaticChoiceCityPicksPerReturnPeriod)
     EXPECT_NEAR(Cell(r.out, u"120"_s, 1), 12682.648 / std::pow(120 + 28.369, 0.93), 0.005);
     EXPECT_NEAR(Cell(r.out, u"10"_s, 2), 13735.6665 / std::pow(10 + 29.84, 0.929), 0.005);
     EXPECT_NEAR(Cell(r.out, u"120"_s, 2), 13735.6665 / std::pow(120 + 29.84, 0.929), 0.005);
+}
+
+// Its long-duration formulas (180 < t ≤ 1440, table 5-1 of the report) are chosen by t in the
+// same list: P = 3 is q = 7487.445/(t + 22.005)^0.829; P = 4 is interpolated halfway between
+// the long P = 3 and P = 5 (9411.786, 25.362, 0.84) formulas: a1 = 8449.6155, b = 23.6835,
+// n = 0.8345. At 180 min the short formulas still hold; beyond 1440 min none does.
+TEST(StormCli, LongDurationsTakeTheLongFormulasOfTheSamePlace)
+{
+    const CliRun r = cli(
+        {u"storm"_s, u"table"_s, u"广东"_s, u"广州中心城区"_s, u"--P"_s, u"3,4"_s, u"--t"_s, u"180,181,360,1440"_s});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_NEAR(Cell(r.out, u"180"_s, 1), 12682.648 / std::pow(180 + 28.369, 0.93), 0.005);
+    EXPECT_NEAR(Cell(r.out, u"180"_s, 2), 13735.6665 / std::pow(180 + 29.84, 0.929), 0.005);
+    for (const double t : {181.0, 360.0, 1440.0}) {
+        const QString row = QString::number(t);
+        EXPECT_NEAR(Cell(r.out, row, 1), 7487.445 / std::pow(t + 22.005, 0.829), 0.005) << t;
+        EXPECT_NEAR(Cell(r.out, row, 2), 8449.6155 / std::pow(t + 23.6835, 0.8345), 0.005) << t;
+    }
+    const CliRun beyond
+        = cli({u"storm"_s, u"table"_s, u"广东"_s, u"广州中心城区"_s, u"--P"_s, u"3"_s, u"--t"_s, u"2000"_s});
+    EXPECT_NE(beyond.code, 0) << beyond.out.toStdString();
+    EXPECT_FALSE(beyond.err.isEmpty());
 }
 
 TEST(StormCli, PicturesInTheThreeFormats)

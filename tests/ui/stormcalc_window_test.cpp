@@ -135,7 +135,7 @@ private slots:
         choose(w->cbb_City, u"广州中心城区"_s);
         QCOMPARE(items(w->ComboBoxFormulaInCity).last(), u"临时"_s);
         QVERIFY(!w->ComboBoxFormulaInCity->isEnabled());
-        QVERIFY(w->Label_Notice->text().startsWith(u"[广东-广州中心城区] 共包括9个公式 [按P-t自动选择]"_s));
+        QVERIFY(w->Label_Notice->text().startsWith(u"[广东-广州中心城区] 共包括18个公式 [按P-t自动选择]"_s));
         choose(w->cbb_Province, u"天津"_s);
         QCOMPARE(w->Label_Notice->text(), u"[天津-天津] 共包括4个公式"_s);
         QVERIFY(w->ComboBoxFormulaInCity->isEnabled());
