@@ -1,7 +1,6 @@
 // The sewer-line table of a data file: network calc (初算 or 复算 as the toolbar buttons do)
 // and network convert (a file of version 1.10 or 1.00 saved as 1.10).
-#include "CliCommand.h"
-#include "CliSession.h"
+#include "CommandNetwork.h"
 
 #include "book/NetworkCalcBook.h"
 #include "common/Error.h"
@@ -16,23 +15,10 @@
 
 #include <QFileInfo>
 #include <cmath>
-#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace pluvenor::cli {
-
-// network profile (CommandNetworkProfile.cpp): its options checked before the calculation,
-// then the drawing of the calculated line.
-int CheckNetworkProfileOptions(const CommandLine &cl, const QString &output);
-int RunNetworkProfile(const CommandLine &cl, const NetworkTable &table, const QString &output);
-int RunNetworkImport(const QString &file, const QString &output); // CommandNetworkImport.cpp
-int NetworkCheckCommand(CommandLine &cl, const QString &file);    // CommandNetworkCheck.cpp
-// network swmm, in cli/CommandNetworkSwmm.cpp: its options, and the command itself, which
-// applies the line inputs and selects the place and mode 4 through prepare as calc does.
-void declareNetworkSwmm(CommandLine &cl);
-int runNetworkSwmm(CommandLine &cl, const QString &file, const QString &output,
-                   const std::function<int(Session &, NetworkTable &)> &prepare);
 
 namespace {
 
@@ -49,15 +35,6 @@ const QString Usage
       "[--duration 180] [--step 5] [--peak 0.4] [--overland 50]"_s;
 
 // The calculation's message boxes go to standard error; nothing is asked on the command line.
-class CommandNetworkUi : public NetworkUserInterface {
-public:
-    void showMessage(NetworkIcon, const QString &, const QString &text) override { messages << text; }
-    bool askOkCancel(NetworkIcon, const QString &, const QString &) override { return true; }
-    QString askSaveFileName(const QString &, const QString &) override { return QString(); }
-    QString askOpenFileName(const QString &) override { return QString(); }
-    QStringList messages;
-};
-
 void declareNetwork(CommandLine &cl)
 {
     cl.addArgument(u"calc|convert|book|import|check|swmm|profile"_s,
@@ -328,26 +305,18 @@ int calc(CommandLine &cl, const QString &file, const QString &output)
         return rc;
     StormCalcModel &m = s->model();
 
-    CommandNetworkUi ui;
-    StormCalcModelNetworkDriver driver(m);
-    const NetworkCalcResult result
-        = CalcDetailNetwork(table, driver, ui, cl.isSet(u"repeat"_s) ? CalcPass::Repeat : CalcPass::Initial);
-    if (!s->ui().balloon.isEmpty()) {
-        err(s->ui().balloon); // a box of mode 4 that holds no valid number
-        return 2;
-    }
+    const LineCalculation calculation = CalculateLine(cl, *s, table);
+    if (calculation.exitCode)
+        return calculation.exitCode;
     if (!output.isEmpty()) {
         if (int rc = writeTable(table, output))
             return rc;
     } else {
         out(tableText(table));
     }
-    if (result != NetworkCalcResult::Stopped)
+    if (calculation.result != NetworkCalcResult::Stopped)
         return cl.isSet(u"book"_s) ? writeBook(CalcBookDataOf(table, m), cl.value(u"book"_s)) : 0;
-    for (const QString &e : s->ui().errors)
-        err(e);
-    for (const QString &e : ui.messages)
-        err(e);
+    PrintLineStop(*s, calculation);
     return 1;
 }
 
@@ -372,21 +341,12 @@ int profile(CommandLine &cl, const QString &file, const QString &output)
         return 1;
     if (int rc = prepareModel(cl, *s))
         return rc;
-    StormCalcModel &m = s->model();
-    m.SuppressCalc = false;
-    CommandNetworkUi ui;
-    StormCalcModelNetworkDriver driver(m);
-    const NetworkCalcResult result
-        = CalcDetailNetwork(table, driver, ui, cl.isSet(u"repeat"_s) ? CalcPass::Repeat : CalcPass::Initial);
-    if (!s->ui().balloon.isEmpty()) {
-        err(s->ui().balloon);
-        return 2;
-    }
-    if (result == NetworkCalcResult::Stopped) {
-        for (const QString &e : s->ui().errors)
-            err(e);
-        for (const QString &e : ui.messages)
-            err(e);
+    s->model().SuppressCalc = false;
+    const LineCalculation calculation = CalculateLine(cl, *s, table);
+    if (calculation.exitCode)
+        return calculation.exitCode;
+    if (calculation.result == NetworkCalcResult::Stopped) {
+        PrintLineStop(*s, calculation);
         return 1;
     }
     return RunNetworkProfile(cl, table, output);
@@ -416,11 +376,7 @@ int runNetwork(CommandLine &cl)
     if (args[0] == u"check"_s)
         return NetworkCheckCommand(cl, args[1]);
     if (args[0] == u"swmm"_s)
-        return runNetworkSwmm(cl, args[1], output, [&](Session &s, NetworkTable &table) {
-            if (int rc = applyLineInputs(cl, table))
-                return rc;
-            return prepareModel(cl, s);
-        });
+        return runNetworkSwmm(cl, args[1], output);
     if (args[0] == u"profile"_s)
         return profile(cl, args[1], output);
     if (args[0] != u"convert"_s)
@@ -435,14 +391,49 @@ int runNetwork(CommandLine &cl)
 
 } // namespace
 
-// For network check (CommandNetworkCheck.cpp).
 bool LoadNetworkTable(const QString &path, NetworkTable &table)
 {
     return loadTable(path, table);
 }
+
+int ApplyNetworkLineInputs(CommandLine &cl, NetworkTable &table)
+{
+    return applyLineInputs(cl, table);
+}
+
 int PrepareNetworkModel(CommandLine &cl, Session &s)
 {
     return prepareModel(cl, s);
+}
+
+LineCalculation CalculateLine(CommandLine &cl, Session &s, NetworkTable &table)
+{
+    class Ui : public NetworkUserInterface {
+    public:
+        void showMessage(NetworkIcon, const QString &, const QString &text) override { messages << text; }
+        bool askOkCancel(NetworkIcon, const QString &, const QString &) override { return true; }
+        QString askSaveFileName(const QString &, const QString &) override { return QString(); }
+        QString askOpenFileName(const QString &) override { return QString(); }
+        QStringList messages;
+    } ui;
+    StormCalcModelNetworkDriver driver(s.model());
+    LineCalculation calculation;
+    calculation.result
+        = CalcDetailNetwork(table, driver, ui, cl.isSet(u"repeat"_s) ? CalcPass::Repeat : CalcPass::Initial);
+    calculation.messages = ui.messages;
+    if (!s.ui().balloon.isEmpty()) {
+        err(s.ui().balloon); // a box of mode 4 that holds no valid number
+        calculation.exitCode = 2;
+    }
+    return calculation;
+}
+
+void PrintLineStop(Session &s, const LineCalculation &calculation)
+{
+    for (const QString &e : s.ui().errors)
+        err(e);
+    for (const QString &e : calculation.messages)
+        err(e);
 }
 
 QList<CliCommand> networkCommands()

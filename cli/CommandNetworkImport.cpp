@@ -1,6 +1,6 @@
 // network import: a sewer line kept in a spreadsheet (.xlsx or .csv) saved as a data file
 // that 载入数据 and network calc read.
-#include "CliSession.h"
+#include "CommandNetwork.h"
 
 #include "import/TableImport.h"
 #include "network/NetworkFile.h"

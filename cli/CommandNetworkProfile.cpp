@@ -1,8 +1,7 @@
 // network profile: the longitudinal profile (纵断面图) of a calculated sewer
 // line as SVG, PNG, PDF or DXF. CommandNetwork.cpp loads and calculates the
 // line as network calc does.
-#include "CliCommand.h"
-#include "CliSession.h"
+#include "CommandNetwork.h"
 
 #include "common/Error.h"
 #include "profile/ProfileFile.h"

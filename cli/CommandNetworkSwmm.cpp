@@ -1,34 +1,15 @@
 // network swmm: the sewer line of a data file calculated (初算, 复算 with --repeat) and
 // written as an EPA SWMM 5 input file, with the Chicago design storm of the city's formula.
-#include "CliCommand.h"
-#include "CliSession.h"
+#include "CommandNetwork.h"
 
 #include "common/Error.h"
 #include "network/NetworkCalc.h"
 #include "network/NetworkElevations.h"
-#include "network/NetworkFile.h"
-#include "network/StormCalcModelNetworkDriver.h"
 #include "swmm/NetworkSwmm.h"
-
-#include <QFileInfo>
-#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace pluvenor::cli {
-
-namespace {
-
-class SwmmCalcUi : public NetworkUserInterface {
-public:
-    void showMessage(NetworkIcon, const QString &, const QString &text) override { messages << text; }
-    bool askOkCancel(NetworkIcon, const QString &, const QString &) override { return true; }
-    QString askSaveFileName(const QString &, const QString &) override { return QString(); }
-    QString askOpenFileName(const QString &) override { return QString(); }
-    QStringList messages;
-};
-
-} // namespace
 
 void declareNetworkSwmm(CommandLine &cl)
 {
@@ -38,8 +19,7 @@ void declareNetworkSwmm(CommandLine &cl)
     cl.addOption({u"overland"_s}, u"swmm: overland flow length (m) of every subcatchment, default 50"_s, u"L"_s);
 }
 
-int runNetworkSwmm(CommandLine &cl, const QString &file, const QString &output,
-                   const std::function<int(Session &, NetworkTable &)> &prepare)
+int runNetworkSwmm(CommandLine &cl, const QString &file, const QString &output)
 {
     if (!cl.isSet(u"province"_s) || !cl.isSet(u"city"_s) || output.isEmpty()) {
         err(u"出错：需要 --province、--city 和 -o OUT.inp"_s);
@@ -59,17 +39,9 @@ int runNetworkSwmm(CommandLine &cl, const QString &file, const QString &output,
         return 2;
     }
 
-    if (!QFileInfo(file).isFile()) {
-        err(u"出错：文件不存在：%1"_s.arg(file));
-        return 2;
-    }
-    const NetworkFileContent content = ReadNetworkFile(file);
-    if (!content.error.isEmpty()) {
-        err(content.error);
-        return 2;
-    }
     NetworkTable table;
-    ApplyNetworkFileContent(table, content);
+    if (!LoadNetworkTable(file, table))
+        return 2;
     // SWMM needs the line's elevations: said before anything is calculated.
     if (!table.IsNetworkEmpty() && !LineHasElevations(table)) {
         err(u"出错："_s + swmm::NoElevationsMessage());
@@ -81,25 +53,19 @@ int runNetworkSwmm(CommandLine &cl, const QString &file, const QString &output,
         return 1;
     // The line inputs and the main window in mode 4 with its boxes as given, or as the mode
     // fills them.
-    if (int rc = prepare(*s, table))
+    if (int rc = ApplyNetworkLineInputs(cl, table))
+        return rc;
+    if (int rc = PrepareNetworkModel(cl, *s))
         return rc;
     StormCalcModel &m = s->model();
     m.SuppressCalc = false;
 
-    SwmmCalcUi ui;
-    StormCalcModelNetworkDriver driver(m);
-    const NetworkCalcResult result
-        = CalcDetailNetwork(table, driver, ui, cl.isSet(u"repeat"_s) ? CalcPass::Repeat : CalcPass::Initial);
-    if (!s->ui().balloon.isEmpty()) {
-        err(s->ui().balloon); // a box of mode 4 that holds no valid number
-        return 2;
-    }
-    if (result != NetworkCalcResult::Done) {
-        for (const QString &e : s->ui().errors)
-            err(e);
-        for (const QString &e : ui.messages)
-            err(e);
-        if (result == NetworkCalcResult::Empty)
+    const LineCalculation calculation = CalculateLine(cl, *s, table);
+    if (calculation.exitCode)
+        return calculation.exitCode;
+    if (calculation.result != NetworkCalcResult::Done) {
+        PrintLineStop(*s, calculation);
+        if (calculation.result == NetworkCalcResult::Empty)
             err(u"出错：没有管段可以导出"_s);
         return 1;
     }
