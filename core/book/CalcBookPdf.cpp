@@ -608,15 +608,16 @@ public:
             newPage(firstPage);
             paintPicture(pageWidth, pageHeight);
             paintFooter(firstPage, pages, pageWidth, pageHeight);
-        }
-        for (size_t p = 0; m_sheet.picture.isEmpty() && p < m_pages.size(); ++p) {
-            newPage(firstPage + int(p));
-            double y = m_sheet.top * 72;
-            for (int r : m_pages[p]) {
-                paintRow(r, y);
-                y += rowHeight(r);
+        } else {
+            for (size_t p = 0; p < m_pages.size(); ++p) {
+                newPage(firstPage + int(p));
+                double y = m_sheet.top * 72;
+                for (int r : m_pages[p]) {
+                    paintRow(r, y);
+                    y += rowHeight(r);
+                }
+                paintFooter(firstPage + int(p), pages, pageWidth, pageHeight);
             }
-            paintFooter(firstPage + int(p), pages, pageWidth, pageHeight);
         }
         m_painter = nullptr;
     }

@@ -275,21 +275,28 @@ std::optional<double> ParseDecimal(const QString &text)
     const int n = int(t.size());
     if (i < n && (t[i] == u'+' || t[i] == u'-'))
         ++i;
-    int mantissaDigits = 0;
+    // The digits as a whole number m and the count of decimals: the value is m/10^decimals
+    // (m wraps round past 19 digits, where it is not used).
+    int mantissaDigits = 0, decimals = 0;
+    unsigned long long m = 0;
     while (i < n && t[i].isDigit() && t[i].unicode() < 128) {
+        m = m * 10 + (t[i].unicode() - u'0');
         ++i;
         ++mantissaDigits;
     }
     if (i < n && t[i] == u'.') {
         ++i;
         while (i < n && t[i].unicode() >= '0' && t[i].unicode() <= '9') {
+            m = m * 10 + (t[i].unicode() - u'0');
             ++i;
             ++mantissaDigits;
+            ++decimals;
         }
     }
     if (mantissaDigits == 0)
         return std::nullopt;
-    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+    const bool exponent = i < n && (t[i] == u'e' || t[i] == u'E');
+    if (exponent) {
         ++i;
         if (i < n && (t[i] == u'+' || t[i] == u'-'))
             ++i;
@@ -303,31 +310,14 @@ std::optional<double> ParseDecimal(const QString &text)
     }
     if (i != n)
         return std::nullopt;
-    // std::from_chars reads "." whatever the locale (strtod follows LC_NUMERIC); it takes
-    // no "+" and leaves the value alone out of range.
     // A plain decimal of at most 15 digits without an exponent is m/10^k with m and 10^k
     // exact doubles: one division rounds it correctly, the value from_chars gives.
-    if (mantissaDigits <= 15 && i == n) {
-        bool plain = true;
-        unsigned long long m = 0;
-        int decimals = 0;
-        bool afterPoint = false;
-        for (int k = 0; k < n && plain; ++k) {
-            const char16_t c = t[k].unicode();
-            if (c >= u'0' && c <= u'9') {
-                m = m * 10 + (c - u'0');
-                decimals += afterPoint;
-            } else if (c == u'.') {
-                afterPoint = true;
-            } else if (c == u'e' || c == u'E') {
-                plain = false;
-            }
-        }
-        if (plain) {
-            const double value = double(m) / ExactPowersOfTen[decimals];
-            return t[0] == u'-' ? -value : value;
-        }
+    if (mantissaDigits <= 15 && !exponent) {
+        const double value = double(m) / ExactPowersOfTen[decimals];
+        return t[0] == u'-' ? -value : value;
     }
+    // std::from_chars reads "." whatever the locale (strtod follows LC_NUMERIC); it takes
+    // no "+" and leaves the value alone out of range.
     // Every character is ASCII by now; a short number (a cell, a box) is copied without
     // an allocation, the table reads thousands of them.
     char shortText[64];

@@ -137,8 +137,8 @@ private:
     NetworkTopology m_topology;
     // What each row's intensity came from, recorded in row order once the run ends (a tree
     // is calculated in another order).
-    std::vector<std::optional<SegmentBasis>>
-        m_basis; // The intensities of this run by P and t, for drivers whose rain flow follows from them.
+    std::vector<std::optional<SegmentBasis>> m_basis;
+    // The intensities of this run by P and t, for drivers whose rain flow follows from them.
     std::map<std::pair<double, double>, NetworkDriver::SegmentIntensity> m_intensities;
 };
 

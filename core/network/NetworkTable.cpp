@@ -2,6 +2,7 @@
 
 #include "common/NumberText.h"
 #include "engine/TAllData.h"
+#include "network/NetworkTopology.h"
 
 #include <cmath>
 
@@ -126,13 +127,7 @@ void NetworkTable::changedFrom(int row)
     ++m_revision;
     if (row >= 1 && size_t(row) <= m_basis.size()) {
         // In a branched line a row may flow into one above it: every row may depend on it.
-        bool named = false;
-        for (const Row &r : m_rows)
-            if (!r[ColStartManhole].isEmpty() || !r[ColEndManhole].isEmpty()) {
-                named = true;
-                break;
-            }
-        m_basis.resize(named ? 0 : size_t(row - 1));
+        m_basis.resize(IsChainTable(*this) ? size_t(row - 1) : 0);
     }
 }
 

@@ -20,11 +20,6 @@ struct ProfileRow {
     QString sizeText; // the 管径 row
 };
 
-// The path drawn: from the manhole `from` down to `to`. Without `from`, the path that
-// reaches `to` from a source along the longest length (without `to` as well: the longest
-// of the line from a source to an outlet); without
-// `to`, down to the outlet. Stations start at 0 at the first manhole. Throws Error naming
-// an unknown manhole, a `to` that is not downstream of `from`, or a cycle.
 // The manholes a path may start or end at, in the order the rows name them.
 QStringList ProfileManholeIds(const std::vector<ProfileRow> &rows);
 
@@ -34,6 +29,11 @@ double ProfileScaleOfText(const QString &text, const QString &caption);
 QString ProfileScaleCaptionH(); // "横向比例"
 QString ProfileScaleCaptionV(); // "纵向比例"
 
+// The path drawn: from the manhole `from` down to `to`. Without `from`, the path that
+// reaches `to` from a source along the longest length (without `to` as well: the longest
+// of the line from a source to an outlet); without `to`, down to the outlet. Stations start
+// at 0 at the first manhole. Throws Error naming an unknown manhole, a `to` that is not
+// downstream of `from`, or a cycle.
 ProfilePath ProfilePathOfRows(const std::vector<ProfileRow> &rows, const QString &from = {}, const QString &to = {});
 
 } // namespace pluvenor

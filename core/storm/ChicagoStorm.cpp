@@ -3,6 +3,7 @@
 #include "common/Error.h"
 #include "common/Messages.h"
 #include "common/NumberText.h"
+#include "common/TextCodec.h"
 #include "engine/InputRules.h"
 
 #include <cmath>
@@ -75,7 +76,7 @@ QByteArray ChicagoStormCsv(const ChicagoStorm &storm)
 {
     const QString text
         = u"时间min,雨强mm/h,累计雨量mm\r\n"_s + ChicagoStormText(storm, u',').replace(u"\n"_s, u"\r\n"_s);
-    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    return encodeText(text, TextEncoding::Utf8Bom);
 }
 
 QString ChicagoBoxLabelP()

@@ -46,7 +46,6 @@ StormIntensityPoint IntensityOfModel(StormCalcModel &m, double P, double t)
     if (r.formula->kind == FormulaKind::Tabulated) {
         // The city's intensity table: q without a formula.
         point.tabulated = true;
-        ConvertIntensityUnits(point.q, point.iMin, point.iH);
         point.formulaText = u"按%1-%2暴雨强度表直接查表"_s.arg(r.record.Province, r.record.City);
         return point;
     }

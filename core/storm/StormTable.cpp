@@ -1,6 +1,7 @@
 #include "storm/StormTable.h"
 
 #include "common/NumberText.h"
+#include "common/TextCodec.h"
 #include "engine/InputRules.h"
 
 #include <cmath>
@@ -73,7 +74,7 @@ QString StormTableText(const StormTable &table, IntensityUnit unit, QChar separa
 QByteArray StormTableCsv(const StormTable &table, IntensityUnit unit)
 {
     const QString text = StormTableText(table, unit, u',').replace(u"\n"_s, u"\r\n"_s);
-    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    return encodeText(text, TextEncoding::Utf8Bom);
 }
 
 QStringList StormTableFormulas(const StormTable &table)

@@ -2,6 +2,7 @@
 
 #include "calc/StormCalcModel.h"
 #include "common/Error.h"
+#include "common/Messages.h"
 #include "common/NumberText.h"
 #include "network/NetworkCalc.h"
 #include "network/NetworkCalcState.h"
@@ -71,7 +72,7 @@ QString ReadExportBoxes(const ExportBoxTexts &texts, ExportSettings &settings)
             inputs.step != std::floor(inputs.step) ? ChicagoBoxLabelStep() : ChicagoBoxLabelDuration());
     const auto overland = ParseDecimal(texts.overland.trimmed());
     if (!overland || !std::isfinite(*overland) || *overland <= 0 || *overland > 100000)
-        return u"出错：%1数值有误，请检查！"_s.arg(OverlandLabel());
+        return InvalidInputText(OverlandLabel());
     settings.P = P;
     settings.duration = int(inputs.duration);
     settings.step = int(inputs.step);
