@@ -251,9 +251,10 @@ QString ExportNetworkInWindow(NetworkTable &table, StormCalcModel &model, const 
 
 QString ExportSummary(const QString &path, const Model &model)
 {
-    return u"已写入SWMM文件：%1\n检查井%2个，出水口1个，管段%3个，汇水区%4个；设计暴雨总雨量%5mm"_s.arg(
-        QDir::toNativeSeparators(path), QString::number(model.junctions.size()), QString::number(model.conduits.size()),
-        QString::number(model.subcatchments.size()), QString::number(RainDepth(model.rain), 'f', 3));
+    return u"已写入SWMM文件：%1\n检查井%2个，出水口%3个，管段%4个，汇水区%5个；设计暴雨总雨量%6mm"_s.arg(
+        QDir::toNativeSeparators(path), QString::number(model.junctions.size()), QString::number(model.outfalls.size()),
+        QString::number(model.conduits.size()), QString::number(model.subcatchments.size()),
+        QString::number(RainDepth(model.rain), 'f', 3));
 }
 
 QString ProposedInputName(const QString &province, const QString &city)

@@ -134,6 +134,11 @@ TEST(NetworkSwmm, BranchedLineWithTwoOutletsRunsInSwmm)
     EXPECT_EQ(m.junctions.size(), 4u); // Y1, Y2, Y3, Z1
     QTemporaryDir dir;
     const QString path = dir.filePath(u"branches.inp"_s);
+    // The summary counts what the file holds: 4 manholes, 2 outlets, 4 pipes, 4 catchments,
+    // (30 + 90 + 40) mm/h × 10 min = 26.667 mm.
+    EXPECT_TRUE(
+        swmm::ExportSummary(path, m).endsWith(u"检查井4个，出水口2个，管段4个，汇水区4个；设计暴雨总雨量26.667mm"_s))
+        << swmm::ExportSummary(path, m).toStdString();
     swmm::SaveInput(m, path);
     const SwmmResult r = RunSwmm(path);
     ASSERT_TRUE(r.ran);
