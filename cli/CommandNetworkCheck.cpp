@@ -21,6 +21,8 @@ int NetworkCheckCommand(CommandLine &cl, const QString &file)
     NetworkTable table;
     if (!LoadNetworkTable(file, table))
         return 2;
+    if (int rc = ApplyNetworkLineInputs(cl, table))
+        return rc;
     Session *s = cl.session();
     if (!s)
         return 1;

@@ -208,6 +208,10 @@ TEST(NetworkChecks, CalculationAndCommandLine)
     EXPECT_TRUE(repeat.out.contains(u"\t5.2.4\t错误\n"_s)) << repeat.out.toStdString();
 
     EXPECT_EQ(cli({u"network"_s, u"check"_s, file}).code, 2);
+    // The line inputs of calc are read and checked as calc reads them.
+    const CliRun cover = cli(args + QStringList{u"--min-cover"_s, u"-1"_s});
+    EXPECT_EQ(cover.code, 2);
+    EXPECT_EQ(cover.err.trimmed(), u"出错：[最小覆土]数值有误，请检查！"_s);
 }
 
 } // namespace
