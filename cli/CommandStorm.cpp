@@ -124,7 +124,7 @@ int runTable(CommandLine &cl, const QStringList &a)
     if (!cl.isSet(u"picture"_s))
         return 0;
     return savePicture(MakeIdfChart(table, *unit, !cl.isSet(u"linear-t"_s),
-                                    u"%1-%2 暴雨强度曲线"_s.arg(s->model().SelectedProvince, s->model().SelectedCity)),
+                                    IdfTitle(s->model().SelectedProvince, s->model().SelectedCity)),
                        IdfCaption(table), picture);
 }
 
@@ -151,9 +151,8 @@ int runChicago(CommandLine &cl, const QStringList &a)
     Session *s = nullptr;
     if (int rc = prepare(cl, s, a))
         return rc;
-    const StormIntensityPoint atT = ModelStormIntensity(s->model())(P, inputs.duration);
-    const ChicagoFormula formula = ChicagoFormulaOf(atT, inputs.duration); // an Error: "出错：…", exit 1
-    const ChicagoStorm storm = MakeChicagoStorm(formula, inputs);
+    const ModelChicagoStorm made = ChicagoStormOfModel(s->model(), P, inputs); // an Error: "出错：…", exit 1
+    const ChicagoStorm &storm = made.storm;
     if (cl.isSet(u"output"_s)) {
         const QString path = cl.value(u"output"_s);
         if (const QString error = WriteWholeFile(path, ChicagoStormCsv(storm)); !error.isEmpty()) {
@@ -165,10 +164,9 @@ int runChicago(CommandLine &cl, const QStringList &a)
     }
     if (!cl.isSet(u"picture"_s))
         return 0;
-    const QString title = u"%1-%2 芝加哥雨型 P=%3年 T=%4min"_s.arg(
-        s->model().SelectedProvince, s->model().SelectedCity, GeneralNumberText(P), GeneralNumberText(inputs.duration));
-    return savePicture(MakeHyetographChart(storm, inputs, title), ChicagoCaption(atT, formula, P, inputs, storm),
-                       picture);
+    const QString title = ChicagoTitle(s->model().SelectedProvince, s->model().SelectedCity, P, inputs.duration);
+    return savePicture(MakeHyetographChart(storm, inputs, title),
+                       ChicagoCaption(made.atT, made.formula, P, inputs, storm), picture);
 }
 
 int runStorm(CommandLine &cl)

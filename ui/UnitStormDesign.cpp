@@ -212,14 +212,12 @@ void TFormStormDesign::showError(const QString &text)
 
 QString TFormStormDesign::idfTitle() const
 {
-    return u"%1-%2 暴雨强度曲线"_s.arg(m_model.SelectedProvince, m_model.SelectedCity);
+    return IdfTitle(m_model.SelectedProvince, m_model.SelectedCity);
 }
 
 QString TFormStormDesign::stormTitle() const
 {
-    return u"%1-%2 芝加哥雨型 P=%3年 T=%4min"_s.arg(m_model.SelectedProvince, m_model.SelectedCity,
-                                                    GeneralNumberText(m_stormP),
-                                                    GeneralNumberText(m_stormInputs.duration));
+    return ChicagoTitle(m_model.SelectedProvince, m_model.SelectedCity, m_stormP, m_stormInputs.duration);
 }
 
 void TFormStormDesign::calcTable()
@@ -298,10 +296,9 @@ void TFormStormDesign::calcStorm()
         return;
     }
     try {
-        const StormIntensityPoint atT = ModelStormIntensity(m_model)(m_stormP, m_stormInputs.duration);
-        const ChicagoFormula formula = ChicagoFormulaOf(atT, m_stormInputs.duration);
-        m_storm = MakeChicagoStorm(formula, m_stormInputs);
-        m_stormCaption = ChicagoCaption(atT, formula, m_stormP, m_stormInputs, *m_storm);
+        const ModelChicagoStorm made = ChicagoStormOfModel(m_model, m_stormP, m_stormInputs);
+        m_storm = made.storm;
+        m_stormCaption = ChicagoCaption(made.atT, made.formula, m_stormP, m_stormInputs, made.storm);
     } catch (const Error &e) {
         lbl_StormCaption->setText(u"出错："_s + e.message());
         return;

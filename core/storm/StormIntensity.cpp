@@ -82,6 +82,25 @@ ChicagoFormula ChicagoFormulaOf(const StormIntensityPoint &atT, double T)
     return c;
 }
 
+ModelChicagoStorm ChicagoStormOfModel(StormCalcModel &model, double P, const ChicagoInputs &inputs)
+{
+    ModelChicagoStorm result;
+    result.atT = ModelStormIntensity(model)(P, inputs.duration);
+    result.formula = ChicagoFormulaOf(result.atT, inputs.duration);
+    result.storm = MakeChicagoStorm(result.formula, inputs);
+    return result;
+}
+
+QString IdfTitle(const QString &province, const QString &city)
+{
+    return u"%1-%2 暴雨强度曲线"_s.arg(province, city);
+}
+
+QString ChicagoTitle(const QString &province, const QString &city, double P, double T)
+{
+    return u"%1-%2 芝加哥雨型 P=%3年 T=%4min"_s.arg(province, city, GeneralNumberText(P), GeneralNumberText(T));
+}
+
 QString StormBasisText(StormCalcModel &model)
 {
     if (model.SelectedProvince.isEmpty() || model.SelectedCity.isEmpty())

@@ -41,6 +41,19 @@ StormIntensityFunction ModelStormIntensity(StormCalcModel &model);
 // free-form formula or a tabulated intensity throws Error saying so.
 ChicagoFormula ChicagoFormulaOf(const StormIntensityPoint &atT, double T);
 
+// The Chicago design storm of `model`'s place and formula choice for P: the intensity at
+// t = T, its formula as A/(t + b)^n and the storm. Throws Error as ChicagoFormulaOf does.
+struct ModelChicagoStorm {
+    StormIntensityPoint atT;
+    ChicagoFormula formula;
+    ChicagoStorm storm;
+};
+ModelChicagoStorm ChicagoStormOfModel(StormCalcModel &model, double P, const ChicagoInputs &inputs);
+
+// The titles of the IDF curves and of the hyetograph.
+QString IdfTitle(const QString &province, const QString &city);
+QString ChicagoTitle(const QString &province, const QString &city, double P, double T);
+
 // What the design storm window says it works from: the place and the selected formula, or
 // that the city's formula is chosen by P and t.
 QString StormBasisText(StormCalcModel &model);

@@ -205,10 +205,9 @@ Model NetworkModel(const NetworkTable &t, const Rain &rain, double overland,
 Model ExportNetwork(const NetworkTable &table, StormCalcModel &model, const ExportSettings &settings,
                     const QString &path)
 {
-    const StormIntensityPoint atT = ModelStormIntensity(model)(settings.P, settings.duration);
-    const ChicagoFormula formula = ChicagoFormulaOf(atT, settings.duration);
     const ChicagoStorm storm
-        = MakeChicagoStorm(formula, {double(settings.duration), double(settings.step), settings.peak});
+        = ChicagoStormOfModel(model, settings.P, {double(settings.duration), double(settings.step), settings.peak})
+              .storm;
     Rain rain;
     rain.stepMinutes = settings.step;
     for (const RainBlock &b : storm.blocks)
