@@ -401,11 +401,8 @@ QString NetworkLoadFileFilter()
 
 bool LoadNetworkFileOrTable(NetworkTable &table, NetworkUserInterface &ui)
 {
-    if (table.rowCount() >= 1 && !table.cell(1, ColSegment).trimmed().isEmpty()
-        && !ui.askOkCancel(NetworkIcon::Question, u"询问"_s, u"载入数据会使现有的数据丢失，继续吗？"_s))
-        return false;
-    const QString path = ui.askOpenFileName(NetworkLoadFileFilter()).trimmed();
-    if (path.isEmpty() || !QFileInfo::exists(path))
+    const QString path = AskNetworkFileToLoad(table, ui, NetworkLoadFileFilter());
+    if (path.isEmpty())
         return false;
     if (IsNetworkImportFileName(path)) {
         NetworkImport imported = ReadNetworkImportFile(path);
@@ -416,14 +413,7 @@ bool LoadNetworkFileOrTable(NetworkTable &table, NetworkUserInterface &ui)
         table.setRows(std::move(imported.rows));
         return true;
     }
-    const NetworkFileContent content = ReadNetworkFile(path);
-    if (!content.error.isEmpty()) {
-        ui.showMessage(NetworkIcon::Error, u"错误"_s, content.error);
-        return false;
-    }
-    ApplyNetworkFileContent(table, content);
-    table.markSaved();
-    return true;
+    return LoadNetworkFileAt(table, ui, path);
 }
 
 } // namespace pluvenor

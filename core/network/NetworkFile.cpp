@@ -318,14 +318,23 @@ bool SaveNetworkFile(NetworkTable &table, NetworkUserInterface &ui)
     return true;
 }
 
-bool LoadNetworkFile(NetworkTable &table, NetworkUserInterface &ui)
+QString AskNetworkFileToLoad(const NetworkTable &table, NetworkUserInterface &ui, const QString &filter)
 {
     if (table.rowCount() >= 1 && !table.cell(1, ColSegment).trimmed().isEmpty()
         && !ui.askOkCancel(NetworkIcon::Question, u"询问"_s, u"载入数据会使现有的数据丢失，继续吗？"_s))
-        return false;
-    const QString path = ui.askOpenFileName(u"文本文件（*.txt）|*.txt|  所有文件（*.*）|*.*"_s).trimmed();
-    if (path.isEmpty() || !QFileInfo::exists(path))
-        return false;
+        return QString();
+    const QString path = ui.askOpenFileName(filter).trimmed();
+    return path.isEmpty() || !QFileInfo::exists(path) ? QString() : path;
+}
+
+bool LoadNetworkFile(NetworkTable &table, NetworkUserInterface &ui)
+{
+    const QString path = AskNetworkFileToLoad(table, ui, u"文本文件（*.txt）|*.txt|  所有文件（*.*）|*.*"_s);
+    return !path.isEmpty() && LoadNetworkFileAt(table, ui, path);
+}
+
+bool LoadNetworkFileAt(NetworkTable &table, NetworkUserInterface &ui, const QString &path)
+{
     const NetworkFileContent content = ReadNetworkFile(path);
     if (!content.error.isEmpty()) {
         ui.showMessage(NetworkIcon::Error, u"错误"_s, content.error);

@@ -68,6 +68,10 @@ NetworkFileContent ReadNetworkFile(const QString &path);
 // loaded; the table then counts as saved.
 bool SaveNetworkFile(NetworkTable &table, NetworkUserInterface &ui);
 bool LoadNetworkFile(NetworkTable &table, NetworkUserInterface &ui);
+// The two halves of LoadNetworkFile, for a loader of more kinds of file: the question and
+// the open dialog with `filter` (empty: nothing to load), and a data file read into the table.
+QString AskNetworkFileToLoad(const NetworkTable &table, NetworkUserInterface &ui, const QString &filter);
+bool LoadNetworkFileAt(NetworkTable &table, NetworkUserInterface &ui, const QString &path);
 
 // Closing the program with a sewer line changed since it was last saved or loaded (or
 // never saved) asks "室外详算的数据还没有保存，要保存吗？" with 保存 / 不保存 / 取消; 保存 saves as
