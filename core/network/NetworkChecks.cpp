@@ -261,13 +261,8 @@ void WriteNetworkChecks(NetworkTable &table, const CheckMaterialLookup &lookup)
     std::vector<QString> results(size_t(table.rowCount()));
     for (int r = 1; r <= table.calculatedRows(); ++r)
         results[size_t(r - 1)] = CheckSummaryText(checkRow(table, r, materials, ends));
-    // The result is no change of the line: what the calculation recorded for each row
-    // stands as it was.
-    const std::vector<SegmentBasis> basis = table.segmentBasis();
     for (int r = 1; r <= table.rowCount(); ++r)
         table.setCell(r, ColCheck, results[size_t(r - 1)]);
-    for (size_t i = 0; i < basis.size(); ++i)
-        table.recordSegment(int(i + 1), basis[i]);
 }
 
 QString NetworkCheckToolTip(const CheckFindings &rowFindings)

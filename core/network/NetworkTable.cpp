@@ -119,6 +119,12 @@ void NetworkTable::setCell(int row, int column, const QString &text)
     if (cell == text)
         return;
     cell = text;
+    // The check result is the calculation's verdict on the row, not a change of it: what
+    // the calculation recorded stands.
+    if (column == ColCheck) {
+        ++m_revision;
+        return;
+    }
     changedFrom(row);
 }
 
