@@ -3,6 +3,7 @@
 #include "network/NetworkChecks.h"
 
 #include <QColor>
+#include <array>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -81,11 +82,18 @@ QVariant NetworkTableModel::headerData(int section, Qt::Orientation orientation,
 
 std::vector<int> NetworkGridColumns(const NetworkTable &table)
 {
+    // Which columns hold a text in any row: one pass over the table, which the window
+    // asks after every change.
+    std::array<bool, NetworkColumnCount> filled{};
+    for (int r = 1; r <= table.rowCount(); ++r) {
+        const NetworkTable::Row &row = table.dataRow(r);
+        for (int c = NetworkBaseColumnCount; c < NetworkColumnCount; ++c)
+            filled[size_t(c)] = filled[size_t(c)] || !row[size_t(c)].isEmpty();
+    }
     const auto used = [&](int from, int to) {
-        for (int r = 1; r <= table.rowCount(); ++r)
-            for (int c = from; c <= to; ++c)
-                if (!table.cell(r, c).isEmpty())
-                    return true;
+        for (int c = from; c <= to; ++c)
+            if (filled[size_t(c)])
+                return true;
         return false;
     };
     std::vector<int> columns{ColSegment};
