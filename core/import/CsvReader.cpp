@@ -18,9 +18,7 @@ QString decodeCsv(const QByteArray &bytes)
         return marked.text;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
-    return fromGbk(bytes);
+    return utf8.hasError() ? marked.text : text; // without a mark decodeText read it as GBK
 }
 
 bool endsRecord(QChar c)

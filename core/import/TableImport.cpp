@@ -270,6 +270,13 @@ NetworkImport ImportNetworkRows(const SheetRows &sheet)
             return fail(u"第%1行的标题中缺少“%2”列"_s.arg(headingNumber).arg(NetworkHeadings()[c.column]));
     }
 
+    // The material first: it decides what the diameter column holds.
+    std::vector<const HeadingColumn *> order;
+    for (const HeadingColumn &h : found)
+        if (h.match.column->kind == Kind::Material)
+            order.insert(order.begin(), &h);
+        else
+            order.push_back(&h);
     for (size_t r = headingRow + 1; r < sheet.size(); ++r) {
         const SheetRow &row = sheet[r];
         const auto cellOf = [&](const HeadingColumn &h) { return row.cells.value(h.sheetColumn).trimmed(); };
@@ -280,13 +287,6 @@ NetworkImport ImportNetworkRows(const SheetRows &sheet)
             if (!c.required)
                 cells[size_t(c.column)] = c.emptyText; // also where the file has no such column
         bool ditch = false;
-        // The material first: it decides what the diameter column holds.
-        std::vector<const HeadingColumn *> order;
-        for (const HeadingColumn &h : found)
-            if (h.match.column->kind == Kind::Material)
-                order.insert(order.begin(), &h);
-            else
-                order.push_back(&h);
         for (const HeadingColumn *h : order) {
             const ImportColumn &c = *h->match.column;
             const QString text = cellOf(*h);
