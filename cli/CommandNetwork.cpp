@@ -207,18 +207,18 @@ int prepareModel(CommandLine &cl, Session &s)
 int applyLineInputs(CommandLine &cl, NetworkTable &table)
 {
     if (cl.isSet(u"min-cover"_s)) {
-        const auto v = ParseDecimal(cl.value(u"min-cover"_s));
-        if (!v || !IsNetworkInputValue(*v, 2, true)) {
-            err(u"出错：[最小覆土]数值有误，请检查！"_s);
+        const auto v = MinCoverOfText(cl.value(u"min-cover"_s));
+        if (!v) {
+            err(u"出错："_s + MinCoverInvalidText());
             return 2;
         }
         table.minCover = FormatFixed(*v, 2);
     }
     if (cl.isSet(u"start-invert"_s)) {
         const QString text = cl.value(u"start-invert"_s).trimmed();
-        const auto v = ParseDecimal(text);
-        if (!text.isEmpty() && (!v || !(std::abs(*v) < 1e5))) {
-            err(u"出错：[起点管内底标高]数值有误，请检查！"_s);
+        const auto v = ElevationOfText(text);
+        if (!text.isEmpty() && !v) {
+            err(u"出错："_s + StartInvertInvalidText());
             return 2;
         }
         table.startInvert = text.isEmpty() ? QString() : FormatElevation(*v);

@@ -55,15 +55,15 @@ ElevationSettings ElevationSettingsOf(const NetworkTable &table)
 {
     ElevationSettings s;
     if (!table.minCover.trimmed().isEmpty()) {
-        const auto v = ParseDecimal(table.minCover);
-        if (!v || !IsNetworkInputValue(*v, 2, true))
-            throw Error(u"[最小覆土]数值有误，请检查！"_s);
+        const auto v = MinCoverOfText(table.minCover);
+        if (!v)
+            throw Error(MinCoverInvalidText());
         s.minCover = *v;
     }
     if (!table.startInvert.trimmed().isEmpty()) {
-        const auto v = ParseDecimal(table.startInvert);
-        if (!v || !(std::abs(*v) < 1e5))
-            throw Error(u"[起点管内底标高]数值有误，请检查！"_s);
+        const auto v = ElevationOfText(table.startInvert);
+        if (!v)
+            throw Error(StartInvertInvalidText());
         s.startInvert = *v;
     }
     return s;
@@ -101,8 +101,8 @@ NetworkElevations ComputeNetworkElevations(const NetworkTable &table, const Netw
                 return refused(
                     u"%1没有填写%2；管线中有一个管段填写地面标高时，每个管段都要填写起点和终点地面标高。"_s.arg(
                         segmentName(table, r), NetworkHeadings()[column]));
-            const auto v = ParseDecimal(text);
-            if (!v || !(std::abs(*v) < 1e5))
+            const auto v = ElevationOfText(text);
+            if (!v)
                 return refused(u"%1：[%2]数值有误，请检查！"_s.arg(segmentName(table, r), NetworkHeadings()[column]));
             *into = *v;
         }
@@ -129,8 +129,8 @@ NetworkElevations ComputeNetworkElevations(const NetworkTable &table, const Netw
         if (topology.isSource(r)) {
             const QString given = table.cell(r, ColGivenInvertStart).trimmed();
             if (!given.isEmpty()) {
-                const auto v = ParseDecimal(given);
-                if (!v || !(std::abs(*v) < 1e5))
+                const auto v = ElevationOfText(given);
+                if (!v)
                     return refused(u"%1：[%2]数值有误，请检查！"_s.arg(segmentName(table, r),
                                                                        NetworkHeadings()[ColGivenInvertStart]));
                 s.given = *v;

@@ -426,9 +426,8 @@ std::optional<NetworkRowForm::FieldError> NetworkRowForm::Validate()
             t.clear();
             continue;
         }
-        // An elevation may lie below the datum; nothing on earth lies 100 km off it.
-        const auto v = ParseDecimal(t);
-        if (!v || !(std::abs(*v) < 1e5))
+        const auto v = ElevationOfText(t);
+        if (!v)
             return FieldError{f, balloonText(u'[' + labelOf(f).chopped(1) + u']')};
         t = GeneralNumberText(*v);
     }

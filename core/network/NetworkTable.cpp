@@ -47,6 +47,28 @@ QString FormatElevation(double metres)
     return FormatFixed(metres, 3);
 }
 
+std::optional<double> ElevationOfText(const QString &text)
+{
+    const auto v = ParseDecimal(text);
+    return v && std::abs(*v) < 1e5 ? v : std::nullopt;
+}
+
+std::optional<double> MinCoverOfText(const QString &text)
+{
+    const auto v = ParseDecimal(text);
+    return v && IsNetworkInputValue(*v, 2, true) ? v : std::nullopt;
+}
+
+QString MinCoverInvalidText()
+{
+    return u"[最小覆土]数值有误，请检查！"_s;
+}
+
+QString StartInvertInvalidText()
+{
+    return u"[起点管内底标高]数值有误，请检查！"_s;
+}
+
 QString DefaultMinCoverText()
 {
     return u"0.70"_s;

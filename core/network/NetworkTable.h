@@ -73,6 +73,14 @@ bool UsesExtraColumns(const NetworkTable &table);
 // An elevation or a depth in metres with 3 decimals, rounded half away from zero (an
 // elevation below the datum rounds as its mirror above it).
 QString FormatElevation(double metres);
+// An elevation typed or read (m): a number that may lie below the datum but not 100 km off
+// it; none otherwise.
+std::optional<double> ElevationOfText(const QString &text);
+// The line's 最小覆土 box (m): a number the row inputs allow with 2 decimals, 0 allowed.
+std::optional<double> MinCoverOfText(const QString &text);
+// What the two line-input boxes say of a value they refuse (without "出错：").
+QString MinCoverInvalidText();    // "[最小覆土]数值有误，请检查！"
+QString StartInvertInvalidText(); // "[起点管内底标高]数值有误，请检查！"
 
 // The smallest cover over a pipe crown when the line gives none (m), and its box text.
 constexpr double DefaultMinCover = 0.70;
