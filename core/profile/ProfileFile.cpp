@@ -13,6 +13,7 @@
 #include <QPdfWriter>
 #include <QSvgGenerator>
 #include <cmath>
+#include <map>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -147,13 +148,22 @@ void PaintProfile(QPainter &painter, const ProfileDrawing &d, double pixelsPerMm
         else
             painter.drawPolyline(polygon);
     }
+    // A drawing has a few text heights and thousands of texts: a font and its metrics per
+    // pixel size, made once.
+    std::map<int, std::pair<QFont, QFontMetricsF>> fonts;
     for (const ProfileText &t : d.texts) {
         // The CAD text height is that of a capital; the em of a TrueType font is about a
         // quarter larger.
-        QFont font = FormulaPictureFont(FormulaPictureTextPoints);
-        font.setPixelSize(std::max(1, int(std::lround(t.height * 1.25 * Units))));
-        font.setHintingPreference(QFont::PreferNoHinting);
-        const QFontMetricsF metrics(font);
+        const int pixels = std::max(1, int(std::lround(t.height * 1.25 * Units)));
+        auto found = fonts.find(pixels);
+        if (found == fonts.end()) {
+            QFont font = FormulaPictureFont(FormulaPictureTextPoints);
+            font.setPixelSize(pixels);
+            font.setHintingPreference(QFont::PreferNoHinting);
+            found = fonts.emplace(pixels, std::pair<QFont, QFontMetricsF>(font, QFontMetricsF(font))).first;
+        }
+        const QFont &font = found->second.first;
+        const QFontMetricsF &metrics = found->second.second;
         const double width = metrics.horizontalAdvance(t.text);
         const double dx = t.align == ProfileTextAlign::Left ? 0
             : t.align == ProfileTextAlign::Center           ? -width / 2
