@@ -246,14 +246,7 @@ NetworkCalcResult NetworkRun::run()
     for (int r = 1; r <= n && m_basis[size_t(r - 1)]; ++r)
         t.recordSegment(r, *m_basis[size_t(r - 1)]);
     // The design checks of every row that stands as calculated (after a stop, those above it).
-    WriteNetworkChecks(t, [this](const QString &name) -> std::optional<TPipeMaterial> {
-        try {
-            const TPipeMaterial &pipe = material(name);
-            return pipe.diameters.isEmpty() ? std::nullopt : std::optional<TPipeMaterial>(pipe);
-        } catch (const Error &) {
-            return std::nullopt;
-        }
-    });
+    WriteNetworkChecks(t, MaterialLookupOf([this](const QString &name) { return material(name); }));
     t.notifyChanged();
     return result;
 }

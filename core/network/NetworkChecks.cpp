@@ -143,11 +143,11 @@ std::optional<CheckFinding> decrease(const NetworkTable &t, int row, const PipeC
 
 } // namespace
 
-CheckMaterialLookup CatalogueLookup(const PipeCatalogue &catalogue)
+CheckMaterialLookup MaterialLookupOf(std::function<TPipeMaterial(const QString &name)> load)
 {
-    return [&catalogue](const QString &name) -> std::optional<TPipeMaterial> {
+    return [load = std::move(load)](const QString &name) -> std::optional<TPipeMaterial> {
         try {
-            TPipeMaterial material = catalogue.LoadPipeMaterial(name);
+            TPipeMaterial material = load(name);
             if (material.diameters.isEmpty())
                 return std::nullopt;
             return material;
@@ -155,6 +155,11 @@ CheckMaterialLookup CatalogueLookup(const PipeCatalogue &catalogue)
             return std::nullopt;
         }
     };
+}
+
+CheckMaterialLookup CatalogueLookup(const PipeCatalogue &catalogue)
+{
+    return MaterialLookupOf([&catalogue](const QString &name) { return catalogue.LoadPipeMaterial(name); });
 }
 
 QStringList FindingTexts(const CheckFinding &f)

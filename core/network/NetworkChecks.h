@@ -15,6 +15,8 @@ using CheckMaterialLookup = std::function<std::optional<TPipeMaterial>(const QSt
 // The lookup through the catalogue: a material it cannot read, or one without diameters,
 // is none.
 CheckMaterialLookup CatalogueLookup(const PipeCatalogue &catalogue);
+// The same over any loader of materials (one that throws Error for an unknown name).
+CheckMaterialLookup MaterialLookupOf(std::function<TPipeMaterial(const QString &name)> load);
 
 // The findings of data row `row`: its pipe or ditch (capacity, velocities, diameter,
 // slope, freeboard, bottom width), the pipe upstream of it (the rows whose end manhole is
