@@ -137,10 +137,11 @@ TFormStormDesign::TFormStormDesign(StormCalcModel &model, QWidget *parent) : QDi
     auto *stormPage = new QWidget(tabs);
     auto *stormLayout = new QVBoxLayout(stormPage);
     auto *stormBoxes = new QHBoxLayout;
-    edt_P = new QLineEdit(u"3"_s, stormPage);
-    edt_Duration = new QLineEdit(u"180"_s, stormPage);
-    edt_Step = new QLineEdit(u"5"_s, stormPage);
-    edt_Peak = new QLineEdit(u"0.4"_s, stormPage);
+    const ChicagoBoxTexts start = ChicagoStartBoxes();
+    edt_P = new QLineEdit(start.P, stormPage);
+    edt_Duration = new QLineEdit(start.duration, stormPage);
+    edt_Step = new QLineEdit(start.step, stormPage);
+    edt_Peak = new QLineEdit(start.peak, stormPage);
     const std::pair<QString, QLineEdit *> boxes[] = {{ChicagoBoxLabelP(), edt_P},
                                                      {ChicagoBoxLabelDuration(), edt_Duration},
                                                      {ChicagoBoxLabelStep(), edt_Step},

@@ -79,6 +79,11 @@ QByteArray ChicagoStormCsv(const ChicagoStorm &storm)
     return encodeText(text, TextEncoding::Utf8Bom);
 }
 
+ChicagoBoxTexts ChicagoStartBoxes()
+{
+    return {u"3"_s, u"180"_s, u"5"_s, u"0.4"_s};
+}
+
 QString ChicagoBoxLabelP()
 {
     return u"[重现期P]"_s;

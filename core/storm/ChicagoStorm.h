@@ -52,6 +52,9 @@ QByteArray ChicagoStormCsv(const ChicagoStorm &storm);
 struct ChicagoBoxTexts {
     QString P, duration, step, peak;
 };
+// The boxes as the design storm window and the SWMM export start them: P 3, T 180 min,
+// Δt 5 min, r 0.4.
+ChicagoBoxTexts ChicagoStartBoxes();
 
 // Reads the four boxes; returns the error text of the first bad box ("出错：[降雨历时T]…"),
 // empty when all are good. Durations 1…2880 min, a step that divides the duration into at

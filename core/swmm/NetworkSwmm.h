@@ -1,4 +1,5 @@
 #pragma once
+#include "storm/ChicagoStorm.h"
 #include "swmm/SwmmModel.h"
 
 #include <QString>
@@ -16,10 +17,10 @@ namespace swmm {
 // the design storm's P, duration T, block Δt (whole minutes) and peak position r, and the
 // overland flow length of every subcatchment.
 struct ExportBoxTexts {
-    QString P = QStringLiteral("3");
-    QString duration = QStringLiteral("180");
-    QString step = QStringLiteral("5");
-    QString peak = QStringLiteral("0.4");
+    QString P = ChicagoStartBoxes().P;
+    QString duration = ChicagoStartBoxes().duration;
+    QString step = ChicagoStartBoxes().step;
+    QString peak = ChicagoStartBoxes().peak;
     QString overland = QStringLiteral("50");
 };
 
