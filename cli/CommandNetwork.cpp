@@ -31,7 +31,7 @@ const QString Usage
       "      pluvenor-cli network book FILE -o BOOK.xlsx --province P --city C [--formula N] [--P X] "
       "[--material NAME] [--min-cover X] [--start-invert X]\n"
       "      pluvenor-cli network import TABLE.xlsx|TABLE.csv -o OUT\n"
-      "      pluvenor-cli network swmm FILE -o OUT.inp --province P --city C [calc options] [--P 3] "
+      "      pluvenor-cli network swmm FILE -o OUT.inp --province P --city C [calc options] [--P X] "
       "[--duration 180] [--step 5] [--peak 0.4] [--overland 50]"_s;
 
 // The calculation's message boxes go to standard error; nothing is asked on the command line.
@@ -59,7 +59,7 @@ void declareNetwork(CommandLine &cl)
                  u"BOOK"_s);
     cl.addOption({u"P"_s},
                  u"book: the return period every segment was calculated with (default: each segment's own); "
-                 "swmm: the design storm's (default 3)"_s,
+                 "swmm: the design storm's (default: the line's own, the largest P of its segments)"_s,
                  u"X"_s);
     cl.addOption({u"material"_s}, u"book: the default material the book shows (default: mode 4's)"_s, u"NAME"_s);
     cl.addOption(
@@ -110,7 +110,8 @@ void declareNetwork(CommandLine &cl)
                 "stopped, 2 bad arguments.\n"
                 "swmm calculates the line as calc does (its ground elevations required: exit 1 without them)\n"
                 "and writes OUT.inp: the line, one subcatchment per segment, and the Chicago design storm of\n"
-                "the formula the calculation uses for P at t = T (as storm chicago makes it)."_s);
+                "the formula the calculation uses for P at t = T (as storm chicago makes it); P is the line's\n"
+                "own (the largest P of its segments) unless --P gives it, and the summary says which."_s);
 }
 
 int usageError(const QString &message = QString())

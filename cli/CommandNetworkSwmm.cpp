@@ -69,8 +69,8 @@ int runNetworkSwmm(CommandLine &cl, const QString &file, const QString &output)
             err(u"出错：没有管段可以导出"_s);
         return 1;
     }
-    const swmm::Model model = swmm::ExportNetwork(table, m, settings, output); // an Error: "出错：…", exit 1
-    out(swmm::ExportSummary(output, model) + u'\n');
+    const swmm::ExportResult written = swmm::ExportNetwork(table, m, settings, output); // an Error: "出错：…", exit 1
+    out(swmm::ExportSummary(output, written.model, written.storm) + u'\n');
     return 0;
 }
 

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QHash>
+#include <QSet>
 
 #include <cmath>
 
@@ -61,9 +62,12 @@ double Number(const NetworkTable &t, int r, int column)
 
 QString ReadExportBoxes(const ExportBoxTexts &texts, ExportSettings &settings)
 {
+    // An empty P box: the line's own P, read when the line is exported.
+    const bool lineP = texts.P.trimmed().isEmpty();
     double P = 0;
     ChicagoInputs inputs;
-    const QString stormError = ReadChicagoBoxes({texts.P, texts.duration, texts.step, texts.peak}, P, inputs);
+    const QString stormError = ReadChicagoBoxes(
+        {lineP ? ChicagoStartBoxes().P : texts.P.trimmed(), texts.duration, texts.step, texts.peak}, P, inputs);
     if (!stormError.isEmpty())
         return stormError;
     // The rain gauge records in whole minutes.
@@ -73,12 +77,25 @@ QString ReadExportBoxes(const ExportBoxTexts &texts, ExportSettings &settings)
     const auto overland = ParseDecimal(texts.overland.trimmed());
     if (!overland || !std::isfinite(*overland) || *overland <= 0 || *overland > 100000)
         return InvalidInputText(OverlandLabel());
-    settings.P = P;
+    settings.P = lineP ? std::nullopt : std::optional<double>(P);
     settings.duration = int(inputs.duration);
     settings.step = int(inputs.step);
     settings.peak = inputs.peak;
     settings.overland = *overland;
     return {};
+}
+
+double LineReturnPeriod(const NetworkTable &t)
+{
+    std::optional<double> largest;
+    for (int r = 1; r <= t.rowCount(); ++r) {
+        const auto P = ParseDecimal(t.cell(r, ColRepeatYear).trimmed());
+        if (P && std::isfinite(*P) && *P > 0 && (!largest || *P > *largest))
+            largest = *P;
+    }
+    if (!largest)
+        throw Error(u"管线的管段都没有重现期，请输入设计暴雨的重现期P"_s);
+    return *largest;
 }
 
 QString NoElevationsMessage()
@@ -187,27 +204,53 @@ Model NetworkModel(const NetworkTable &t, const Rain &rain, double overland,
     }
 
     // The line ends where a manhole has no segment leaving it: a free outfall there (a
-    // branched table may have several outlets).
+    // branched table may have several outlets). SWMM lets one link only reach an outfall:
+    // where several segments end at an outlet manhole each gets an outfall of its own at its
+    // own invert, the first with the manhole's name, the others "Y9_2", "Y9_3", … (a name no
+    // manhole has).
+    QSet<QString> taken;
+    for (const Node &n : nodes)
+        taken.insert(n.name.toUpper());     // SWMM's ids ignore case
+    QHash<QString, QList<size_t>> arriving; // conduits ending at each outlet, in table order
+    for (size_t k = 0; k < m.conduits.size(); ++k)
+        if (nodes[index.value(m.conduits[k].to)].outgoing == 0)
+            arriving[m.conduits[k].to].append(k);
     for (const Node &n : nodes) {
-        if (n.outgoing == 0) {
+        if (n.outgoing != 0) {
+            if (!n.ground)
+                throw Error(u"检查井“%1”没有地面标高，不能导出SWMM文件"_s.arg(n.name));
+            m.junctions.push_back({n.name, n.invert, *n.ground});
+            continue;
+        }
+        const QList<size_t> in = arriving.value(n.name);
+        if (in.size() <= 1) {
             m.outfalls.push_back({n.name, n.invert});
             continue;
         }
-        if (!n.ground)
-            throw Error(u"检查井“%1”没有地面标高，不能导出SWMM文件"_s.arg(n.name));
-        m.junctions.push_back({n.name, n.invert, *n.ground});
+        for (qsizetype i = 0; i < in.size(); ++i) {
+            Conduit &c = m.conduits[in[i]];
+            QString name = n.name;
+            for (qsizetype suffix = i + 1; i > 0; ++suffix) {
+                name = u"%1_%2"_s.arg(n.name).arg(suffix);
+                if (!taken.contains(name.toUpper()))
+                    break;
+            }
+            taken.insert(name.toUpper());
+            c.to = name;
+            m.outfalls.push_back({name, c.outletInvert, n.name});
+        }
     }
     if (m.outfalls.empty())
         throw Error(u"管线没有出口（管段首尾相连成环），不能导出SWMM文件"_s);
     return m;
 }
 
-Model ExportNetwork(const NetworkTable &table, StormCalcModel &model, const ExportSettings &settings,
-                    const QString &path)
+ExportResult ExportNetwork(const NetworkTable &table, StormCalcModel &model, const ExportSettings &settings,
+                           const QString &path)
 {
+    const double P = settings.P ? *settings.P : LineReturnPeriod(table);
     const ChicagoStorm storm
-        = ChicagoStormOfModel(model, settings.P, {double(settings.duration), double(settings.step), settings.peak})
-              .storm;
+        = ChicagoStormOfModel(model, P, {double(settings.duration), double(settings.step), settings.peak}).storm;
     Rain rain;
     rain.stepMinutes = settings.step;
     for (const RainBlock &b : storm.blocks)
@@ -216,11 +259,14 @@ Model ExportNetwork(const NetworkTable &table, StormCalcModel &model, const Expo
     StormCalcModelNetworkDriver driver(model);
     Model m = NetworkModel(table, rain, settings.overland,
                            [&](const QString &material) { return driver.loadPipeMaterial(material).roughness; });
-    m.title = u"%1-%2 P=%3a T=%4min Chicago r=%5"_s.arg(
-        model.SelectedProvince, model.SelectedCity, GeneralNumberText(settings.P), QString::number(settings.duration),
-        GeneralNumberText(settings.peak));
+    m.title = u"%1-%2 P=%3a T=%4min Chicago r=%5"_s.arg(model.SelectedProvince, model.SelectedCity,
+                                                        GeneralNumberText(P), QString::number(settings.duration),
+                                                        GeneralNumberText(settings.peak));
     SaveInput(m, path);
-    return m;
+    const QString stormText = u"设计暴雨：芝加哥雨型，P=%1年%2，T=%3min，Δt=%4min，r=%5"_s.arg(
+        GeneralNumberText(P), settings.P ? u"（按输入）"_s : u"（管线各管段重现期的最大值）"_s,
+        QString::number(settings.duration), QString::number(settings.step), GeneralNumberText(settings.peak));
+    return {std::move(m), stormText};
 }
 
 QString ExportNetworkInWindow(NetworkTable &table, StormCalcModel &model, const ExportSettings &settings,
@@ -243,15 +289,19 @@ QString ExportNetworkInWindow(NetworkTable &table, StormCalcModel &model, const 
                                             u"SWMM输入文件(*.inp)|*.inp|所有文件(*.*)|*.*"_s);
     if (path.isEmpty())
         return {};
-    const Model written = ExportNetwork(table, model, settings, path);
-    ui.showMessage(NetworkIcon::Information, u"信息"_s, ExportSummary(path, written));
+    const ExportResult written = ExportNetwork(table, model, settings, path);
+    ui.showMessage(NetworkIcon::Information, u"信息"_s, ExportSummary(path, written.model, written.storm));
     return path;
 }
 
-QString ExportSummary(const QString &path, const Model &model)
+QString ExportSummary(const QString &path, const Model &model, const QString &storm)
 {
-    return u"已写入SWMM文件：%1\n检查井%2个，出水口%3个，管段%4个，汇水区%5个；设计暴雨总雨量%6mm"_s.arg(
-        QDir::toNativeSeparators(path), QString::number(model.junctions.size()), QString::number(model.outfalls.size()),
+    QSet<QString> outlets;
+    for (const Outfall &o : model.outfalls)
+        outlets.insert(o.manhole.isEmpty() ? o.name : o.manhole);
+    return u"已写入SWMM文件：%1\n%2检查井%3个，出水口%4个，管段%5个，汇水区%6个；设计暴雨总雨量%7mm"_s.arg(
+        QDir::toNativeSeparators(path), storm.isEmpty() ? QString() : storm + u'\n',
+        QString::number(model.junctions.size()), QString::number(outlets.size()),
         QString::number(model.conduits.size()), QString::number(model.subcatchments.size()),
         QString::number(RainDepth(model.rain), 'f', 3));
 }

@@ -16,10 +16,12 @@ struct Junction {
     double ground = 0; // the manhole's ground (rim) elevation: max depth = ground − invert
 };
 
-// The line's end: a free outfall (no backwater from the receiving water).
+// The line's end: a free outfall (no backwater from the receiving water). SWMM lets one
+// link only reach an outfall.
 struct Outfall {
     QString name;
     double invert = 0;
+    QString manhole; // the outlet manhole it stands for, where several share one; empty: name
 };
 
 enum class Section {
@@ -100,7 +102,8 @@ double ImperviousPercent(double runoff, const SurfaceDefaults &surface);
 double RainDepth(const Rain &rain);
 
 // The input file's text. Throws Error (Chinese message) for a model SWMM would refuse: no
-// conduit or no outfall, a conduit between unknown nodes, a ground at or below its invert, a
+// conduit or no outfall, an outfall reached by other than one conduit, a conduit between
+// unknown nodes, a ground at or below its invert, a
 // length, size, roughness or area that is not positive, names given twice, no rain.
 QString WriteInput(const Model &model);
 

@@ -247,6 +247,20 @@ QString WriteInput(const Model &model)
         RequireFinite(c.outletInvert, u"管段“%1”的终点管内底标高"_s.arg(c.name));
     }
 
+    // SWMM refuses an outfall that more than one link reaches or one that a link leaves
+    // (ERROR 141), and a system whose outfalls all fail so (ERROR 145).
+    for (const Outfall &o : model.outfalls) {
+        int links = 0;
+        for (const Conduit &c : model.conduits) {
+            if (c.from == o.name)
+                throw Error(u"出水口“%1”不能是管段“%2”的起点"_s.arg(o.name, c.name));
+            if (c.to == o.name)
+                ++links;
+        }
+        if (links != 1)
+            throw Error(u"出水口“%1”连接了%2根管段，SWMM要求每个出水口恰好连接1根管段"_s.arg(o.name).arg(links));
+    }
+
     QStringList subNames;
     QSet<QString> seenSubs;
     for (const Subcatchment &s : model.subcatchments) {

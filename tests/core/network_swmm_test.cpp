@@ -13,7 +13,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 using namespace pluvenor;
 using namespace pluvenor::test;
@@ -150,6 +152,68 @@ TEST(NetworkSwmm, BranchedLineWithTwoOutletsRunsInSwmm)
     EXPECT_GT(r.peakFlows[u"3-4"_s], r.peakFlows[u"1-2"_s] + r.peakFlows[u"2-3"_s] * 0.9);
 }
 
+// Three segments end at the outlet manhole Y4 (Y1, Y2 and Y3 each straight to it) and a
+// manhole is already called "Y4_2". SWMM lets one link only reach an outfall (ERROR 141): each
+// arriving pipe discharges through an outfall of its own at its own invert, the names clear of
+// the manholes', and the engine runs the file.
+TEST(NetworkSwmm, SeveralSegmentsEndingAtTheOutletRunInSwmm)
+{
+    NetworkTable t;
+    const struct {
+        const char *from, *to, *inner, *gStart, *gEnd, *iStart, *iEnd;
+    } rows[] = {
+        {"Y4_2", "Y1", "300", "10.20", "10.00", "8.80", "8.64"},
+        {"Y1", "Y4", "300", "10.00", "9.80", "8.60", "8.48"},
+        {"Y2", "Y4", "400", "10.10", "9.80", "8.70", "8.38"},
+        {"Y3", "Y4", "300", "10.00", "9.80", "8.65", "8.48"},
+    };
+    for (const auto &row : rows) {
+        int r = t.rowCount();
+        if (!t.cell(r, ColSegment).isEmpty())
+            r = t.appendRow();
+        t.Renumber();
+        const QList<std::pair<int, const char *>> cells
+            = {{ColStartManhole, row.from}, {ColEndManhole, row.to},        {ColLength, "40"},
+               {ColArea, "0.3000"},         {ColRunoff, "0.650"},           {ColMaterial, "钢筋混凝土管"},
+               {ColDiameter, "DN300"},      {ColInnerOrSection, row.inner}, {ColGroundStart, row.gStart},
+               {ColGroundEnd, row.gEnd},    {ColInvertStart, row.iStart},   {ColInvertEnd, row.iEnd}};
+        for (const auto &[column, text] : cells)
+            t.setCell(r, column, QString::fromUtf8(text));
+    }
+    swmm::Rain rain;
+    rain.stepMinutes = 10;
+    rain.intensities = {30, 90, 40};
+    const swmm::Model m = swmm::NetworkModel(t, rain, 50, [](const QString &) { return 0.013; });
+    // One outfall per arriving pipe, each at the invert its pipe arrives at.
+    const struct {
+        const char *name, *conduit;
+        double invert;
+    } outfalls[] = {{"Y4", "2-3", 8.48}, {"Y4_3", "3-4", 8.38}, {"Y4_4", "4-5", 8.48}};
+    ASSERT_EQ(m.outfalls.size(), std::size(outfalls));
+    for (size_t k = 0; k < std::size(outfalls); ++k) {
+        EXPECT_EQ(m.outfalls[k].name, QString::fromUtf8(outfalls[k].name));
+        EXPECT_DOUBLE_EQ(m.outfalls[k].invert, outfalls[k].invert);
+        const auto conduit = std::find_if(m.conduits.begin(), m.conduits.end(), [&](const swmm::Conduit &c) {
+            return c.name == QString::fromUtf8(outfalls[k].conduit);
+        });
+        ASSERT_NE(conduit, m.conduits.end());
+        EXPECT_EQ(conduit->to, m.outfalls[k].name);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"outlet.inp"_s);
+    // Y4_2, Y1, Y2, Y3 are manholes; the three outfalls stand for the one outlet Y4.
+    EXPECT_TRUE(swmm::ExportSummary(path, m).contains(u"检查井4个，出水口1个，管段4个"_s))
+        << swmm::ExportSummary(path, m).toStdString();
+    swmm::SaveInput(m, path);
+    const SwmmResult r = RunSwmm(path);
+    ASSERT_TRUE(r.ran);
+    EXPECT_EQ(r.error, QString());
+    EXPECT_LT(std::abs(r.routingContinuity), 1.0);
+    ASSERT_EQ(r.peakFlows.size(), 4);
+    for (auto it = r.peakFlows.begin(); it != r.peakFlows.end(); ++it)
+        EXPECT_GT(it.value(), 0) << it.key().toStdString();
+}
+
 TEST(NetworkSwmm, LineWithoutElevationsIsRefused)
 {
     NetworkTable t = calculatedLine();
@@ -261,6 +325,52 @@ TEST(NetworkSwmmCli, RefusesALineWithoutElevationsAndBadBoxes)
     const CliRun step = cli(base + QStringList{u"--step"_s, u"2.5"_s});
     EXPECT_EQ(step.code, 2);
     EXPECT_TRUE(step.err.contains(u"整数分钟"_s)) << step.err.toStdString();
+}
+
+// Without --P the storm is of the line's own P, the largest of its segments: here 2, 5, 2, 2, 2
+// years → P = 5, said in the summary and the file's title; its depth is the design-storm
+// command's for P = 5, and differs from the one of P = 3 the export used before. --P 3 still
+// gives P = 3.
+TEST(NetworkSwmmCli, StormOfTheLinesOwnReturnPeriod)
+{
+    QTemporaryDir dir;
+    const QString in = dir.filePath(u"线.txt"_s), inp = dir.filePath(u"线.inp"_s);
+    NetworkTable t = fiveSegments(true);
+    for (int r = 1; r <= t.rowCount(); ++r)
+        t.setCell(r, ColRepeatYear, r == 2 ? u"5.0"_s : u"2.0"_s);
+    writeFile(in, WriteNetworkFileBytes(t));
+    auto stormDepth = [](const QString &P) {
+        const CliRun storm = cli({u"storm"_s, u"chicago"_s, u"天津"_s, u"天津"_s, u"--P"_s, P, u"--duration"_s,
+                                  u"120"_s, u"--step"_s, u"5"_s, u"--peak"_s, u"0.4"_s});
+        EXPECT_EQ(storm.code, 0) << storm.err.toStdString();
+        return lines(storm.out).last().section(u'\t', 1).toDouble();
+    };
+    const QStringList base = {u"network"_s, u"swmm"_s,   in,        u"-o"_s,         inp,     u"--province"_s,
+                              u"天津"_s,    u"--city"_s, u"天津"_s, u"--duration"_s, u"120"_s};
+    const struct {
+        QStringList extra;
+        QString said, title;
+        double depth;
+    } cases[] = {
+        {{},
+         u"设计暴雨：芝加哥雨型，P=5年（管线各管段重现期的最大值），T=120min"_s,
+         u"P=5a T=120min"_s,
+         stormDepth(u"5"_s)},
+        {{u"--P"_s, u"3"_s},
+         u"设计暴雨：芝加哥雨型，P=3年（按输入），T=120min"_s,
+         u"P=3a T=120min"_s,
+         stormDepth(u"3"_s)},
+    };
+    ASSERT_GT(std::abs(cases[0].depth - cases[1].depth), 1.0);
+    for (const auto &c : cases) {
+        const CliRun r = cli(base + c.extra);
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(c.said)) << r.out.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(readFile(inp)).contains(c.title));
+        const SwmmResult s = RunSwmm(inp);
+        ASSERT_TRUE(s.ran);
+        EXPECT_NEAR(s.precipitationMm, c.depth, c.depth * 0.001);
+    }
 }
 
 } // namespace

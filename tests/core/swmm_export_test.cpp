@@ -219,6 +219,10 @@ TEST(SwmmExport, RefusesWhatSwmmCouldNotRun)
         {[](Model &m) { m.rain.intensities.clear(); }, u"设计暴雨没有雨量数据"_s},
         {[](Model &m) { m.conduits.clear(); }, u"没有可导出的管段"_s},
         {[](Model &m) { m.outfalls.clear(); }, u"管线没有出水口"_s},
+        // SWMM's ERROR 141: an outfall takes exactly one link, arriving.
+        {[](Model &m) { m.conduits[3].to = u"OUT"_s; },
+         u"出水口“OUT”连接了2根管段，SWMM要求每个出水口恰好连接1根管段"_s},
+        {[](Model &m) { m.conduits[0].from = u"OUT"_s; }, u"出水口“OUT”不能是管段“1-2”的起点"_s},
     };
     QTemporaryDir dir;
     const QString path = dir.filePath(u"line.inp"_s);
