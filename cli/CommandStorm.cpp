@@ -13,6 +13,8 @@
 
 #include <QChart>
 
+#include <tuple>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace pluvenor::cli {
@@ -59,8 +61,9 @@ void declareStorm(CommandLine &cl)
                 "depth in mm at its end, then \"总雨量mm\" and the total. The formula is the one the calculation\n"
                 "uses for P at t = T, and must have the form i = A/(t+b)^n (q-type formulas are converted with\n"
                 "1 L/s.ha = 0.006 mm/min).\n"
-                "Exit codes: 0 done; 1 no intensity, a formula of another form, or a file not written; 2 bad\n"
-                "arguments or an invalid box (\"出错：[降雨历时T]…\")."_s);
+                "Exit codes: 0 done; 1 no intensity (table: no cell has one), a formula of another form, or a\n"
+                "file not written; 2 bad arguments or an invalid box (\"出错：[降雨历时T]…\"). A list of table\n"
+                "takes at most 100 values."_s);
 }
 
 // The place and formula item as the main window would have them selected.
@@ -85,15 +88,15 @@ int savePicture(std::unique_ptr<QChart> chart, const QString &caption, const QSt
 
 int runTable(CommandLine &cl, const QStringList &a)
 {
-    const std::optional<QList<double>> P = ParseNumberList(cl.isSet(u"P"_s) ? cl.value(u"P"_s) : DefaultStormTableP());
-    if (!P) {
-        err(InvalidInputText(StormTableLabelP()));
-        return 2;
-    }
-    const std::optional<QList<double>> t = ParseNumberList(cl.isSet(u"t"_s) ? cl.value(u"t"_s) : DefaultStormTableT());
-    if (!t) {
-        err(InvalidInputText(StormTableLabelT()));
-        return 2;
+    QList<double> P, t;
+    for (const auto &[option, list, label, defaults] :
+         {std::tuple{u"P"_s, &P, StormTableLabelP(), DefaultStormTableP()},
+          std::tuple{u"t"_s, &t, StormTableLabelT(), DefaultStormTableT()}}) {
+        if (const QString error = ReadStormTableList(cl.isSet(option) ? cl.value(option) : defaults, label, *list);
+            !error.isEmpty()) {
+            err(error);
+            return 2;
+        }
     }
     const std::optional<IntensityUnit> unit
         = cl.isSet(u"unit"_s) ? ParseIntensityUnit(cl.value(u"unit"_s)) : IntensityUnit::Lsha;
@@ -111,14 +114,16 @@ int runTable(CommandLine &cl, const QStringList &a)
     Session *s = nullptr;
     if (int rc = prepare(cl, s, a))
         return rc;
-    const StormTable table = MakeStormTable(ModelStormIntensity(s->model()), *P, *t);
+    const StormTable table = MakeStormTable(ModelStormIntensity(s->model()), P, t);
     const QStringList messages = StormTableMessages(table);
+    // The table as it stands, "-" where no formula applies; an error only when no cell has an
+    // intensity.
+    out(StormTableText(table, *unit));
     if (std::none_of(table.cells.cbegin(), table.cells.cend(), [](const auto &c) { return c.computed; })) {
         for (const QString &m : messages)
             err(u"出错："_s + m);
         return 1;
     }
-    out(StormTableText(table, *unit));
     for (const QString &m : messages)
         err(m);
     if (!cl.isSet(u"picture"_s))

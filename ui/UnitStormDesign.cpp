@@ -228,13 +228,16 @@ void TFormStormDesign::calcTable()
     grid_Table->setRowCount(0);
     grid_Table->setColumnCount(0);
     lbl_TableFormulas->clear();
-    const std::optional<QList<double>> P = ParseNumberList(edt_TableP->text());
-    const std::optional<QList<double>> t = ParseNumberList(edt_TableT->text());
-    if (!P || !t) {
+    QList<double> Pvalues, tValues;
+    QString listError = ReadStormTableList(edt_TableP->text(), StormTableLabelP(), Pvalues);
+    if (listError.isEmpty())
+        listError = ReadStormTableList(edt_TableT->text(), StormTableLabelT(), tValues);
+    if (!listError.isEmpty()) {
         showCurves();
-        showError(InvalidInputText(!P ? StormTableLabelP() : StormTableLabelT()));
+        showError(listError);
         return;
     }
+    const QList<double> *P = &Pvalues, *t = &tValues;
     try {
         m_table = MakeStormTable(ModelStormIntensity(m_model), *P, *t);
     } catch (const Error &e) {

@@ -23,6 +23,19 @@ double SideDepth(const ChicagoFormula &f, double x, double ratio)
     return f.A * x / std::pow(x / ratio + f.b, f.n);
 }
 
+// The depth i·t = A·t/(t + b)^n of a formula with n > 1 grows only up to t = b/(n − 1) and
+// falls after it; a storm longer than that would rain less in total than a shorter one.
+QString FallingDepthMessage(const ChicagoFormula &f, double duration)
+{
+    const double longest = f.b > 0 ? std::floor(f.b / (f.n - 1) * 10) / 10 : 0;
+    QString text = u"所用暴雨强度公式的n=%1大于1，累计雨量A·t/(t+b)^n在历时超过b/(n−1)=%2min后随历时减少，"
+                   "不能生成降雨历时T=%3min的芝加哥雨型"_s.arg(GeneralNumberText(f.n), GeneralNumberText(longest),
+                                                               GeneralNumberText(duration));
+    if (longest >= 1)
+        text += u"，请把降雨历时T减至%1min以内"_s.arg(GeneralNumberText(longest));
+    return text;
+}
+
 } // namespace
 
 double ChicagoCumulativeDepth(const ChicagoFormula &formula, const ChicagoInputs &inputs, double s)
@@ -51,6 +64,8 @@ ChicagoStorm MakeChicagoStorm(const ChicagoFormula &formula, const ChicagoInputs
         const double end = k + 1 == count ? inputs.duration : (k + 1) * inputs.step;
         const double cumulative = ChicagoCumulativeDepth(formula, inputs, end);
         const double depth = cumulative - previous;
+        if (std::isfinite(cumulative) && depth < 0 && formula.n > 1)
+            throw Error(FallingDepthMessage(formula, inputs.duration));
         if (!std::isfinite(cumulative) || !(depth >= 0))
             throw Error(OutOfRangeMessage());
         storm.blocks.push_back({k * inputs.step, depth / inputs.step * 60, cumulative});

@@ -35,6 +35,7 @@ StormIntensityPoint IntensityOfModel(StormCalcModel &m, double P, double t)
         return point;
     }
     if (r.outcome != StormOutcome::Ok || !r.formula) {
+        point.noFormula = true;
         point.message = u"没有适用于重现期P=%1年、降雨历时t=%2分钟的暴雨强度公式"_s.arg(GeneralNumberText(P),
                                                                                         GeneralNumberText(t));
         return point;

@@ -24,7 +24,8 @@ struct StormIntensityPoint {
     std::optional<TFormulaObject> formula;
     QString formulaText; // the display text, or the table's name when tabulated
     QString source;
-    QString message; // why nothing was computed
+    QString message;        // why nothing was computed
+    bool noFormula = false; // nothing computed because no formula of the place covers P and t
 };
 
 using StormIntensityFunction = std::function<StormIntensityPoint(double P, double t)>;

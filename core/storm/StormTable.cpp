@@ -1,9 +1,11 @@
 #include "storm/StormTable.h"
 
+#include "common/Messages.h"
 #include "common/NumberText.h"
 #include "common/TextCodec.h"
 #include "engine/InputRules.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
@@ -93,8 +95,32 @@ QStringList StormTableFormulas(const StormTable &table)
 QStringList StormTableMessages(const StormTable &table)
 {
     QStringList list;
+    // Cells without a formula: the durations grouped by the return periods that lack one.
+    QList<std::pair<QList<qsizetype>, QList<qsizetype>>> groups; // P indices → t indices
+    for (qsizetype ti = 0; ti < table.t.size(); ++ti) {
+        QList<qsizetype> missing;
+        for (qsizetype pi = 0; pi < table.P.size(); ++pi)
+            if (table.cell(ti, pi).noFormula)
+                missing << pi;
+        if (missing.isEmpty())
+            continue;
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto &g) { return g.first == missing; });
+        if (group == groups.end())
+            groups.append({missing, {ti}});
+        else
+            group->second << ti;
+    }
+    for (const auto &[Ps, ts] : groups) {
+        QStringList years, minutes;
+        for (qsizetype pi : Ps)
+            years << GeneralNumberText(table.P[pi]);
+        for (qsizetype ti : ts)
+            minutes << GeneralNumberText(table.t[ti]);
+        const QString period = Ps.size() == table.P.size() ? QString() : u"重现期P=%1年、"_s.arg(years.join(u"、"_s));
+        list << u"没有适用于%1降雨历时t=%2分钟的暴雨强度公式"_s.arg(period, minutes.join(u"、"_s));
+    }
     for (const StormIntensityPoint &c : table.cells)
-        if (!c.computed && !list.contains(c.message))
+        if (!c.computed && !c.noFormula && !list.contains(c.message))
             list << c.message;
     return list;
 }
@@ -112,6 +138,18 @@ std::optional<QList<double>> ParseNumberList(const QString &text)
         values << *v;
     }
     return values;
+}
+
+QString ReadStormTableList(const QString &text, const QString &label, QList<double> &values)
+{
+    // Counted before anything is parsed: a pasted list of millions stops here at once.
+    if (text.count(u',') >= MaxStormTableValues)
+        return u"出错：%1最多%2个数值，请检查！"_s.arg(label).arg(MaxStormTableValues);
+    const std::optional<QList<double>> list = ParseNumberList(text);
+    if (!list)
+        return InvalidInputText(label);
+    values = *list;
+    return QString();
 }
 
 QString DefaultStormTableP()

@@ -38,12 +38,22 @@ QByteArray StormTableCsv(const StormTable &table, IntensityUnit unit);
 // The formulas the table used, each once in order of first use: display text, then
 // "（出处：…）" when it has a source.
 QStringList StormTableFormulas(const StormTable &table);
-// The reasons of cells without intensity, each once.
+// The reasons of cells without intensity, each once. The cells no formula covers make one
+// line per set of return periods: "没有适用于降雨历时t=5、10、15分钟的暴雨强度公式" when no
+// P of those durations has one, else "没有适用于重现期P=50、100年、降雨历时t=…分钟的…".
 QStringList StormTableMessages(const StormTable &table);
 
 // A list of positive numbers "2,3,5" (blanks allowed around each); nullopt when one is not a
 // number box text or not greater than 0, or when the list is empty.
 std::optional<QList<double>> ParseNumberList(const QString &text);
+
+// The most values a list of the table takes: 100 × 100 cells are computed in well under a
+// second, where 3000 × 3000 took minutes and gigabytes.
+constexpr int MaxStormTableValues = 100;
+// Reads one list of the table (label: StormTableLabelP() or StormTableLabelT()); the error
+// text ("出错：[重现期P]数值有误，请检查！", or that it holds more than MaxStormTableValues),
+// empty when good.
+QString ReadStormTableList(const QString &text, const QString &label, QList<double> &values);
 
 // Default lists of the table and the curves.
 QString DefaultStormTableP();

@@ -257,6 +257,48 @@ TEST(StormCli, LongDurationsTakeTheLongFormulasOfTheSamePlace)
     EXPECT_FALSE(beyond.err.isEmpty());
 }
 
+// 广州番禺区（总公式） holds its short-duration 总公式 hidden (its figures await checking against
+// the report), so only the long one, q = 3313.119(1 + 0.815 lg P)/(t + 17.736)^0.761 for
+// 180 < t ≤ 1440 min, applies: the other durations read "-", said once for all of them. A table
+// without any intensity is still printed, and exits 1.
+TEST(StormCli, TableOfAMainFormulaZoneShowsDashesWhereNoFormulaApplies)
+{
+    const auto q
+        = [](double P, double t) { return 3313.119 * (1 + 0.815 * std::log10(P)) / std::pow(t + 17.736, 0.761); };
+    const CliRun r = cli(
+        {u"storm"_s, u"table"_s, u"广东"_s, u"广州番禺区（总公式）"_s, u"--P"_s, u"2,5"_s, u"--t"_s, u"60,360,2000"_s});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    const QStringList lines = test::lines(r.out);
+    ASSERT_EQ(lines.size(), 4) << r.out.toStdString();
+    EXPECT_EQ(lines[1], u"60\t-\t-"_s);
+    EXPECT_EQ(lines[3], u"2000\t-\t-"_s);
+    EXPECT_NEAR(Cell(r.out, u"360"_s, 1), q(2, 360), 0.005);
+    EXPECT_NEAR(Cell(r.out, u"360"_s, 2), q(5, 360), 0.005);
+    EXPECT_EQ(test::lines(r.err), QStringList{u"没有适用于降雨历时t=60、2000分钟的暴雨强度公式"_s});
+
+    const CliRun none = cli({u"storm"_s, u"table"_s, u"广东"_s, u"广州番禺区（总公式）"_s});
+    EXPECT_EQ(none.code, 1);
+    const QStringList rows = test::lines(none.out);
+    ASSERT_EQ(rows.size(), 12) << none.out.toStdString();
+    EXPECT_EQ(rows[1], u"5\t-\t-\t-\t-\t-\t-\t-"_s);
+    EXPECT_EQ(
+        test::lines(none.err),
+        QStringList{u"出错：没有适用于降雨历时t=5、10、15、20、30、45、60、90、120、150、180分钟的暴雨强度公式"_s});
+}
+
+// 太原阳曲县: q = 5855.688(1 + 1.31 lg P)/(t + 20.141)^1.113. With n > 1 the depth A·t/(t + b)^n
+// grows only up to t = b/(n − 1) = 20.141/0.113 = 178.24 min and falls after it, so a Chicago
+// storm of 2880 min is refused for that reason, naming the longest duration 178.2 min.
+TEST(StormCli, ChicagoOfAFormulaWhoseDepthFallsWithTheDurationSaysSo)
+{
+    const CliRun r = cli({u"storm"_s, u"chicago"_s, u"山西"_s, u"太原阳曲县"_s, u"--P"_s, u"3"_s, u"--duration"_s,
+                          u"2880"_s, u"--step"_s, u"5"_s, u"--peak"_s, u"0.4"_s});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(u"n=1.113大于1"_s)) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(u"请把降雨历时T减至178.2min以内"_s)) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(u"超出数值范围"_s)) << r.err.toStdString();
+}
+
 TEST(StormCli, PicturesInTheThreeFormats)
 {
     QTemporaryDir dir;
@@ -290,6 +332,10 @@ TEST(StormCli, ArgumentErrorsExitWithTheBoxText)
 {
     const QStringList chicago = {u"storm"_s, u"chicago"_s, u"天津"_s, u"天津"_s};
     const QStringList good = {u"--P"_s, u"3"_s, u"--duration"_s, u"180"_s, u"--step"_s, u"5"_s};
+    QStringList values;
+    for (int k = 1; k <= 101; ++k)
+        values << QString::number(k);
+    const QString hundredAndOne = values.join(u',');
     struct Case {
         QStringList args;
         QString error; // the first line of standard error; empty: the usage
@@ -311,6 +357,11 @@ TEST(StormCli, ArgumentErrorsExitWithTheBoxText)
          u"出错：[降雨历时t]数值有误，请检查！"_s},
         {{u"storm"_s, u"table"_s, u"天津"_s, u"天津"_s, u"--unit"_s, u"m3/s"_s},
          u"出错：单位应为L/s.ha、mm/min或mm/h"_s},
+        // A list of the table takes at most 100 values (3000 × 3000 cells took minutes and gigabytes).
+        {{u"storm"_s, u"table"_s, u"天津"_s, u"天津"_s, u"--t"_s, hundredAndOne},
+         u"出错：[降雨历时t]最多100个数值，请检查！"_s},
+        {{u"storm"_s, u"table"_s, u"天津"_s, u"天津"_s, u"--P"_s, hundredAndOne},
+         u"出错：[重现期P]最多100个数值，请检查！"_s},
         {{u"storm"_s, u"hyeto"_s, u"天津"_s, u"天津"_s}, QString()},
         {{u"storm"_s, u"table"_s, u"天津"_s}, QString()},
         {{u"storm"_s, u"table"_s, u"天津"_s, u"没有的城市"_s}, u"出错：没有找到城市“没有的城市”"_s},
@@ -325,6 +376,17 @@ TEST(StormCli, ArgumentErrorsExitWithTheBoxText)
             EXPECT_EQ(first, c.error) << c.args.join(u' ').toStdString();
         EXPECT_TRUE(r.out.isEmpty());
     }
+}
+
+// The largest table the lists allow: 100 durations, every one printed.
+TEST(StormCli, TableOfAHundredDurations)
+{
+    QStringList values;
+    for (int k = 1; k <= 100; ++k)
+        values << QString::number(k);
+    const CliRun r = cli({u"storm"_s, u"table"_s, u"天津"_s, u"天津"_s, u"--P"_s, u"3"_s, u"--t"_s, values.join(u',')});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(test::lines(r.out).size(), 101);
 }
 
 TEST(StormModelIntensity, PointsLeaveTheWindowAsItWasAndReadTheIntensityTable)
