@@ -1,5 +1,6 @@
 #include "profile/ProfileDxf.h"
 
+#include "common/Error.h"
 #include "common/TextCodec.h"
 
 #include <charconv>
@@ -54,7 +55,9 @@ public:
     void reserve(qsizetype bytes) { m_out.reserve(bytes); }
 
     // GBK bytes; a character outside GBK as AutoCAD's \\U+XXXX, a line break as a blank
-    // (a group value is one line).
+    // (a group value is one line). \\U+ takes four hex digits: a character beyond the basic
+    // plane (or half of a surrogate pair, or U+FFFE/U+FFFF, which are no characters) cannot
+    // be written, and is refused rather than cut in two.
     static QByteArray encode(const QString &text)
     {
         QString clean = text;
@@ -66,11 +69,20 @@ public:
         if (ok)
             return whole;
         QByteArray out;
-        for (QChar c : clean) {
+        for (qsizetype k = 0; k < clean.size(); ++k) {
+            const QChar c = clean[k];
+            if (c.isSurrogate() || c.unicode() >= 0xFFFE) {
+                const char32_t code = c.isHighSurrogate() && k + 1 < clean.size() && clean[k + 1].isLowSurrogate()
+                    ? QChar::surrogateToUcs4(c, clean[k + 1])
+                    : c.unicode();
+                throw Error(
+                    u"文字“%1”中的字符U+%2不能写入DXF文件（AutoCAD R12只能表示基本多文种平面的字符），请修改"_s.arg(
+                        text, QString::number(code, 16).toUpper().rightJustified(4, u'0')));
+            }
             const QByteArray bytes = toGbk(QString(c), &ok);
             if (ok)
                 out += bytes;
-            else // a character beyond the basic plane as its two UTF-16 halves
+            else
                 out += "\\U+" + QByteArray::number(c.unicode(), 16).toUpper().rightJustified(4, '0');
         }
         return out;

@@ -88,6 +88,28 @@ double lineWidth(ProfileLayer layer)
 // painter's own units) keep a tenth of a millimetre.
 constexpr double Units = 10;
 
+// A text as XML 1.0 can carry it: a character XML forbids (a control character, U+FFFE,
+// U+FFFF, half of a surrogate pair) becomes U+FFFD, so that an odd manhole id cannot make the
+// SVG file unreadable.
+QString XmlSafeText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        const QChar c = text[k];
+        if (c.isHighSurrogate() && k + 1 < text.size() && text[k + 1].isLowSurrogate()) {
+            out += c;
+            out += text[++k];
+            continue;
+        }
+        const char16_t u = c.unicode();
+        const bool allowed
+            = u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u < 0xD800) || (u >= 0xE000 && u < 0xFFFE);
+        out += allowed ? c : QChar(QChar::ReplacementCharacter);
+    }
+    return out;
+}
+
 QString writeErrorMessage(const QString &fileName, const QString &reason)
 {
     return u"无法写入纵断面图文件 %1：%2"_s.arg(fileName, reason);
@@ -228,7 +250,10 @@ QByteArray ProfileFileBytes(const ProfileDrawing &drawing, ProfileFileFormat for
         if (!painter.begin(&svg))
             throw Error(u"无法生成SVG文件"_s);
         painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
-        PaintProfile(painter, drawing, vectorPixelsPerMm);
+        ProfileDrawing safe = drawing;
+        for (ProfileText &t : safe.texts)
+            t.text = XmlSafeText(t.text);
+        PaintProfile(painter, safe, vectorPixelsPerMm);
         painter.end();
         buffer.close();
         // The generator names the first family only; a viewer without it would draw the

@@ -11,11 +11,14 @@
 #include "support/Run.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -169,11 +172,11 @@ TEST(ProfileDxf, ThreePipesReadBackByEzdxf)
         = {{u"纵断-地面线", 3}, {u"纵断-管道", 1}, {u"纵断-检查井", 5}, {u"纵断-标注", 2}, {u"纵断-表格", 7}};
     for (const auto &[name, colour] : wantLayers)
         EXPECT_EQ(layers.value(QString::fromUtf16(name)).toInt(), colour) << QString::fromUtf16(name).toStdString();
-    const QJsonArray style = dxf.value(u"styles"_s).toObject().value(u"纵断文字"_s).toArray();
+    const QJsonArray style = dxf.value(u"styles"_s).toObject().value(u"kst32b"_s).toArray();
     EXPECT_EQ(style.at(0).toString(), u"txt.shx"_s);
     EXPECT_EQ(style.at(1).toString(), u"gbcbig.shx"_s);
     for (const QJsonValue &t : dxf.value(u"texts"_s).toArray())
-        EXPECT_EQ(t.toObject().value(u"style"_s).toString(), u"纵断文字"_s);
+        EXPECT_EQ(t.toObject().value(u"style"_s).toString(), u"kst32b"_s);
 
     const QString ground = u"纵断-地面线"_s, pipe = u"纵断-管道"_s, manhole = u"纵断-检查井"_s, note = u"纵断-标注"_s,
                   table = u"纵断-表格"_s;
@@ -253,6 +256,47 @@ TEST(ProfileDxf, OtherScales)
     EXPECT_FALSE(TextAt(dxf, u"纵断-标注"_s, u"8.50"_s, -18, 160).isEmpty());
     EXPECT_FALSE(TextAt(dxf, u"纵断-标注"_s, u"比例 横向 1:500 纵向 1:50"_s, -45, 215).isEmpty());
     EXPECT_FALSE(TextAt(dxf, u"纵断-表格"_s, u"K0+270.000"_s, 540, 12).isEmpty());
+}
+
+// LibreCAD draws a text in its own stroke font named like the text's style, and its
+// "standard" font (no Chinese glyph) when it has none of that name: every Chinese character
+// then shows as the same placeholder. Two texts side by side, "断面" (held by its KST32B font)
+// and "纵纵" (the simplified 纵 is in none of its fonts), printed by LibreCAD's dxf2pdf: the
+// placeholders of 纵纵 take a few thin strokes, 断面 drawn as characters far more (about five
+// times as many dark pixels; the same count when both are placeholders).
+TEST(ProfileDxf, ChineseTextsDrawnByLibreCad)
+{
+    if (!QFileInfo::exists(u"/usr/bin/librecad"_s)) {
+        ADD_FAILURE() << "LibreCAD is not installed: apt-get install librecad";
+        return;
+    }
+    ProfileDrawing d;
+    d.bounds = QRectF(0, 0, 100, 20);
+    d.texts.push_back({ProfileLayer::Table, {25, 10}, 8, 0, ProfileTextAlign::Center, u"断面"_s});
+    d.texts.push_back({ProfileLayer::Table, {75, 10}, 8, 0, ProfileTextAlign::Center, u"纵纵"_s});
+    test::TempDir dir;
+    test::writeFile(dir.filePath(u"texts.dxf"_s), ProfileDxf(d));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    env.insert(u"HOME"_s, dir.path()); // LibreCAD's settings of this run only
+    const test::CliRun print
+        = test::runProgram(u"/usr/bin/librecad"_s, {u"dxf2pdf"_s, u"-a"_s, u"texts.dxf"_s},
+                           {.timeoutMs = 60000, .environment = env, .workingDirectory = dir.path()});
+    ASSERT_TRUE(QFileInfo::exists(dir.filePath(u"texts.pdf"_s))) << print.err.toStdString();
+    const test::CliRun raster = test::runProgram(
+        u"pdftoppm"_s,
+        {u"-r"_s, u"100"_s, u"-png"_s, u"-singlefile"_s, dir.filePath(u"texts.pdf"_s), dir.filePath(u"texts"_s)});
+    ASSERT_EQ(raster.code, 0) << raster.err.toStdString();
+    const QImage page(dir.filePath(u"texts.png"_s));
+    ASSERT_FALSE(page.isNull());
+    // Dark pixels of each half of the page (LibreCAD fits the two texts onto it).
+    long ink[2] = {0, 0};
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (qGray(page.pixel(x, y)) < 128)
+                ++ink[x < page.width() / 2 ? 0 : 1];
+    EXPECT_GT(ink[1], 0);
+    EXPECT_GT(ink[0], ink[1] * 2) << "断面 " << ink[0] << " dark pixels, the placeholders of 纵纵 " << ink[1];
 }
 
 // Texts are GBK bytes in the file (code page 936), never UTF-8; a character GBK lacks is
@@ -360,6 +404,41 @@ TEST(ProfileFile, FormatsByExtension)
     ASSERT_TRUE(QDir(dir.path()).mkdir(u"folder.dxf"_s));
     EXPECT_THROW(WriteProfileFile(drawing, dir.filePath(u"folder.dxf"_s)), Error);
     EXPECT_TRUE(QFileInfo(dir.filePath(u"folder.dxf"_s)).isDir());
+}
+
+// An id may hold what XML 1.0 forbids (U+FFFE, U+FFFF, half of a surrogate pair): the SVG
+// shows U+FFFD there and stays a well-formed file. The DXF's \U+ takes four hex digits, so a
+// character beyond the basic plane is refused by name instead of being written as its two
+// halves; nothing is written.
+TEST(ProfileFile, TextsTheWritersCannotCarry)
+{
+    test::TempDir dir;
+    ProfilePath path = ThreePipes();
+    path.manholes[1].id = u"Y\uFFFE2\uFFFF"_s + QChar(0xD800);
+    WriteProfileFile(LayoutProfile(path), dir.filePath(u"a.svg"_s));
+    QXmlStreamReader xml(test::readFile(dir.filePath(u"a.svg"_s)));
+    bool shown = false;
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::Characters && xml.text().contains(u"Y\uFFFD2\uFFFD\uFFFD"_s))
+            shown = true;
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString() << " at line " << xml.lineNumber();
+    EXPECT_TRUE(shown);
+
+    const std::pair<QString, QString> refused[] = {
+        {u"Y"_s + QString::fromUcs4(U"\U0001F600"), u"字符U+1F600不能写入DXF文件"_s},
+        {u"Y"_s + QChar(0xDC00) + u"2"_s, u"字符U+DC00不能写入DXF文件"_s},
+    };
+    for (const auto &[id, said] : refused) {
+        path.manholes[1].id = id;
+        const QString file = dir.filePath(u"b.dxf"_s);
+        try {
+            WriteProfileFile(LayoutProfile(path), file);
+            ADD_FAILURE() << "written";
+        } catch (const Error &e) {
+            EXPECT_TRUE(e.message().contains(said)) << e.message().toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(file));
+    }
 }
 
 namespace {
