@@ -29,7 +29,8 @@ TFormSwmmExport::TFormSwmmExport(QWidget *parent) : QDialog(parent)
     };
     Edit_P = edit(u"Edit_P"_s, u"重现期P（年）"_s, texts.P);
     // Empty: the P the line was designed for.
-    Edit_P->setPlaceholderText(u"空白为管线的重现期（各管段P的最大值）"_s);
+    Edit_P->setPlaceholderText(u"空白取管线的P"_s);
+    Edit_P->setToolTip(u"空白时取管线的重现期，即各管段P的最大值"_s);
     Edit_Duration = edit(u"Edit_Duration"_s, u"降雨历时T（min）"_s, texts.duration);
     Edit_Step = edit(u"Edit_Step"_s, u"时间步长Δt（min）"_s, texts.step);
     Edit_Peak = edit(u"Edit_Peak"_s, u"雨峰系数r"_s, texts.peak);

@@ -116,6 +116,12 @@ private slots:
         QCOMPARE(m_answers.said.size(), 1);
         QVERIFY2(m_answers.said[0].startsWith(u"信息|已写入SWMM文件："_s), qPrintable(m_answers.said[0]));
         QVERIFY2(m_answers.said[0].contains(u"管段5个，汇水区5个"_s), qPrintable(m_answers.said[0]));
+        // P left empty in the dialog: the storm of the line's own P, every row's P as the
+        // main window's box gave it, named in the summary.
+        QCOMPARE(w->network->table().cell(1, ColRepeatYear), w->network->table().cell(5, ColRepeatYear));
+        const QString P = GeneralNumberText(w->network->table().cell(1, ColRepeatYear).toDouble());
+        QVERIFY2(m_answers.said[0].contains(u"芝加哥雨型，P=%1年（管线各管段重现期的最大值）"_s.arg(P)),
+                 qPrintable(m_answers.said[0]));
 
         const test::SwmmResult r = test::RunSwmm(m_answers.saveName);
         QVERIFY(r.ran);
