@@ -9,6 +9,7 @@
 #include "swmm/NetworkSwmm.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -212,6 +213,64 @@ TEST(NetworkSwmm, SeveralSegmentsEndingAtTheOutletRunInSwmm)
     ASSERT_EQ(r.peakFlows.size(), 4);
     for (auto it = r.peakFlows.begin(); it != r.peakFlows.end(); ++it)
         EXPECT_GT(it.value(), 0) << it.key().toStdString();
+}
+
+// Random trees of 4 to 30 manholes draining to one or two outlets, each manhole to one with a
+// smaller number, so that outlets often take several segments: every file the export writes
+// is one the engine runs, with flow in every conduit.
+TEST(NetworkSwmm, RandomTreesRunInSwmm)
+{
+    QRandomGenerator random(27);
+    QTemporaryDir dir;
+    for (int tree = 0; tree < 8; ++tree) {
+        const int manholes = 4 + int(random.bounded(27));
+        const int outlets = 1 + int(random.bounded(2));
+        std::vector<int> below(size_t(manholes), -1), depth(size_t(manholes), 0);
+        NetworkTable t;
+        for (int k = outlets; k < manholes; ++k) {
+            below[size_t(k)] = int(random.bounded(k));
+            depth[size_t(k)] = depth[size_t(below[size_t(k)])] + 1;
+        }
+        // Inverts rise 0.2 m per step up the tree; each pipe ends 0.05 m above the lower
+        // manhole's invert; ground 2 m above the invert.
+        auto invert = [&](int k) { return 5.0 + 0.2 * depth[size_t(k)]; };
+        for (int k = outlets; k < manholes; ++k) {
+            const int to = below[size_t(k)];
+            int r = t.rowCount();
+            if (!t.cell(r, ColSegment).isEmpty())
+                r = t.appendRow();
+            t.Renumber();
+            const QList<std::pair<int, QString>> cells = {
+                {ColStartManhole, u"M%1"_s.arg(k)},
+                {ColEndManhole, u"M%1"_s.arg(to)},
+                {ColLength, u"40"_s},
+                {ColArea, u"0.2000"_s},
+                {ColRunoff, u"0.600"_s},
+                {ColMaterial, u"钢筋混凝土管"_s},
+                {ColDiameter, u"DN400"_s},
+                {ColInnerOrSection, u"400"_s},
+                {ColGroundStart, FormatFixed(invert(k) + 2, 3)},
+                {ColGroundEnd, FormatFixed(invert(to) + 2, 3)},
+                {ColInvertStart, FormatFixed(invert(k), 3)},
+                {ColInvertEnd, FormatFixed(invert(to) + 0.05, 3)},
+            };
+            for (const auto &[column, text] : cells)
+                t.setCell(r, column, text);
+        }
+        swmm::Rain rain;
+        rain.stepMinutes = 10;
+        rain.intensities = {30, 90, 40};
+        const swmm::Model m = swmm::NetworkModel(t, rain, 50, [](const QString &) { return 0.013; });
+        const QString path = dir.filePath(u"tree%1.inp"_s.arg(tree));
+        swmm::SaveInput(m, path);
+        const SwmmResult r = RunSwmm(path);
+        ASSERT_TRUE(r.ran);
+        EXPECT_EQ(r.error, QString()) << "tree " << tree;
+        EXPECT_LT(std::abs(r.routingContinuity), 1.0) << "tree " << tree;
+        EXPECT_EQ(r.peakFlows.size(), manholes - outlets) << "tree " << tree;
+        for (auto it = r.peakFlows.begin(); it != r.peakFlows.end(); ++it)
+            EXPECT_GT(it.value(), 0) << "tree " << tree << " " << it.key().toStdString();
+    }
 }
 
 TEST(NetworkSwmm, LineWithoutElevationsIsRefused)
