@@ -62,8 +62,8 @@ void declareStorm(CommandLine &cl)
                 "uses for P at t = T, and must have the form i = A/(t+b)^n (q-type formulas are converted with\n"
                 "1 L/s.ha = 0.006 mm/min).\n"
                 "Exit codes: 0 done; 1 no intensity (table: no cell has one), a formula of another form, or a\n"
-                "file not written; 2 bad arguments or an invalid box (\"出错：[降雨历时T]…\"). A list of table\n"
-                "takes at most 100 values."_s);
+                "file not written; 2 bad arguments or an invalid box (\"出错：[降雨历时T]…\"). Each list of the\n"
+                "table (--P, --t) takes at most 100 values; the cells without a formula are named once."_s);
 }
 
 // The place and formula item as the main window would have them selected.

@@ -6,6 +6,7 @@
 #include "common/ProgramPaths.h"
 #include "storm/ChicagoStorm.h"
 #include "storm/StormIntensity.h"
+#include "storm/StormTable.h"
 #include "support/FixtureDatabase.h"
 #include "support/Recorders.h"
 #include "support/Run.h"
@@ -376,6 +377,29 @@ TEST(StormCli, ArgumentErrorsExitWithTheBoxText)
             EXPECT_EQ(first, c.error) << c.args.join(u' ').toStdString();
         EXPECT_TRUE(r.out.isEmpty());
     }
+}
+
+// Cells without a formula are said once per set of return periods lacking one; a cell the
+// calculation refused keeps its own message.
+TEST(StormTableText, CellsWithoutAFormulaAreSaidOnce)
+{
+    StormTable table;
+    table.P = {2, 50};
+    table.t = {5, 10, 20, 30};
+    auto cell = [](int kind) {
+        StormIntensityPoint p;
+        p.computed = kind == 0;
+        p.noFormula = kind == 1;
+        p.message = kind == 2 ? u"计算结果超出数值范围"_s : u"没有适用于…"_s;
+        return p;
+    };
+    // t = 5 and 10: P = 50 lacks one; t = 20: both; t = 30: P = 2 refused by the calculation.
+    for (int kind : {0, 1, 0, 1, 1, 1, 2, 0})
+        table.cells.push_back(cell(kind));
+    EXPECT_EQ(StormTableMessages(table),
+              (QStringList{u"没有适用于重现期P=50年、降雨历时t=5、10分钟的暴雨强度公式"_s,
+                           u"没有适用于降雨历时t=20分钟的暴雨强度公式"_s, u"计算结果超出数值范围"_s}));
+    EXPECT_EQ(test::lines(StormTableText(table, IntensityUnit::Lsha))[3], u"20\t-\t-"_s);
 }
 
 // The largest table the lists allow: 100 durations, every one printed.
