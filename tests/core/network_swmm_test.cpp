@@ -386,6 +386,36 @@ TEST(NetworkSwmmCli, RefusesALineWithoutElevationsAndBadBoxes)
     EXPECT_TRUE(step.err.contains(u"整数分钟"_s)) << step.err.toStdString();
 }
 
+// Two streets meet at the outlet Y3 (Y1 → Y3 and Y2 → Y3): calculated, exported and run by
+// the engine from the command line, one outfall for each arriving pipe.
+TEST(NetworkSwmmCli, TwoSegmentsEndingAtTheOutletRunInSwmm)
+{
+    QTemporaryDir dir;
+    const QString in = dir.filePath(u"线.txt"_s), inp = dir.filePath(u"线.inp"_s);
+    NetworkTable t;
+    for (const auto &[from, ground] : {std::pair{u"Y1"_s, u"20.10"_s}, std::pair{u"Y2"_s, u"20.05"_s}}) {
+        const int r = addRow(t, {50, 0.8, 3, 0.65, u"钢筋混凝土管"_s, u"3.0"_s, 0});
+        t.setCell(r, ColStartManhole, from);
+        t.setCell(r, ColEndManhole, u"Y3"_s);
+        t.setCell(r, ColGroundStart, ground);
+        t.setCell(r, ColGroundEnd, u"20.00"_s);
+    }
+    writeFile(in, WriteNetworkFileBytes(t));
+    const CliRun r = cli({u"network"_s, u"swmm"_s, in, u"-o"_s, inp, u"--province"_s, u"天津"_s, u"--city"_s, u"天津"_s,
+                          u"--duration"_s, u"120"_s});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(u"检查井2个，出水口1个，管段2个"_s)) << r.out.toStdString();
+    const QString text = QString::fromUtf8(readFile(inp));
+    EXPECT_TRUE(text.contains(QRegularExpression(u"\nY3 +[0-9.]+ +FREE"_s))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(u"\nY3_2 +[0-9.]+ +FREE"_s))) << text.toStdString();
+    const SwmmResult s = RunSwmm(inp);
+    ASSERT_TRUE(s.ran);
+    EXPECT_EQ(s.error, QString());
+    ASSERT_EQ(s.peakFlows.size(), 2);
+    for (auto it = s.peakFlows.begin(); it != s.peakFlows.end(); ++it)
+        EXPECT_GT(it.value(), 0) << it.key().toStdString();
+}
+
 // Without --P the storm is of the line's own P, the largest of its segments: here 2, 5, 2, 2, 2
 // years → P = 5, said in the summary and the file's title; its depth is the design-storm
 // command's for P = 5, and differs from the one of P = 3 the export used before. --P 3 still
