@@ -896,7 +896,8 @@ static int screenSizeShots()
     p.rowDialog()->close();
     p.maximisedWindow()->close();
     QTest::qWait(200);
-    w.showMaximized();
+    // Maximised as a window manager does it (Xvfb alone has none): the whole free screen.
+    w.setGeometry(w.screen()->availableGeometry());
     QTest::qWait(400);
     p.selectRow(3);
     p.OpenModifyDialog();
@@ -908,6 +909,14 @@ static int screenSizeShots()
     w.RadioButton1->click();
     QTest::qWait(200);
     w.grab().save(dir + u"/main-maximised-mode1-"_s + size + u".png"_s);
+    w.RadioButton4->click();
+    // A branched line with elevations: about 30 columns, wider than either screen.
+    p.table().setRows(branchedRows());
+    p.btn_XiangSuan1Click(4);
+    p.mni_MaxXiangSuanArea->trigger();
+    QTest::qWait(300);
+    p.maximisedWindow()->grab().save(dir + u"/network-tree-maximised-"_s + size + u".png"_s);
+    p.maximisedWindow()->close();
     return 0;
 }
 
