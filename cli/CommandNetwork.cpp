@@ -32,7 +32,10 @@ const QString Usage
       "[--material NAME] [--min-cover X] [--start-invert X]\n"
       "      pluvenor-cli network import TABLE.xlsx|TABLE.csv -o OUT\n"
       "      pluvenor-cli network swmm FILE -o OUT.inp --province P --city C [calc options] [--P X] "
-      "[--duration 180] [--step 5] [--peak 0.4] [--overland 50]"_s;
+      "[--duration 180] [--step 5] [--peak 0.4] [--overland 50]\n"
+      "      pluvenor-cli network profile FILE -o OUT.svg|.png|.pdf|.dxf --province P --city C [--from M] [--to M] "
+      "[--scale-h N] [--scale-v N] [calc options]\n"
+      "FILE：室外详细计算文件，读取版本1.00、1.10和1.20；写出版本1.10，有井号或标高时为1.20"_s;
 
 // The calculation's message boxes go to standard error; nothing is asked on the command line.
 void declareNetwork(CommandLine &cl)
@@ -41,7 +44,9 @@ void declareNetwork(CommandLine &cl)
                    u"calculate the table of FILE, save FILE in the current version, write its calculation book, "
                    "take a sewer line from a spreadsheet (.xlsx or .csv), calculate it and list the findings of "
                    "the design checks, write an EPA SWMM 5 input file, or draw its longitudinal profile"_s);
-    cl.addArgument(u"FILE"_s, u"a network data file (室外详细计算文件, version 1.10 or 1.00)"_s);
+    cl.addArgument(u"FILE"_s,
+                   u"a network data file (室外详细计算文件) of version 1.00, 1.10 or 1.20; -o and convert write "
+                   "1.10, or 1.20 with manholes or elevations"_s);
     cl.addOption({u"province"_s}, u"the province, as in the province box (calc, required)"_s, u"P"_s);
     cl.addOption({u"city"_s}, u"the city, as in the city box (calc, required)"_s, u"C"_s);
     cl.addOption({u"formula"_s}, u"formula item N of the list, 1-based, where the city has no automatic choice"_s,
@@ -77,8 +82,10 @@ void declareNetwork(CommandLine &cl)
     cl.addOption({u"scale-h"_s}, u"profile: horizontal scale 1:N (default 1000)"_s, u"N"_s);
     cl.addOption({u"scale-v"_s}, u"profile: vertical scale 1:N (default 100)"_s, u"N"_s);
     cl.setNotes(u"  network calc FILE --province P --city C [--formula N] [--t1 X] [--default-slope X]\n"
-                "               [--by-inner | --no-by-inner] [--repeat] [-o OUT]\n"
-                "  network convert FILE -o OUT\n"
+                "               [--by-inner | --no-by-inner] [--min-cover X] [--start-invert X] [--repeat]\n"
+                "               [-o OUT] [--book BOOK]\n"
+                "  network check FILE --province P --city C [the calc options]\n"
+                "  network convert FILE -o OUT   a file of 1.00 saved as 1.10 (one of 1.10 or 1.20 as it is)\n"
                 "  network import TABLE -o OUT   a sewer line from the first sheet of an .xlsx workbook\n"
                 "               or from a .csv file (UTF-8 or GBK), one row per segment, columns found by\n"
                 "               their headings (管段长度m or km, 本段面积ha or m2, 重现期Y, 径流系数,\n"
@@ -86,6 +93,8 @@ void declareNetwork(CommandLine &cl)
                 "               起点地面标高m, 终点地面标高m, 管段类型, 道路类型, 明沟衬砌, 明沟总深m,\n"
                 "               or the calculation book's captions), saved as a data file\n"
                 "  network book FILE -o BOOK.xlsx --province P --city C [--formula N] [--P X] [--material NAME]\n"
+                "  network swmm FILE -o OUT.inp --province P --city C [the calc options] [--P X] [--duration M]\n"
+                "               [--step M] [--peak R] [--overland M]\n"
                 "  network profile FILE -o OUT --province P --city C [--from M] [--to M] [--scale-h N] [--scale-v N]\n"
                 "               [--min-cover X] [--start-invert X] and the calc options:\n"
                 "               the longitudinal profile (纵断面图) of one path of the line after 初算 (复算 with\n"
@@ -98,6 +107,8 @@ void declareNetwork(CommandLine &cl)
                 "refuses (exit 1) at the first segment that disagrees. The book names the formula, P and\n"
                 "place each segment used, as calc --book does. A BOOK named *.pdf (any case) is the PDF book,\n"
                 "the pages the .xlsx prints; any other name gets .xlsx.\n"
+                "Data files of versions 1.00, 1.10 and 1.20 are read; -o and convert write 1.10, or 1.20 when\n"
+                "rows name their manholes or have elevations.\n"
                 "Rows that name their manholes (起点井号, 终点井号) form a branched line; rows with ground\n"
                 "elevations get inverts, depths and drops. --min-cover and --start-invert are kept in the\n"
                 "file written with -o (version 1.20); book lays the elevations again when either is given.\n"
@@ -444,7 +455,8 @@ QList<CliCommand> networkCommands()
          u"初算 (复算 with --repeat) of a network data file with the mode-4 boxes set to the given texts, "
          "the file saved in its version (1.10, or 1.20 with manholes or elevations), or its calculation book (.xlsx); "
          "import: a line from a table; check: the design checks; swmm: an EPA "
-         "SWMM 5 input file"_s,
+         "SWMM 5 input file; profile: the longitudinal profile of a path. Reads data files of versions 1.00, "
+         "1.10 and 1.20"_s,
          declareNetwork, runNetwork, true},
     };
 }

@@ -191,7 +191,10 @@ void AuxiliaryViews::menu_ShowAreaDefineClick(bool checked)
 
 bool AuxiliaryViews::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == &m_main && event->type() == QEvent::Move && m_area && m_area->isVisible())
+    // The main window can be moved and, since it can be enlarged, resized: the area window
+    // keeps beside it.
+    if (watched == &m_main && (event->type() == QEvent::Move || event->type() == QEvent::Resize) && m_area
+        && m_area->isVisible())
         m_area->followMainWindow();
     return QObject::eventFilter(watched, event);
 }

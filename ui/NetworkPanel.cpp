@@ -5,6 +5,7 @@
 #include "UnitDetailCalc.h"
 #include "book/NetworkCalcBook.h"
 #include "calc/StormCalcModel.h"
+#include "calc/WindowPlacement.h"
 #include "common/DialogFilter.h"
 #include "common/Error.h"
 #include "engine/RoofEstimateReport.h"
@@ -14,6 +15,7 @@
 #include "network/NetworkChecks.h"
 #include "network/NetworkFile.h"
 #include "network/NetworkTableModel.h"
+#include "network/NetworkTotals.h"
 #include "network/StormCalcModelNetworkDriver.h"
 #include "profile/ProfileOfTable.h"
 
@@ -465,8 +467,12 @@ void TNetworkPanel::btn_XiangSuan1Click(int tag)
         return;
     case 3:
         m_run([&] {
-            if (LoadNetworkFileOrTable(m_table, *userInterface))
+            if (LoadNetworkFileOrTable(m_table, *userInterface)) {
+                // The loaded line's totals at once, not the line's before until 初算.
+                SetNetworkTotals(m_table);
+                renderTotals();
                 selectRow(1);
+            }
         });
         return;
     case 4:
@@ -543,7 +549,7 @@ void TNetworkPanel::OpenAddDialog()
     m_dialog->setWindowModality(Qt::ApplicationModal);
     connect(m_dialog, &QDialog::finished, m_dialog, &QObject::deleteLater);
     m_dialog->show();
-    m_dialog->move(owner->geometry().center() - m_dialog->rect().center());
+    placeDialogBesideRow();
     m_dialog->activateWindow();
     m_dialog->readyForNext();
 }
@@ -580,10 +586,7 @@ void TNetworkPanel::OpenInsertDialog()
         prepareDialog(m_dialog);
     }
     m_dialog->show();
-    // Centred on the window, its lower edge at the top of the grid.
-    const QPoint gridTop = SG_DetailCalc->mapToGlobal(QPoint(0, 0));
-    const QRect frame = m_dialog->frameGeometry();
-    m_dialog->move(owner->frameGeometry().center().x() - frame.width() / 2, std::max(0, gridTop.y() - frame.height()));
+    placeDialogBesideRow();
     m_dialog->activateWindow();
     m_dialog->readyForNext();
 }
@@ -602,9 +605,28 @@ void TNetworkPanel::OpenModifyDialog()
     m_dialog = new TFormAddDetailData(std::move(*form), m_balloon, m_run, owner);
     prepareDialog(m_dialog);
     m_dialog->show();
-    m_dialog->move(owner->geometry().center() - m_dialog->rect().center());
+    placeDialogBesideRow();
     m_dialog->activateWindow();
     m_dialog->readyForNext();
+}
+
+// The row dialog wholly on the screen, centred on its window, above or below the selected
+// row (the first when none is) so that the row stays in view.
+void TNetworkPanel::placeDialogBesideRow()
+{
+    if (!m_dialog)
+        return;
+    const QModelIndex index = m_gridModel->index(NetworkTableModel::modelRow(std::max(1, currentRow())), 0);
+    SG_DetailCalc->scrollTo(index);
+    const QRect cell = SG_DetailCalc->visualRect(index);
+    QWidget *viewport = SG_DetailCalc->viewport();
+    const QRect row(viewport->mapToGlobal(QPoint(0, cell.top())), QSize(viewport->width(), cell.height()));
+    QWidget *owner = m_dialog->parentWidget() ? m_dialog->parentWidget()->window() : Panel_CalcDetail->window();
+    const QScreen *screen = owner->screen();
+    if (!screen)
+        return;
+    m_dialog->move(
+        DialogBesideRow(m_dialog->frameGeometry().size(), row, owner->frameGeometry(), screen->availableGeometry()));
 }
 
 // ---------------------------------------------------------------------------------
@@ -661,12 +683,21 @@ void TNetworkPanel::mni_MaxXiangSuanAreaClick()
         width += widths[size_t(c)];
     width += SG_DetailCalc->verticalHeader()->width() + 2 * SG_DetailCalc->frameWidth() + 8
         + 2 * Panel_CalcDetail->frameWidth() + SG_DetailCalc->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    m_host = new TFormDetailCalc(Panel_CalcDetail->window());
+    QWidget *owner = Panel_CalcDetail->window();
+    m_host = new TFormDetailCalc(owner);
     m_host->hostPanel(Panel_CalcDetail);
     SG_DetailCalc->setFont(MainWindowFont());
-    m_host->resize(width, MaximisedNetworkHeight);
-    if (const QScreen *screen = m_host->screen())
-        m_host->move(screen->availableGeometry().center() - m_host->rect().center());
+    // No wider and higher than the screen: the grid scrolls sideways, the boxes under it stay
+    // in the window. The main window's frame stands for the frame the new window will get.
+    const QRect frame = owner->frameGeometry(), client = owner->geometry();
+    const QMargins frameMargins(client.left() - frame.left(), client.top() - frame.top(),
+                                frame.right() - client.right(), frame.bottom() - client.bottom());
+    const QScreen *screen = owner->screen();
+    const QRect placed = screen
+        ? FitWindowOnScreen({width, MaximisedNetworkHeight}, frameMargins, screen->availableGeometry())
+        : QRect(0, 0, width, MaximisedNetworkHeight);
+    m_host->resize(placed.size());
+    m_host->move(placed.topLeft() - QPoint(frameMargins.left(), frameMargins.top()));
     m_host->setWindowModality(Qt::ApplicationModal);
     connect(m_host, &QDialog::finished, this, &TNetworkPanel::restorePanel);
     m_host->show();

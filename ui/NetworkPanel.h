@@ -115,6 +115,7 @@ private:
     void fitMaterialColumn();
     void showGridColumns();
     void prepareDialog(TFormAddDetailData *dialog);
+    void placeDialogBesideRow();
     void btn_AddClick();
     void restorePanel();
     void renderChecks();

@@ -14,6 +14,7 @@
 #include "UnitUpdate.h"
 #include "calc/Startup.h"
 #include "calc/UserFormulaActions.h"
+#include "calc/WindowPlacement.h"
 #include "common/BuildSettings.h"
 #include "common/Error.h"
 #include "common/ProgramPaths.h"
@@ -23,6 +24,7 @@
 #include "engine/RoofEstimateReport.h"
 #include "update/PackageSignature.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -52,11 +54,8 @@ namespace pluvenor {
 
 namespace {
 
-// Geometry of the window at 96 dpi: client area 459 × 623, inner margin 4.
-constexpr int ClientWidth = 459;
-constexpr int ClientHeight = 623;
-constexpr int Margin = 4;
-constexpr int GroupBox1Height = 141;
+// Geometry of the window at 96 dpi: the client area at least MainWindowClientSize, the
+// group boxes where MainWindowFramesFor puts them.
 constexpr int ButtonHeight = 24;
 constexpr int RowPitch = ButtonHeight + 6;
 constexpr int GridTop = 50;
@@ -89,7 +88,7 @@ QLabel *makeLabel(const QString &text, QWidget *parent)
 TFormStormCalc::TFormStormCalc(ProgramPaths paths, QWidget *parent)
     : QMainWindow(parent,
                   Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                      | Qt::WindowCloseButtonHint),
+                      | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       m_paths(std::move(paths))
 {
     setWindowTitle(BuildSettings::ProductName());
@@ -128,14 +127,18 @@ void TFormStormCalc::FormCreate()
     }
     m_model = std::make_unique<StormCalcModel>(m_paths, static_cast<UserInterface &>(*this));
 
+    // The designed size is the default and the smallest; a larger window gives the report
+    // (or the sewer line) the room.
     auto *central = new QWidget(this);
-    central->setFixedSize(ClientWidth, ClientHeight);
+    central->setMinimumSize(MainWindowClientSize);
+    central->resize(MainWindowClientSize);
+    central->installEventFilter(this);
     setCentralWidget(central);
+    const MainWindowFrames frames = MainWindowFramesFor(MainWindowClientSize);
     GroupBox1 = new QGroupBox(u"地区及公式"_s, central);
-    GroupBox1->setGeometry(Margin, Margin, ClientWidth - 2 * Margin, GroupBox1Height);
+    GroupBox1->setGeometry(frames.placeBox);
     GroupBox2 = new QGroupBox(u"计算"_s, central);
-    GroupBox2->setGeometry(Margin, Margin + GroupBox1Height + 4, ClientWidth - 2 * Margin,
-                           ClientHeight - GroupBox1Height - 3 * Margin - 4);
+    GroupBox2->setGeometry(frames.calcBox);
     BalloonHint1 = new BalloonHint(this);
     // Notes that do not stop the work (a user file left out) appear here.
     statusBar()->setSizeGripEnabled(false);
@@ -143,6 +146,7 @@ void TFormStormCalc::FormCreate()
     buildPlaceAndFormula();
     buildInputs();
     render();
+    resize(minimumSizeHint());
 }
 
 void TFormStormCalc::FormDestroy()
@@ -312,6 +316,9 @@ void TFormStormCalc::buildPlaceAndFormula()
         completer->setCaseSensitivity(Qt::CaseInsensitive);
         completer->setMaxVisibleItems(20);
         box->setCompleter(completer);
+        // Enter takes the highlighted or the only match (nameBoxEnter).
+        box->lineEdit()->installEventFilter(this);
+        completer->popup()->installEventFilter(this);
         connect(box->lineEdit(), &QLineEdit::textEdited, this, [this, province](const QString &text) {
             run([&] { province ? m_model->provinceTextEdited(text) : m_model->cityTextEdited(text); });
         });
@@ -379,10 +386,17 @@ void TFormStormCalc::buildPlaceAndFormula()
     PanelMid = new QFrame(PanelFormula);
     LabelFormulaTop = new QLabel(PanelMid);
     LabelFormulaTop->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    // The fraction bar fills its own 1-pixel height: a line drawn on the frame's top edge
+    // falls half outside it and vanishes at display scales such as 125 % and 150 %.
     Bevel1 = new QFrame(PanelMid);
-    Bevel1->setFrameShape(QFrame::HLine);
-    Bevel1->setFrameShadow(QFrame::Plain);
-    Bevel1->setLineWidth(1);
+    Bevel1->setObjectName(u"Bevel1"_s);
+    Bevel1->setFrameShape(QFrame::NoFrame);
+    Bevel1->setAutoFillBackground(true);
+    {
+        QPalette bar = Bevel1->palette();
+        bar.setColor(QPalette::Window, bar.color(QPalette::WindowText));
+        Bevel1->setPalette(bar);
+    }
     PanelBottom = new QFrame(PanelMid);
     LabelFormulaBottom1 = new QLabel(PanelBottom);
     LabelFormulaBottom1->setAlignment(Qt::AlignRight | Qt::AlignTop);
@@ -592,6 +606,19 @@ void TFormStormCalc::buildInputs()
 
 bool TFormStormCalc::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        for (QComboBox *box : {cbb_Province, cbb_City})
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && box
+                && (watched == box->lineEdit() || watched == box->completer()->popup()) && nameBoxEnter(box))
+                return true;
+    }
+    if (watched == centralWidget() && event->type() == QEvent::Resize && m_model && !m_rendering) {
+        const MainWindowFrames frames = MainWindowFramesFor(centralWidget()->size());
+        GroupBox1->setGeometry(frames.placeBox);
+        GroupBox2->setGeometry(frames.calcBox);
+        renderLayout();
+    }
     auto *edit = qobject_cast<QLineEdit *>(watched);
     const bool numericBox = edit && std::find(m_edits.begin(), m_edits.end(), edit) != m_edits.end();
     if (numericBox) {
@@ -606,11 +633,13 @@ bool TFormStormCalc::eventFilter(QObject *watched, QEvent *event)
             if (NumberBoxDropsKey(key->text(), command))
                 return true;
         } else if (event->type() == QEvent::KeyRelease) {
-            // Only the release of a key pressed in this box recalculates: the Enter or Esc
-            // that closed an error box, or the Tab that came from another box, lets go here
-            // and would open the same box again.
+            // Only the release of a key pressed in this box that changed its text since the
+            // last calculation recalculates: the Enter or Esc that closed an error box, the
+            // Tab that came from another box, a cursor key, Shift or a second Esc would open
+            // the same box again.
             auto *key = static_cast<QKeyEvent *>(event);
-            if (m_keyBox == edit && m_keysDown.remove(key->key()))
+            const size_t box = size_t(std::find(m_edits.begin(), m_edits.end(), edit) - m_edits.begin());
+            if (m_keyBox == edit && m_keysDown.remove(key->key()) && edit->text() != m_model->edits[box])
                 run([&] { m_model->MyCalcFuncMain(); });
         } else if (event->type() == QEvent::MouseButtonPress) {
             hideBalloon();
@@ -621,6 +650,22 @@ bool TFormStormCalc::eventFilter(QObject *watched, QEvent *event)
             run([&] { m_model->chk_ShowMainFOnlyClick(); });
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+// Enter in a name box: the model takes the item highlighted in the open list, or the only
+// one listed. True when it took one (the key is used up).
+bool TFormStormCalc::nameBoxEnter(QComboBox *box)
+{
+    QAbstractItemView *popup = box->completer()->popup();
+    const QModelIndex current = popup->currentIndex();
+    const int highlighted = popup->isVisible() && current.isValid() ? current.row() : -1;
+    bool taken = false;
+    run([&] { taken = box == cbb_Province ? m_model->provinceEnter(highlighted) : m_model->cityEnter(highlighted); });
+    if (taken) {
+        popup->hide();
+        box->lineEdit()->selectAll();
+    }
+    return taken;
 }
 
 void TFormStormCalc::run(const std::function<void()> &handler)

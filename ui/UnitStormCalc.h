@@ -98,6 +98,7 @@ private:
     void renderLayout();
     void PanelFormulaResize();
     void btn_RepeatYearClick(int tag, const QString &caption);
+    bool nameBoxEnter(QComboBox *box);
     // Runs a model handler, shows what escapes it as "出错：" and renders the result.
     void run(const std::function<void()> &handler);
 

@@ -195,6 +195,36 @@ bool StormCalcModel::selectCity(const QString &name)
     return true;
 }
 
+namespace {
+// The item Enter takes in a name box: the highlighted one, else the only one listed; −1: none.
+int enterChoice(const ComboState &box, int highlighted)
+{
+    if (highlighted >= 0 && highlighted < box.items.size())
+        return highlighted;
+    return box.currentIndex < 0 && box.items.size() == 1 ? 0 : -1;
+}
+} // namespace
+
+bool StormCalcModel::provinceEnter(int highlighted)
+{
+    const int i = enterChoice(provinceBox, highlighted);
+    if (i < 0)
+        return false;
+    provinceBox.select(i);
+    cbb_ProvinceChange();
+    return true;
+}
+
+bool StormCalcModel::cityEnter(int highlighted)
+{
+    const int i = enterChoice(cityBox, highlighted);
+    if (i < 0)
+        return false;
+    cityBox.select(i);
+    cbb_CityChange();
+    return true;
+}
+
 void StormCalcModel::cbb_ProvinceChange()
 {
     SelectedProvince.clear();

@@ -140,6 +140,11 @@ public:
     // Picks an item of a name box by its text; false when the box has no such item.
     bool selectProvince(const QString &name);
     bool selectCity(const QString &name);
+    // Enter in a name box while the user types to search: picks the item highlighted in the
+    // list (`highlighted`, its index in the items; −1: none), else the only item the list
+    // shows. False when there is none of the two: the typed text stays.
+    bool provinceEnter(int highlighted);
+    bool cityEnter(int highlighted);
 
     void RadioButton1Click(int newMode);
     void cbb_PipeChange();

@@ -411,6 +411,7 @@ bool LoadNetworkFileOrTable(NetworkTable &table, NetworkUserInterface &ui)
             return false;
         }
         table.setRows(std::move(imported.rows));
+        table.fileName = path; // saved as its .txt
         return true;
     }
     return LoadNetworkFileAt(table, ui, path);

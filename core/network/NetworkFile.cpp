@@ -299,7 +299,10 @@ bool SaveNetworkFile(NetworkTable &table, NetworkUserInterface &ui)
         ui.showMessage(NetworkIcon::Information, u"提示"_s, u"没有数据可以保存！"_s);
         return false;
     }
-    const QString chosen = ui.askSaveFileName(u"室外详算数据.txt"_s, u"文本文件（*.txt）|*.txt|文本文件（*.*）|*.*"_s);
+    // The name the line came from or was last saved as (a table read from a spreadsheet as
+    // its .txt), else the default name.
+    const QString proposed = table.fileName.isEmpty() ? u"室外详算数据.txt"_s : NetworkSaveFileName(table.fileName);
+    const QString chosen = ui.askSaveFileName(proposed, u"文本文件（*.txt）|*.txt|文本文件（*.*）|*.*"_s);
     const QString path = NetworkSaveFileName(chosen);
     if (path.isEmpty())
         return false;
@@ -315,14 +318,21 @@ bool SaveNetworkFile(NetworkTable &table, NetworkUserInterface &ui)
         return false;
     }
     table.markSaved();
+    table.fileName = path;
     return true;
 }
 
-QString AskNetworkFileToLoad(const NetworkTable &table, NetworkUserInterface &ui, const QString &filter)
+QString AskNetworkFileToLoad(NetworkTable &table, NetworkUserInterface &ui, const QString &filter)
 {
-    if (table.rowCount() >= 1 && !table.cell(1, ColSegment).trimmed().isEmpty()
-        && !ui.askOkCancel(NetworkIcon::Question, u"询问"_s, u"载入数据会使现有的数据丢失，继续吗？"_s))
+    // Changes not saved are offered a save first (保存 / 不保存 / 取消, as when the program
+    // closes); a line as it was saved or loaded only asks whether to replace it.
+    if (table.changedSinceSaved()) {
+        if (!NetworkTableMayClose(table, ui))
+            return QString();
+    } else if (table.rowCount() >= 1 && !table.cell(1, ColSegment).trimmed().isEmpty()
+               && !ui.askOkCancel(NetworkIcon::Question, u"询问"_s, u"载入数据会使现有的数据丢失，继续吗？"_s)) {
         return QString();
+    }
     const QString path = ui.askOpenFileName(filter).trimmed();
     return path.isEmpty() || !QFileInfo::exists(path) ? QString() : path;
 }
@@ -342,6 +352,7 @@ bool LoadNetworkFileAt(NetworkTable &table, NetworkUserInterface &ui, const QStr
     }
     ApplyNetworkFileContent(table, content);
     table.markSaved();
+    table.fileName = path;
     return true;
 }
 

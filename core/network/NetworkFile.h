@@ -62,15 +62,17 @@ QString WriteNetworkFile(const NetworkTable &table, const QString &path);
 NetworkFileContent ReadNetworkFile(const QString &path);
 
 // The toolbar buttons 保存数据 and 载入数据 with their questions and messages: empty table
-// → "没有数据可以保存！"; save dialog proposing "室外详算数据.txt"; loading into a table
-// with data asks "载入数据会使现有的数据丢失，继续吗？"; a file that is not a network file or
-// is damaged leaves the table unchanged with a message. True when a file was written /
-// loaded; the table then counts as saved.
+// → "没有数据可以保存！"; the save dialog proposes the file the line was loaded from or last
+// saved as (NetworkTable::fileName, as .txt), else "室外详算数据.txt"; loading over changes
+// not saved offers 保存 / 不保存 / 取消 (NetworkTableMayClose), over a saved line with data it
+// asks "载入数据会使现有的数据丢失，继续吗？"; a file that is not a network file or is damaged
+// leaves the table unchanged with a message. True when a file was written / loaded; the
+// table then counts as saved, under that file's name.
 bool SaveNetworkFile(NetworkTable &table, NetworkUserInterface &ui);
 bool LoadNetworkFile(NetworkTable &table, NetworkUserInterface &ui);
 // The two halves of LoadNetworkFile, for a loader of more kinds of file: the question and
 // the open dialog with `filter` (empty: nothing to load), and a data file read into the table.
-QString AskNetworkFileToLoad(const NetworkTable &table, NetworkUserInterface &ui, const QString &filter);
+QString AskNetworkFileToLoad(NetworkTable &table, NetworkUserInterface &ui, const QString &filter);
 bool LoadNetworkFileAt(NetworkTable &table, NetworkUserInterface &ui, const QString &path);
 
 // Closing the program with a sewer line changed since it was last saved or loaded (or

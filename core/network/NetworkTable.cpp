@@ -235,6 +235,7 @@ bool NetworkTable::ClearAllData(NetworkUserInterface &ui)
     changedFrom(1);
     minCover.clear();
     startInvert.clear();
+    fileName.clear();
     totalArea = u"0.0000"_s;
     totalLength = u"0.00"_s;
     notifyChanged();

@@ -177,6 +177,10 @@ public:
     QString totalLength = QStringLiteral("0.00");
     QString totalArea = QStringLiteral("0.00");
 
+    // The file the line was loaded from or last saved as (the save dialog proposes it);
+    // empty for a new or cleared line.
+    QString fileName;
+
     // The line inputs of the elevations, the boxes 最小覆土 and 起点管内底标高 over the grid,
     // kept in the data file's title line: the smallest cover over a pipe crown (m; empty:
     // DefaultMinCover) and the invert given for the first source segment of the line (m;

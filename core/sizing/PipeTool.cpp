@@ -143,6 +143,9 @@ PipeToolModel::Outcome PipeToolModel::DoCalc()
     } clear{IsCalcing};
 
     m_ui.hideBalloon();
+    // A refused input or a search without a pipe leaves no result of the inputs before on
+    // screen (a diameter that passed beside the message that it is too small).
+    clearResult();
     double value = 0;
     if (!ReadPositiveValue(ToolBox::edt_Flow, flow, value, u"[雨水流量]"_s))
         return Outcome::InvalidInput;
@@ -198,6 +201,16 @@ PipeToolModel::Outcome PipeToolModel::DoCalc()
         FormatFixed(slopeFound, 2), FormatFixed(capacity.lps, 2), FormatFixed(capacity.m3h, 2), FormatFixed(v, 2));
     checkResult(material, target.lps);
     return Outcome::Done;
+}
+
+void PipeToolModel::clearResult()
+{
+    realFlow = DesignResultText;
+    nominalD = usedD = slope = velocity = 0;
+    prefix.clear();
+    capacity = {};
+    checkLines.clear();
+    checkText.clear();
 }
 
 void PipeToolModel::checkResult(const QString &material, double flowLps)

@@ -81,6 +81,7 @@ public:
     QString checkText; // mmo_Checks: the heading and the lines, or 通过
 
 private:
+    void clearResult();
     void checkResult(const QString &material, double flowLps);
     bool ReadPositiveValue(ToolBox box, const QString &text, double &target, const QString &label);
 

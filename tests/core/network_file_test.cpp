@@ -174,6 +174,7 @@ TEST(NetworkFile, DamagedFilesAreRefusedWhole)
     const NetworkTable before = t;
     ScriptedNetworkUi ui;
     ui.openName = path;
+    ui.choices = {1}; // the table was never saved: 不保存
     EXPECT_FALSE(LoadNetworkFile(t, ui));
     EXPECT_EQ(ui.errors, QStringList{cases[2].message});
     expectSameCells(t, before);

@@ -328,6 +328,7 @@ TEST(NetworkSavedState, ClosingAsksOnlyForDataNotSaved)
     t.setCell(1, ColLength, u"31.00"_s);
     EXPECT_TRUE(t.changedSinceSaved());
     ui.openName = ui.saveName;
+    ui.choices = {1}; // loading over the change: 不保存
     ASSERT_TRUE(LoadNetworkFile(t, ui));
     EXPECT_FALSE(t.changedSinceSaved());
     EXPECT_EQ(t.cell(1, ColLength), u"30.00"_s);

@@ -345,6 +345,45 @@ TEST_F(PipeToolsTest, InvalidInputsShowTheirBalloonOnlyWhileShown)
     EXPECT_EQ(rect.DoCalc(), DitchToolModel::Outcome::Done);
 }
 
+// A new input that is refused, or a search that finds no pipe, takes the result of the
+// inputs before off the screen: no diameter and 通过 beside "管径太小".
+TEST_F(PipeToolsTest, ARefusedInputClearsTheResultBefore)
+{
+    struct Case {
+        const char *what;
+        std::function<void(PipeToolModel &)> set;
+        PipeToolModel::Outcome outcome;
+    };
+    const Case cases[] = {
+        {"flow 0", [](PipeToolModel &p) { p.flow = u"0"_s; }, PipeToolModel::Outcome::InvalidInput},
+        {"slope blank", [](PipeToolModel &p) { p.poDu = QString(); }, PipeToolModel::Outcome::InvalidInput},
+        // dn160 (inner 152 mm, n 0.009) at 10 ‰ carries about
+        // (1/0.009)·0.038^(2/3)·0.1 m/s × 0.0181 m² = 1.26 m/s × 0.0181 m² = 23 L/s.
+        {"400 L/s at 10 ‰", [](PipeToolModel &p) { p.flow = u"400"_s; }, PipeToolModel::Outcome::SearchFailed},
+        // dn110 (inner 103.6 mm, 0.00843 m²) would need 400 / 8.43 = 47 m/s > 5 m/s.
+        {"400 L/s in dn110",
+         [](PipeToolModel &p) {
+             p.flow = u"400"_s;
+             p.byPoDu = false;
+             p.diameterBox.select(int(p.diameterBox.items.indexOf(u"dn110"_s)));
+         },
+         PipeToolModel::Outcome::SearchFailed},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto tool = pipeTool(u"PVC-U排水管"_s, u"10"_s, 10);
+        ASSERT_TRUE(tool->realFlow.startsWith(u"管径：dn"_s)) << qPrintable(tool->realFlow);
+        ASSERT_FALSE(tool->checkText.isEmpty());
+        c.set(*tool);
+        EXPECT_EQ(tool->DoCalc(), c.outcome);
+        EXPECT_EQ(tool->realFlow, PipeToolModel::DesignResultText);
+        EXPECT_TRUE(tool->checkText.isEmpty()) << qPrintable(tool->checkText);
+        EXPECT_TRUE(tool->checkLines.isEmpty());
+        EXPECT_EQ(tool->capacity.lps, 0);
+        EXPECT_EQ(tool->nominalD, 0);
+    }
+}
+
 TEST_F(PipeToolsTest, DiameterListComesFromTheMergedCatalogue)
 {
     // HDPE is overridden by the user file: its own diameters and prefix.

@@ -596,6 +596,49 @@ TEST_F(ModelTest, SameReturnPeriodsCannotBeInterpolated)
     EXPECT_EQ(ui.errors[0], u"出错：插值计算出错：两个公式的重现期相同"_s);
 }
 
+// Enter while typing to search takes the highlighted item, else the only one listed, with
+// its cities (or formulas) as a click on it would; with several and none highlighted the
+// typed text stays.
+TEST_F(ModelTest, EnterTakesTheOnlyOrTheHighlightedMatch)
+{
+    model->provinceTextEdited(u"cq"_s); // 重庆 alone (CQ)
+    ASSERT_TRUE(model->provinceEnter(-1));
+    EXPECT_EQ(model->SelectedProvince, u"重庆"_s);
+    EXPECT_EQ(model->provinceBox.text, u"重庆"_s);
+    EXPECT_EQ(model->cityBox.selectedText(), u"渝中区"_s);
+    EXPECT_FALSE(model->formulaItems.isEmpty());
+
+    // Blank: all four listed (重庆, 广东, 四川, 天津); the highlighted third is 四川.
+    model->provinceTextEdited(QString());
+    EXPECT_FALSE(model->provinceEnter(-1));
+    EXPECT_TRUE(model->SelectedProvince.isEmpty());
+    EXPECT_FALSE(model->provinceEnter(4)); // past the list: nothing
+    ASSERT_TRUE(model->provinceEnter(2));
+    EXPECT_EQ(model->SelectedProvince, u"四川"_s);
+    EXPECT_EQ(model->cityBox.selectedText(), u"成都"_s);
+
+    // Cities of 广东 by their initials: "j" finds 己市 (ji shi) and 甲市 (jia shi), in this
+    // order; Enter takes nothing until one is highlighted.
+    select(u"广东"_s, u"乙市"_s);
+    model->cityTextEdited(u"j"_s);
+    ASSERT_EQ(model->cityBox.items, (QStringList{u"己市"_s, u"甲市"_s}));
+    EXPECT_FALSE(model->cityEnter(-1));
+    EXPECT_EQ(model->cityBox.text, u"j"_s);
+    ASSERT_TRUE(model->cityEnter(1));
+    EXPECT_EQ(model->SelectedCity, u"甲市"_s);
+    EXPECT_TRUE(model->notice.startsWith(u"[广东-甲市]"_s)) << qPrintable(model->notice);
+    // "x": 辛市 (xin shi) alone.
+    model->cityTextEdited(u"x"_s);
+    ASSERT_TRUE(model->cityEnter(-1));
+    EXPECT_EQ(model->SelectedCity, u"辛市"_s);
+    EXPECT_EQ(model->cityBox.text, u"辛市"_s);
+    // A text that finds nothing takes nothing.
+    model->cityTextEdited(u"q"_s);
+    EXPECT_TRUE(model->cityBox.items.isEmpty());
+    EXPECT_FALSE(model->cityEnter(-1));
+    EXPECT_TRUE(model->SelectedCity.isEmpty());
+}
+
 // While the user types into the city box, the text names a city only when it is exactly
 // that city's name; otherwise nothing is calculated (formula 1 of the previous city
 // without its automatic choice would be a wrong answer).

@@ -309,6 +309,7 @@ TEST(TableImport, LoadingATableReplacesTheLineOnlyWhenEveryRowReads)
                   return l;
               }()));
     ui.openName = dir.filePath(u"线.txt"_s);
+    ui.choices = {1}; // the table read is not saved: 不保存
     ASSERT_TRUE(LoadNetworkFileOrTable(t, ui));
     EXPECT_EQ(inputs(t.dataRow(1)), u"1-2|20.00|0.3000|5.0|0.700|0.00|PE管||2.0"_s);
     EXPECT_FALSE(t.changedSinceSaved());

@@ -116,6 +116,11 @@ private slots:
 
         f.window->move(150, 120);
         QTRY_COMPARE(area->geometry(), beside(*f.window, {300, 350}));
+        // An enlarged main window: still beside it.
+        const QRect before = area->geometry();
+        f.window->resize(f.window->size() + QSize(200, 50));
+        QTRY_COMPARE(area->geometry(), beside(*f.window, {300, 350}));
+        QVERIFY(area->geometry() != before);
 
         // A city without a picture hides the window; a hidden window stays where it was.
         QVERIFY(!f.aux->ShowAreaPicture(u"北京"_s, u"北京"_s));

@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -57,7 +58,12 @@ struct ScriptedAnswers final : NetworkUserInterface {
         said << caption + u'|' + text;
         return choices.isEmpty() ? -1 : choices.takeFirst();
     }
-    QString askSaveFileName(const QString &, const QString &) override { return saveName; }
+    QString askSaveFileName(const QString &proposed, const QString &) override
+    {
+        proposedName = proposed;
+        return saveName;
+    }
+    QString proposedName;
     QString askOpenFileName(const QString &) override { return openName; }
 };
 
@@ -375,6 +381,11 @@ private slots:
         const QString saved = m_dir->filePath(u"line.txt"_s);
         QVERIFY(QFile::exists(saved));
         QVERIFY2(m_answers.said.isEmpty(), qPrintable(m_answers.said.join(u'\n')));
+        QCOMPARE(m_answers.proposedName, u"室外详算数据.txt"_s);
+        // The next save proposes the name it was saved as.
+        m_answers.saveName.clear();
+        button(*w, 2)->click();
+        QCOMPARE(m_answers.proposedName, saved);
 
         m_answers.okAnswers = {true};
         p.mni_ClearAllData->trigger();
@@ -417,16 +428,23 @@ private slots:
         QCOMPARE(column(t, ColArea), QStringList({u"0.1000"_s, u"0.2500"_s}));
         QCOMPARE(column(t, ColMaterial), QStringList({u"PE管"_s, u"矩形明沟 n=0.013"_s}));
         compareGridWithTable(p);
+        // The totals of the loaded line at once: 30 + 45 = 75 m, 1000 + 2500 m² = 0.35 ha.
+        QCOMPARE(p.edt_TotalPipeLength->text(), u"75.00"_s);
+        QCOMPARE(p.edt_TotalAreaNum->text(), u"0.3500"_s);
+        // Saved, it is proposed as 线.txt beside the table.
+        button(*w, 2)->click();
+        QCOMPARE(m_answers.proposedName, m_dir->filePath(u"线.txt"_s));
         // A bad area in the second row: the file is refused whole, the line stays.
         QFile b(bad);
         QVERIFY(b.open(QIODevice::WriteOnly));
         b.write(toGbk(heading + u"1-2,30,1000,3,0.65,PE管,,3\r\n2-3,45,x,3,0.7,PE管,,\r\n"_s));
         b.close();
+        // The line read is not saved yet: loading over it offers to save it (不保存 here).
         m_answers.openName = bad;
-        m_answers.okAnswers = {true};
+        m_answers.choices = {1};
         button(*w, 3)->click();
         QCOMPARE(m_answers.said,
-                 QStringList({u"询问|载入数据会使现有的数据丢失，继续吗？"_s,
+                 QStringList({u"询问|"_s + NetworkSaveBeforeCloseQuestion(),
                               u"错误|出错：文件“%1”：第3行“本段面积m2”列的“x”不是有效的数值，请检查！"_s.arg(
                                   QDir::toNativeSeparators(bad))}));
         QCOMPARE(column(t, ColArea), QStringList({u"0.1000"_s, u"0.2500"_s}));
@@ -593,12 +611,25 @@ private slots:
         QCOMPARE(host->windowTitle(), u"室外详算"_s);
         QCOMPARE(w->Panel_CalcDetail->parentWidget(), host);
         QCOMPARE(w->Panel_CalcDetail->geometry(), host->rect());
-        QCOMPARE(host->height(), MaximisedNetworkHeight);
         QVERIFY(p.SG_DetailCalc->width() > home.width());
-        QTRY_COMPARE(p.SG_DetailCalc->horizontalScrollBar()->maximum(), 0); // every column in view
-        // The row dialog opens over the maximised window.
+        // The 20 columns want about 2290 pixels: on this screen the window is as wide as the
+        // screen, the grid scrolls sideways and the boxes under it are inside the window.
+        const QRect screen = host->screen()->availableGeometry();
+        QVERIFY2(screen.width() < 2000, "the offscreen screen is 800 × 600");
+        QVERIFY(screen.contains(host->frameGeometry()));
+        QVERIFY(host->height() <= MaximisedNetworkHeight);
+        QTRY_VERIFY(p.SG_DetailCalc->horizontalScrollBar()->maximum() > 0);
+        QVERIFY(p.SG_DetailCalc->horizontalScrollBar()->isVisible());
+        for (QWidget *box : {static_cast<QWidget *>(p.edt_TotalPipeLength), static_cast<QWidget *>(p.edt_TotalAreaNum),
+                             static_cast<QWidget *>(p.edt_MinCover), static_cast<QWidget *>(p.edt_StartInvert)}) {
+            QVERIFY2(box->isVisible(), qPrintable(box->objectName()));
+            QVERIFY2(host->rect().contains(QRect(box->mapTo(host, QPoint(0, 0)), box->size())),
+                     qPrintable(box->objectName()));
+        }
+        // The row dialog opens over the maximised window, on the screen.
         button(*w, 1)->click();
         QCOMPARE(p.rowDialog()->parentWidget(), host);
+        QVERIFY(screen.contains(p.rowDialog()->frameGeometry()));
         QTest::keyClick(p.rowDialog(), Qt::Key_Return);
         QCOMPARE(p.table().cell(1, ColSegment), u"1-2"_s);
         p.rowDialog()->close();
@@ -650,6 +681,43 @@ private slots:
         QCOMPARE(p.rowDialog(), d); // hidden, kept for an insert
     }
 
+    // The row dialog opens wholly on the screen and leaves the selected row in view: in the
+    // window and maximised, to add, insert and modify.
+    void theRowDialogOpensBesideTheSelectedRow()
+    {
+        auto w = open();
+        TNetworkPanel &p = *w->network;
+        p.table().setRows(branchedRows());
+        const auto check = [&](const char *what, int row, const std::function<void()> &openDialog) {
+            p.selectRow(row);
+            openDialog();
+            TFormAddDetailData *d = p.rowDialog();
+            QVERIFY2(d && d->isVisible(), what);
+            const QModelIndex index = p.SG_DetailCalc->model()->index(NetworkTableModel::modelRow(row), 0);
+            const QRect cell = p.SG_DetailCalc->visualRect(index);
+            QWidget *viewport = p.SG_DetailCalc->viewport();
+            const QRect rowOnScreen(viewport->mapToGlobal(QPoint(0, cell.top())),
+                                    QSize(viewport->width(), cell.height()));
+            QVERIFY2(viewport->rect().contains(cell.center()), what); // the row is in view
+            QVERIFY2(d->screen()->availableGeometry().contains(d->frameGeometry()), what);
+            QVERIFY2(!d->frameGeometry().intersects(rowOnScreen), what);
+            d->close();
+        };
+        for (int row : {1, 3, p.table().rowCount()}) {
+            check("add", row, [&] { button(*w, 1)->click(); });
+            check("insert", row, [&] { p.mni_InsertRow->trigger(); });
+            check("modify", row, [&] { p.mni_Modify->trigger(); });
+        }
+        p.mni_MaxXiangSuanArea->trigger();
+        QVERIFY(p.maximisedWindow());
+        for (int row : {1, p.table().rowCount()}) {
+            check("maximised add", row, [&] { button(*w, 1)->click(); });
+            check("maximised modify", row, [&] { p.mni_Modify->trigger(); });
+        }
+        p.maximisedWindow()->close();
+        QTRY_VERIFY(!p.maximisedWindow());
+    }
+
     // A branched line with ground elevations: the grid shows the manhole and elevation
     // columns, the boxes over the totals carry the line inputs into the table and back.
     void branchedLineShowsItsColumnsAndLineInputs()
@@ -684,7 +752,7 @@ private slots:
         button(*w, 2)->click();
         p.table().setLineInputs(QString(), QString());
         p.table().setRows(branchedRows());
-        m_answers.okAnswers = {true};
+        m_answers.choices = {1}; // the rows set since the save: 不保存
         m_answers.openName = m_answers.saveName;
         button(*w, 3)->click();
         QCOMPARE(p.edt_MinCover->text(), u"0.700"_s);
@@ -800,9 +868,63 @@ static void enterEightSegments(TFormStormCalc &w)
     w.network->btn_XiangSuan1Click(4);
 }
 
+// Screenshots of the window sizes on the screen this runs on (tools/screenshot-window-sizes.sh):
+// the maximised sewer line with the grid scrolled to its last columns, the modify dialog
+// beside its row over it (the whole screen), and the main window maximised in modes 4 and 1.
+static int screenSizeShots()
+{
+    const QString dir = qEnvironmentVariable("PLUVENOR_SCREENSHOT_DIR", u"/tmp"_s);
+    QTemporaryDir tmp;
+    TFormStormCalc w(MakeProgramPaths(tmp.path(), tmp.filePath(u"appdata"_s)));
+    w.show();
+    w.StartupOnIdle();
+    w.RadioButton4->click();
+    enterEightSegments(w);
+    TNetworkPanel &p = *w.network;
+    const QSize screen = w.screen()->size();
+    const QString size = u"%1x%2"_s.arg(screen.width()).arg(screen.height());
+    p.mni_MaxXiangSuanArea->trigger();
+    QTest::qWait(300);
+    p.maximisedWindow()->grab().save(dir + u"/network-maximised-"_s + size + u".png"_s);
+    p.SG_DetailCalc->horizontalScrollBar()->setValue(p.SG_DetailCalc->horizontalScrollBar()->maximum());
+    QTest::qWait(200);
+    p.maximisedWindow()->grab().save(dir + u"/network-maximised-scrolled-"_s + size + u".png"_s);
+    p.selectRow(5);
+    p.OpenModifyDialog();
+    QTest::qWait(300);
+    w.screen()->grabWindow(0).save(dir + u"/network-maximised-dialog-"_s + size + u".png"_s);
+    p.rowDialog()->close();
+    p.maximisedWindow()->close();
+    QTest::qWait(200);
+    // Maximised as a window manager does it (Xvfb alone has none): the whole free screen.
+    w.setGeometry(w.screen()->availableGeometry());
+    QTest::qWait(400);
+    p.selectRow(3);
+    p.OpenModifyDialog();
+    QTest::qWait(300);
+    w.screen()->grabWindow(0).save(dir + u"/main-maximised-mode4-dialog-"_s + size + u".png"_s);
+    p.rowDialog()->close();
+    QTest::qWait(200);
+    w.grab().save(dir + u"/main-maximised-mode4-"_s + size + u".png"_s);
+    w.RadioButton1->click();
+    QTest::qWait(200);
+    w.grab().save(dir + u"/main-maximised-mode1-"_s + size + u".png"_s);
+    w.RadioButton4->click();
+    // A branched line with elevations: about 30 columns, wider than either screen.
+    p.table().setRows(branchedRows());
+    p.btn_XiangSuan1Click(4);
+    p.mni_MaxXiangSuanArea->trigger();
+    QTest::qWait(300);
+    p.maximisedWindow()->grab().save(dir + u"/network-tree-maximised-"_s + size + u".png"_s);
+    p.maximisedWindow()->close();
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "screen-sizes")
+        return screenSizeShots();
     if (argc > 1 && QByteArray(argv[1]) == "screenshots") {
         // Screenshots for a person to look at (tools/screenshot-network.sh).
         const QString dir = qEnvironmentVariable("PLUVENOR_SCREENSHOT_DIR", u"/tmp"_s);

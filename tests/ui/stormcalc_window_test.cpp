@@ -17,11 +17,14 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QImage>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -349,6 +352,13 @@ private slots:
         QCOMPARE(shown, 1);
         QTest::keyRelease(p, closeKey);
         QCOMPARE(shown, 1);
+        // Keys that leave the text as it was calculated open nothing again: the cursor keys,
+        // Shift, a second Esc, a letter the box refuses.
+        for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Home, Qt::Key_End, Qt::Key_Shift, Qt::Key_Escape, Qt::Key_X}) {
+            QTest::keyClick(p, key);
+            QVERIFY2(shown == 1, qPrintable(QKeySequence(key).toString()));
+        }
+        QCOMPARE(p->text(), u"0.01"_s);
 
         closeKey = Qt::Key_Escape;
         QTest::keyClick(p, Qt::Key_2);
@@ -432,6 +442,105 @@ private slots:
             QCOMPARE(w->Panel_CalcDetail->parentWidget(), static_cast<QWidget *>(w->GroupBox2));
             QApplication::setActiveWindow(w.get());
             QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        }
+    }
+
+    // Enter in a name box takes the only match of the typed initials, or the one highlighted
+    // in the list, with the text the list shows; with several and none highlighted it waits.
+    void enterTakesTheOnlyOrTheHighlightedMatch()
+    {
+        auto w = open();
+        QApplication::setActiveWindow(w.get());
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QLineEdit *province = w->cbb_Province->lineEdit();
+        province->setFocus();
+        province->clear();
+        QTest::keyClicks(province, u"cq"_s);
+        QCOMPARE(items(w->cbb_Province), QStringList{u"重庆"_s});
+        QTest::keyClick(province, Qt::Key_Return);
+        QCOMPARE(w->cbb_Province->currentText(), u"重庆"_s);
+        QCOMPARE(province->text(), u"重庆"_s);
+        QVERIFY(w->cbb_City->count() > 1);
+        QVERIFY(w->Label_Notice->text().startsWith(u"[重庆-"_s));
+        QVERIFY(!w->cbb_Province->completer()->popup()->isVisible());
+
+        // "g": 甘肃, 广东, 广西, 贵州 … in the list; none highlighted, Enter takes none.
+        province->clear();
+        QTest::keyClicks(province, u"g"_s);
+        QVERIFY(w->cbb_Province->count() > 1);
+        QAbstractItemView *list = w->cbb_Province->completer()->popup();
+        QTRY_VERIFY(list->isVisible());
+        list->setCurrentIndex(QModelIndex());
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(province->text(), u"g"_s);
+        // The second one highlighted, as the list shows it.
+        w->cbb_Province->completer()->complete();
+        QTRY_VERIFY(list->isVisible());
+        list->setCurrentIndex(list->model()->index(1, 0));
+        const QString shown = list->currentIndex().data().toString();
+        QVERIFY(shown.startsWith(u"广"_s) || shown.startsWith(u"甘"_s) || shown.startsWith(u"贵"_s));
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(w->cbb_Province->currentText(), shown);
+        QVERIFY(w->Label_Notice->text().startsWith(u"["_s + shown + u"-"_s));
+
+        // The city box alike: the initials GZZXCQ find 广州中心城区 and its two entries by
+        // formula kind; Enter waits, then takes the highlighted one.
+        choose(w->cbb_Province, u"广东"_s);
+        QLineEdit *city = w->cbb_City->lineEdit();
+        city->setFocus();
+        city->clear();
+        QTest::keyClicks(city, u"gzzxcq"_s);
+        QCOMPARE(w->cbb_City->count(), 3);
+        QTest::keyClick(city, Qt::Key_Enter);
+        QCOMPARE(city->text(), u"gzzxcq"_s);
+        QAbstractItemView *cities = w->cbb_City->completer()->popup();
+        w->cbb_City->completer()->complete();
+        QTRY_VERIFY(cities->isVisible());
+        const QModelIndexList found = cities->model()->match(cities->model()->index(0, 0), Qt::DisplayRole,
+                                                             u"广州中心城区"_s, 1, Qt::MatchExactly);
+        QCOMPARE(found.size(), 1);
+        cities->setCurrentIndex(found.first());
+        QTest::keyClick(cities, Qt::Key_Enter);
+        QCOMPARE(w->cbb_City->currentText(), u"广州中心城区"_s);
+        QVERIFY(w->Label_Notice->text().startsWith(u"[广东-广州中心城区]"_s));
+    }
+
+    // The designed size is the window's default and smallest; a larger window gives the
+    // room to the report (mode 1) and to the sewer line (mode 4).
+    void theWindowGrowsAndTheReportWithIt()
+    {
+        auto w = open();
+        QVERIFY(w->windowFlags() & Qt::WindowMaximizeButtonHint);
+        QCOMPARE(w->centralWidget()->size(), QSize(459, 623));
+        const QSize memo = w->Memo_Result->size();
+        const QSize window = w->size();
+        w->resize(window + QSize(300, 200));
+        QTRY_COMPARE(w->centralWidget()->size(), QSize(759, 823));
+        QCOMPARE(w->Memo_Result->size(), memo + QSize(300, 200));
+        QCOMPARE(w->GroupBox1->width(), 759 - 8);
+        w->RadioButton4->click();
+        const QSize panel = w->Panel_CalcDetail->size();
+        QCOMPARE(panel.width(), w->GroupBox2->width() - 12);
+        w->resize(window + QSize(400, 200));
+        QTRY_COMPARE(w->Panel_CalcDetail->size(), panel + QSize(100, 0));
+        // Never smaller than designed.
+        w->resize(200, 200);
+        QTRY_COMPARE(w->centralWidget()->size(), QSize(459, 623));
+        w->RadioButton1->click();
+        QCOMPARE(w->Memo_Result->size(), memo);
+    }
+
+    // The formula's fraction bar is drawn at the desktop scales of 125 % and 150 %: the
+    // window is drawn in a program of its own at each scale (below, "fraction-bar").
+    void theFractionBarIsDrawnAtEveryScale()
+    {
+        for (const char *scale : {"1", "1.25", "1.5", "1.75", "2"}) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(u"QT_SCALE_FACTOR"_s, QString::fromLatin1(scale));
+            env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+            const test::CliRun r = test::runProgram(QCoreApplication::applicationFilePath(), {u"fraction-bar"_s},
+                                                    {.timeoutMs = 30000, .environment = env});
+            QVERIFY2(r.code == 0, qPrintable(QString::fromLatin1(scale) + u": "_s + r.out + r.err));
         }
     }
 
@@ -528,9 +637,44 @@ private slots:
     }
 };
 
+// The fraction bar of the formula panel as drawn at this process's scale: the rows of the
+// window's picture under the bar hold a dark line across at least 90 % of its width. Exit 0
+// when they do, else 1 with what was seen.
+static int checkFractionBar()
+{
+    SetUpApplication();
+    QTemporaryDir tmp;
+    TFormStormCalc w(MakeProgramPaths(tmp.path(), tmp.filePath(u"appdata"_s)));
+    w.show();
+    w.StartupOnIdle();
+    QApplication::processEvents();
+    QWidget *mid = w.findChild<QWidget *>(u"PanelMid"_s);
+    QWidget *bar = mid ? mid->findChild<QWidget *>(u"Bevel1"_s) : nullptr;
+    if (!mid || !bar || !mid->isVisible()) {
+        fputs("no fraction shown\n", stdout);
+        return 1;
+    }
+    const QImage image = w.grab().toImage();
+    const qreal dpr = image.devicePixelRatio();
+    const QRect r(bar->mapTo(&w, QPoint(0, 0)), bar->size());
+    const int x0 = int(std::ceil(r.left() * dpr)), x1 = int(std::floor((r.left() + r.width()) * dpr));
+    int best = 0;
+    for (int y = int(std::floor(r.top() * dpr)); y < int(std::ceil((r.top() + r.height()) * dpr)); ++y) {
+        int dark = 0;
+        for (int x = x0; x < x1; ++x)
+            dark += qGray(image.pixel(x, y)) < 128;
+        best = std::max(best, dark);
+    }
+    const int width = x1 - x0;
+    printf("scale %.2f: bar %d device pixels wide, darkest row %d\n", dpr, width, best);
+    return width > 0 && best * 10 >= width * 9 ? 0 : 1;
+}
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "fraction-bar")
+        return checkFractionBar();
     if (argc > 1 && QByteArray(argv[1]) == "screenshots") {
         // Screenshots for a person to look at (tools/screenshot-main-window.sh).
         const QString dir = qEnvironmentVariable("PLUVENOR_SCREENSHOT_DIR", u"/tmp"_s);
