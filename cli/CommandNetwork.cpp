@@ -25,14 +25,24 @@ namespace {
 const QString Usage
     = u"用法：pluvenor-cli network calc FILE --province P --city C [--formula N] [--t1 X] "
       "[--default-slope X] [--by-inner | --no-by-inner] [--min-cover X] [--start-invert X] [--repeat] [-o OUT] "
-      "[--book BOOK.xlsx]\n"
+      "[--book BOOK.xlsx] [--project NAME] [--designer NAME] [--checker NAME] [--reviewer NAME]\n"
       "      pluvenor-cli network check FILE --province P --city C [the options of calc] [--repeat]\n"
       "      pluvenor-cli network convert FILE -o OUT\n"
       "      pluvenor-cli network book FILE -o BOOK.xlsx --province P --city C [--formula N] [--P X] "
-      "[--material NAME] [--min-cover X] [--start-invert X]\n"
+      "[--material NAME] [--min-cover X] [--start-invert X] [--project NAME] [--designer NAME] [--checker NAME] "
+      "[--reviewer NAME]\n"
       "      pluvenor-cli network import TABLE.xlsx|TABLE.csv -o OUT\n"
       "      pluvenor-cli network swmm FILE -o OUT.inp --province P --city C [calc options] [--P 3] "
       "[--duration 180] [--step 5] [--peak 0.4] [--overland 50]"_s;
+
+// The options of the book's title block and the fields they fill.
+std::vector<std::pair<QString, QString>> BookTitleOptions()
+{
+    return {{u"project"_s, u"工程名称"_s},
+            {u"designer"_s, u"设计"_s},
+            {u"checker"_s, u"校对"_s},
+            {u"reviewer"_s, u"审核"_s}};
+}
 
 // The calculation's message boxes go to standard error; nothing is asked on the command line.
 void declareNetwork(CommandLine &cl)
@@ -70,6 +80,11 @@ void declareNetwork(CommandLine &cl)
                  u"起点管内底标高 (m) of the line's first source segment, used when below the cover rule "
                  "(default: the file's; \"\" for none)"_s,
                  u"X"_s);
+    for (const auto &[name, field] : BookTitleOptions())
+        cl.addOption({name},
+                     u"calc, book: %1 of the book's title block, kept in the file written with -o (version 1.20; "
+                     "default: the file's; \"\" for none)"_s.arg(field),
+                     u"NAME"_s);
     declareNetworkSwmm(cl);
     cl.addOption({u"from"_s}, u"profile: the manhole the drawn path starts at (default: the longest path's source)"_s,
                  u"MANHOLE"_s);
@@ -223,6 +238,20 @@ int applyLineInputs(CommandLine &cl, NetworkTable &table)
         }
         table.startInvert = text.isEmpty() ? QString() : FormatElevation(*v);
     }
+    NetworkTable::BookTitle title = table.bookTitle;
+    QString *const fields[] = {&title.project, &title.designer, &title.checker, &title.reviewer};
+    const auto options = BookTitleOptions();
+    for (size_t i = 0; i < options.size(); ++i) {
+        if (!cl.isSet(options[i].first))
+            continue;
+        const QString text = cl.value(options[i].first).trimmed();
+        if (const QString why = BookTitleFieldProblem(options[i].second, text); !why.isEmpty()) {
+            err(u"出错："_s + why);
+            return 2;
+        }
+        *fields[i] = text;
+    }
+    table.bookTitle = title;
     return 0;
 }
 
