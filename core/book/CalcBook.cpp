@@ -569,24 +569,40 @@ void AddExtraColumns(QByteArray &sheet, QByteArray &workbook, const CalcBookData
         letters.push_back(ColumnLetters(kSheetColumns + 1 + int(k)));
     QByteArray out;
     out.reserve(sheet.size() + qsizetype(data.rows.size() + 1) * qsizetype(extra.size()) * 48 + 1024);
-    // The rows stand in order: each search goes on from the row before.
+    // The rows stand in order: each search goes on from the row before. The title block's
+    // rows reach over the extra columns too, each cell in the style of its row's U.
     qsizetype from = 0;
-    for (int r = 0; r <= int(data.rows.size()); ++r) {
-        const QByteArray sheetRow = QByteArray::number(kHeadingRows + r);
+    for (int row = 1; row <= kHeadingRows + int(data.rows.size()); ++row) {
+        const int r = row - kHeadingRows;
+        const QByteArray sheetRow = QByteArray::number(row);
         const qsizetype at = sheet.indexOf(QByteArray("<row r=\"" + sheetRow + "\""), from);
         const qsizetype end = at < 0 ? -1 : sheet.indexOf("</row>", at);
         if (end < 0)
             continue;
+        QByteArray titleStyle;
+        if (r < 0) {
+            const QByteArray u = "<c r=\"U" + sheetRow + "\" s=\"";
+            const qsizetype style = sheet.indexOf(u, at);
+            if (style < 0 || style > end)
+                continue;
+            titleStyle = sheet.mid(style + u.size(), sheet.indexOf('"', style + u.size()) - style - u.size());
+        }
         out.append(sheet.constData() + from, end - from);
         from = end;
         for (size_t k = 0; k < extra.size(); ++k) {
             const QByteArray ref = letters[k] + sheetRow;
-            out += r == 0 ? ExtraCell(ref, extra[k].heading, true)
-                          : ExtraCell(ref, data.rows[r - 1].value(extra[k].cell), false);
+            out += r < 0 ? "<c r=\"" + ref + "\" s=\"" + titleStyle + "\"/>"
+                : r == 0 ? ExtraCell(ref, extra[k].heading, true)
+                         : ExtraCell(ref, data.rows[r - 1].value(extra[k].cell), false);
         }
     }
     out.append(sheet.constData() + from, sheet.size() - from);
     sheet = std::move(out);
+    for (int row = 1; row < kHeadingRows; ++row) {
+        const QByteArray n = QByteArray::number(row);
+        sheet.replace(QByteArray("<mergeCell ref=\"A" + n + ":U" + n + "\"/>"),
+                      QByteArray("<mergeCell ref=\"A" + n + ":" + lastLetters + n + "\"/>"));
+    }
     sheet.replace("spans=\"1:21\"", QByteArray("spans=\"1:" + QByteArray::number(last) + "\""));
     sheet.replace("<dimension ref=\"A1:U", QByteArray("<dimension ref=\"A1:" + lastLetters));
     // The template sizes V for a table without extra columns; they get widths of their own.
