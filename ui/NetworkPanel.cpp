@@ -220,9 +220,9 @@ TNetworkPanel::TNetworkPanel(QFrame *panel, std::vector<QPushButton *> toolbar, 
             renderCalcState();
         });
 
-    btn_BookTitle = new QPushButton(u"计算书标题…"_s, panel);
+    btn_BookTitle = new QPushButton(u"标题栏…"_s, panel);
     btn_BookTitle->setObjectName(u"btn_BookTitle"_s);
-    btn_BookTitle->setToolTip(u"计算书标题栏的工程名称和设计、校对、审核，随数据文件保存"_s);
+    btn_BookTitle->setToolTip(u"计算书标题栏：工程名称和设计、校对、审核，随数据文件保存"_s);
     connect(btn_BookTitle, &QPushButton::clicked, this, &TNetworkPanel::OpenBookTitleDialog);
 
     // PopupMenu_StringGrid; the shortcuts work wherever the focus is inside the panel.
@@ -306,9 +306,11 @@ void TNetworkPanel::layoutPanel()
     const int inputsWidth = widthOf(m_coverLabel, lineInputWidth, m_coverUnit)
         + widthOf(m_invertLabel, lineInputWidth, m_invertUnit) + titleButtonWidth;
     // The line inputs follow the totals where the panel is wide enough, else they take a row
-    // of their own above them.
+    // of their own above them, and the button of the book's title block one more where even
+    // that row is too narrow.
     const bool oneRow = totalsWidth + inputsWidth <= w;
-    const int totalsTop = h - TotalsHeight * (oneRow ? 1 : 2);
+    const bool titleRow = !oneRow && 6 + inputsWidth > w;
+    const int totalsTop = h - TotalsHeight * (oneRow ? 1 : titleRow ? 3 : 2);
     int gridBottom = totalsTop;
     if (!lst_Checks->isHidden()) {
         // At most a third of the panel, so that the grid keeps the most room.
@@ -337,6 +339,10 @@ void TNetworkPanel::layoutPanel()
     }
     place(m_coverLabel, edt_MinCover, m_coverUnit, lineInputWidth);
     place(m_invertLabel, edt_StartInvert, m_invertUnit, lineInputWidth);
+    if (titleRow) {
+        x = 6;
+        y += TotalsHeight;
+    }
     btn_BookTitle->setGeometry(x, y, titleButtonWidth, eh);
 }
 

@@ -70,7 +70,7 @@ public:
     QLineEdit *edt_TotalPipeLength = nullptr, *edt_TotalAreaNum = nullptr;
     // The line inputs of the elevations: 最小覆土 (m) and the first source's 起点管内底标高 (m).
     QLineEdit *edt_MinCover = nullptr, *edt_StartInvert = nullptr;
-    // 计算书标题…: the dialog of the book's title block (工程名称, 设计, 校对, 审核).
+    // 标题栏…: the dialog of the book's title block (工程名称, 设计, 校对, 审核).
     QPushButton *btn_BookTitle = nullptr;
     // Opens it (window-modal) over the line's fields; 确定 keeps the fields in the line.
     void OpenBookTitleDialog();
