@@ -34,6 +34,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTableView>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <string_view>
@@ -220,10 +221,11 @@ TNetworkPanel::TNetworkPanel(QFrame *panel, std::vector<QPushButton *> toolbar, 
             renderCalcState();
         });
 
-    btn_BookTitle = new QPushButton(u"标题栏…"_s, panel);
+    btn_BookTitle = new QToolButton(panel);
+    btn_BookTitle->setText(u"标题栏…"_s);
     btn_BookTitle->setObjectName(u"btn_BookTitle"_s);
     btn_BookTitle->setToolTip(u"计算书标题栏：工程名称和设计、校对、审核，随数据文件保存"_s);
-    connect(btn_BookTitle, &QPushButton::clicked, this, &TNetworkPanel::OpenBookTitleDialog);
+    connect(btn_BookTitle, &QToolButton::clicked, this, &TNetworkPanel::OpenBookTitleDialog);
 
     // PopupMenu_StringGrid; the shortcuts work wherever the focus is inside the panel.
     PopupMenu_StringGrid = new QMenu(panel);

@@ -19,6 +19,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTableView;
+class QToolButton;
 class QTreeWidget;
 class QWidget;
 
@@ -70,8 +71,9 @@ public:
     QLineEdit *edt_TotalPipeLength = nullptr, *edt_TotalAreaNum = nullptr;
     // The line inputs of the elevations: 最小覆土 (m) and the first source's 起点管内底标高 (m).
     QLineEdit *edt_MinCover = nullptr, *edt_StartInvert = nullptr;
-    // 标题栏…: the dialog of the book's title block (工程名称, 设计, 校对, 审核).
-    QPushButton *btn_BookTitle = nullptr;
+    // 标题栏…: the dialog of the book's title block (工程名称, 设计, 校对, 审核); a tool button
+    // beside the boxes, not one of the toolbar's push buttons.
+    QToolButton *btn_BookTitle = nullptr;
     // Opens it (window-modal) over the line's fields; 确定 keeps the fields in the line.
     void OpenBookTitleDialog();
     QDialog *bookTitleDialog() const { return m_titleDialog; }
