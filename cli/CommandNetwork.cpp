@@ -71,7 +71,10 @@ void declareNetwork(CommandLine &cl)
                  u"book: the return period every segment was calculated with (default: each segment's own); "
                  "swmm: the design storm's (default 3)"_s,
                  u"X"_s);
-    cl.addOption({u"material"_s}, u"book: the default material the book shows (default: mode 4's)"_s, u"NAME"_s);
+    cl.addOption(
+        {u"material"_s},
+        u"the default pipe material of mode 4 (default: mode 4's); the book names the materials its segments use"_s,
+        u"NAME"_s);
     cl.addOption(
         {u"min-cover"_s},
         u"最小覆土 (m) over the pipe crowns of a line with ground elevations (default: the file's, else 0.70)"_s,
