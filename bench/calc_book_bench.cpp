@@ -1,6 +1,7 @@
 // The calculation book of a long sewer line: building the package of 1000 segments in
 // memory (fill and deflate) and writing it to disk as "输出结果" does, without opening it.
-// Goal: under 0.5 s for 1000 segments.
+// Goal: under 0.5 s for 1000 segments; a line with elevation columns in time proportional
+// to its segments.
 
 #include "book/CalcBook.h"
 #include "common/NumberText.h"
@@ -79,6 +80,41 @@ void BM_WriteCalcBook(benchmark::State &state)
     }
 }
 BENCHMARK(BM_WriteCalcBook)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// A branched line with elevations: manholes, ground, inverts, depths and drops after U.
+CalcBookData LineWithElevations(int segments)
+{
+    CalcBookData d = Line(segments);
+    const QStringList headings
+        = {u"起点井号"_s,        u"终点井号"_s,  u"起点地面标高m"_s, u"终点地面标高m"_s, u"起点管内底标高m"_s,
+           u"终点管内底标高m"_s, u"起点埋深m"_s, u"终点埋深m"_s,     u"跌水m"_s};
+    for (int k = 0; k < headings.size(); ++k)
+        d.extraColumns.push_back({headings[k], 20 + k});
+    for (int i = 0; i < segments; ++i) {
+        QStringList &row = d.rows[i];
+        const double invert = 100 - 0.09 * i;
+        row << u"Y%1"_s.arg(i + 1) << u"Y%1"_s.arg(i + 2) << FormatFixed(102.5, 3) << FormatFixed(102.5, 3)
+            << FormatFixed(invert, 3) << FormatFixed(invert - 0.09, 3) << FormatFixed(2.5 + 0.09 * i, 3)
+            << FormatFixed(2.59 + 0.09 * i, 3) << (i % 50 == 49 ? u"1.200 跌水井"_s : QString());
+    }
+    return d;
+}
+
+// The book of a line with elevation columns grows with its rows, not with their square.
+void BM_BuildCalcBookWithElevations(benchmark::State &state)
+{
+    const CalcBookData data = LineWithElevations(int(state.range(0)));
+    for (auto _ : state) {
+        const QByteArray book = BuildCalcBook(data);
+        benchmark::DoNotOptimize(book.constData());
+    }
+}
+BENCHMARK(BM_BuildCalcBookWithElevations)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 

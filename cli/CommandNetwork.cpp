@@ -25,17 +25,27 @@ namespace {
 const QString Usage
     = u"用法：pluvenor-cli network calc FILE --province P --city C [--formula N] [--t1 X] "
       "[--default-slope X] [--by-inner | --no-by-inner] [--min-cover X] [--start-invert X] [--repeat] [-o OUT] "
-      "[--book BOOK.xlsx]\n"
+      "[--book BOOK.xlsx] [--project NAME] [--designer NAME] [--checker NAME] [--reviewer NAME]\n"
       "      pluvenor-cli network check FILE --province P --city C [the options of calc] [--repeat]\n"
       "      pluvenor-cli network convert FILE -o OUT\n"
       "      pluvenor-cli network book FILE -o BOOK.xlsx --province P --city C [--formula N] [--P X] "
-      "[--material NAME] [--min-cover X] [--start-invert X]\n"
+      "[--material NAME] [--min-cover X] [--start-invert X] [--project NAME] [--designer NAME] [--checker NAME] "
+      "[--reviewer NAME]\n"
       "      pluvenor-cli network import TABLE.xlsx|TABLE.csv -o OUT\n"
       "      pluvenor-cli network swmm FILE -o OUT.inp --province P --city C [calc options] [--P X] "
       "[--duration 180] [--step 5] [--peak 0.4] [--overland 50]\n"
       "      pluvenor-cli network profile FILE -o OUT.svg|.png|.pdf|.dxf --province P --city C [--from M] [--to M] "
       "[--scale-h N] [--scale-v N] [calc options]\n"
       "FILE：室外详细计算文件，读取版本1.00、1.10和1.20；写出版本1.10，有井号或标高时为1.20"_s;
+
+// The options of the book's title block and the fields they fill.
+std::vector<std::pair<QString, QString>> BookTitleOptions()
+{
+    return {{u"project"_s, u"工程名称"_s},
+            {u"designer"_s, u"设计"_s},
+            {u"checker"_s, u"校对"_s},
+            {u"reviewer"_s, u"审核"_s}};
+}
 
 // The calculation's message boxes go to standard error; nothing is asked on the command line.
 void declareNetwork(CommandLine &cl)
@@ -66,7 +76,10 @@ void declareNetwork(CommandLine &cl)
                  u"book: the return period every segment was calculated with (default: each segment's own); "
                  "swmm: the design storm's (default: the line's own, the largest P of its segments)"_s,
                  u"X"_s);
-    cl.addOption({u"material"_s}, u"book: the default material the book shows (default: mode 4's)"_s, u"NAME"_s);
+    cl.addOption(
+        {u"material"_s},
+        u"the default pipe material of mode 4 (default: mode 4's); the book names the materials its segments use"_s,
+        u"NAME"_s);
     cl.addOption(
         {u"min-cover"_s},
         u"最小覆土 (m) over the pipe crowns of a line with ground elevations (default: the file's, else 0.70)"_s,
@@ -75,6 +88,11 @@ void declareNetwork(CommandLine &cl)
                  u"起点管内底标高 (m) of the line's first source segment, used when below the cover rule "
                  "(default: the file's; \"\" for none)"_s,
                  u"X"_s);
+    for (const auto &[name, field] : BookTitleOptions())
+        cl.addOption({name},
+                     u"calc, book: %1 of the book's title block, kept in the file written with -o (version 1.20; "
+                     "default: the file's; \"\" for none)"_s.arg(field),
+                     u"NAME"_s);
     declareNetworkSwmm(cl);
     cl.addOption({u"from"_s}, u"profile: the manhole the drawn path starts at (default: the longest path's source)"_s,
                  u"MANHOLE"_s);
@@ -235,6 +253,20 @@ int applyLineInputs(CommandLine &cl, NetworkTable &table)
         }
         table.startInvert = text.isEmpty() ? QString() : FormatElevation(*v);
     }
+    NetworkTable::BookTitle title = table.bookTitle;
+    QString *const fields[] = {&title.project, &title.designer, &title.checker, &title.reviewer};
+    const auto options = BookTitleOptions();
+    for (size_t i = 0; i < options.size(); ++i) {
+        if (!cl.isSet(options[i].first))
+            continue;
+        const QString text = cl.value(options[i].first).trimmed();
+        if (const QString why = BookTitleFieldProblem(options[i].second, text); !why.isEmpty()) {
+            err(u"出错："_s + why);
+            return 2;
+        }
+        *fields[i] = text;
+    }
+    table.bookTitle = title;
     return 0;
 }
 

@@ -20,8 +20,11 @@
 #include "profile/ProfileOfTable.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QFrame>
 #include <QHash>
 #include <QHeaderView>
@@ -33,7 +36,10 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTableView>
+#include <QToolButton>
 #include <QTreeWidget>
+
+#include <string_view>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -217,6 +223,12 @@ TNetworkPanel::TNetworkPanel(QFrame *panel, std::vector<QPushButton *> toolbar, 
             renderCalcState();
         });
 
+    btn_BookTitle = new QToolButton(panel);
+    btn_BookTitle->setText(u"标题栏…"_s);
+    btn_BookTitle->setObjectName(u"btn_BookTitle"_s);
+    btn_BookTitle->setToolTip(u"计算书标题栏：工程名称和设计、校对、审核，随数据文件保存"_s);
+    connect(btn_BookTitle, &QToolButton::clicked, this, &TNetworkPanel::OpenBookTitleDialog);
+
     // PopupMenu_StringGrid; the shortcuts work wherever the focus is inside the panel.
     PopupMenu_StringGrid = new QMenu(panel);
     PopupMenu_StringGrid->setObjectName(u"PopupMenu_StringGrid"_s);
@@ -294,12 +306,15 @@ void TNetworkPanel::layoutPanel()
         return fm.horizontalAdvance(label->text()) + 2 + editWidth + 4 + fm.horizontalAdvance(unit->text()) + 4 + 16;
     };
     const int totalsWidth = 6 + widthOf(m_lengthLabel, ew, m_lengthUnit) + widthOf(m_areaLabel, ew, m_areaUnit);
-    const int inputsWidth
-        = widthOf(m_coverLabel, lineInputWidth, m_coverUnit) + widthOf(m_invertLabel, lineInputWidth, m_invertUnit);
+    const int titleButtonWidth = btn_BookTitle->fontMetrics().horizontalAdvance(btn_BookTitle->text()) + 16;
+    const int inputsWidth = widthOf(m_coverLabel, lineInputWidth, m_coverUnit)
+        + widthOf(m_invertLabel, lineInputWidth, m_invertUnit) + titleButtonWidth;
     // The line inputs follow the totals where the panel is wide enough, else they take a row
-    // of their own above them.
+    // of their own above them, and the button of the book's title block one more where even
+    // that row is too narrow.
     const bool oneRow = totalsWidth + inputsWidth <= w;
-    const int totalsTop = h - TotalsHeight * (oneRow ? 1 : 2);
+    const bool titleRow = !oneRow && 6 + inputsWidth > w;
+    const int totalsTop = h - TotalsHeight * (oneRow ? 1 : titleRow ? 3 : 2);
     int gridBottom = totalsTop;
     if (!lst_Checks->isHidden()) {
         // At most a third of the panel, so that the grid keeps the most room.
@@ -328,6 +343,61 @@ void TNetworkPanel::layoutPanel()
     }
     place(m_coverLabel, edt_MinCover, m_coverUnit, lineInputWidth);
     place(m_invertLabel, edt_StartInvert, m_invertUnit, lineInputWidth);
+    if (titleRow) {
+        x = 6;
+        y += TotalsHeight;
+    }
+    btn_BookTitle->setGeometry(x, y, titleButtonWidth, eh);
+}
+
+void TNetworkPanel::OpenBookTitleDialog()
+{
+    if (!m_titleDialog) {
+        auto *dialog = new QDialog(Panel_CalcDetail->window());
+        dialog->setObjectName(u"FormBookTitle"_s);
+        dialog->setWindowTitle(u"计算书标题"_s);
+        auto *form = new QFormLayout(dialog);
+        const auto edit = [dialog, form](const char *name, const QString &caption) {
+            auto *e = new QLineEdit(dialog);
+            e->setObjectName(QString::fromLatin1(name));
+            e->setMaxLength(BookTitleFieldLimit);
+            e->setMinimumWidth(name == std::string_view("edt_Project") ? 320 : 160);
+            form->addRow(caption, e);
+            return e;
+        };
+        edit("edt_Project", u"工程名称："_s);
+        edit("edt_Designer", u"设计："_s);
+        edit("edt_Checker", u"校对："_s);
+        edit("edt_Reviewer", u"审核："_s);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+        buttons->button(QDialogButtonBox::Ok)->setText(u"确定"_s);
+        buttons->button(QDialogButtonBox::Cancel)->setText(u"取消"_s);
+        form->addRow(buttons);
+        connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+        connect(dialog, &QDialog::accepted, this, [this, dialog] {
+            const auto text = [dialog](const char *name) {
+                return dialog->findChild<QLineEdit *>(QString::fromLatin1(name))->text().trimmed();
+            };
+            NetworkTable::BookTitle title{text("edt_Project"), text("edt_Designer"), text("edt_Checker"),
+                                          text("edt_Reviewer")};
+            // A pasted line break or tab would break the data file's title line.
+            for (QString *field : {&title.project, &title.designer, &title.checker, &title.reviewer})
+                for (QChar &c : *field)
+                    if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+                        c = u' ';
+            m_table.setBookTitle(title);
+        });
+        m_titleDialog = dialog;
+    }
+    const NetworkTable::BookTitle &title = m_table.bookTitle;
+    const std::pair<const char *, const QString &> fields[] = {{"edt_Project", title.project},
+                                                               {"edt_Designer", title.designer},
+                                                               {"edt_Checker", title.checker},
+                                                               {"edt_Reviewer", title.reviewer}};
+    for (const auto &[name, value] : fields)
+        m_titleDialog->findChild<QLineEdit *>(QString::fromLatin1(name))->setText(value);
+    m_titleDialog->open();
 }
 
 void TNetworkPanel::renderCalcState()

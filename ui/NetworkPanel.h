@@ -12,12 +12,14 @@
 #include <vector>
 
 class QAction;
+class QDialog;
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTableView;
+class QToolButton;
 class QTreeWidget;
 class QWidget;
 
@@ -69,6 +71,12 @@ public:
     QLineEdit *edt_TotalPipeLength = nullptr, *edt_TotalAreaNum = nullptr;
     // The line inputs of the elevations: 最小覆土 (m) and the first source's 起点管内底标高 (m).
     QLineEdit *edt_MinCover = nullptr, *edt_StartInvert = nullptr;
+    // 标题栏…: the dialog of the book's title block (工程名称, 设计, 校对, 审核); a tool button
+    // beside the boxes, not one of the toolbar's push buttons.
+    QToolButton *btn_BookTitle = nullptr;
+    // Opens it (window-modal) over the line's fields; 确定 keeps the fields in the line.
+    void OpenBookTitleDialog();
+    QDialog *bookTitleDialog() const { return m_titleDialog; }
     // Over the grid: why the table needs calculating again; hidden when it does not.
     QLabel *lbl_CalcState = nullptr;
     // Under the grid after a calculation: every finding of the design checks; a click on
@@ -128,6 +136,7 @@ private:
     std::unique_ptr<NetworkTableModel> m_gridModel;
     NetworkMessageBoxes m_messageBoxes;
     QLabel *m_lengthLabel = nullptr, *m_lengthUnit = nullptr, *m_areaLabel = nullptr, *m_areaUnit = nullptr;
+    QPointer<QDialog> m_titleDialog;
     QLabel *m_coverLabel = nullptr, *m_coverUnit = nullptr, *m_invertLabel = nullptr, *m_invertUnit = nullptr;
     QPointer<TFormAddDetailData> m_dialog;
     QPointer<TFormDetailCalc> m_host;

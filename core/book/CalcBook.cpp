@@ -501,39 +501,118 @@ QByteArray ExtraCell(const QByteArray &ref, const QString &text, bool heading)
     return start + "7\" t=\"inlineStr\"><is><t>" + XmlText(text) + "</t></is></c>";
 }
 
+// 管材 of the title block: the materials (and ditch descriptors) of the segments in the order
+// of first use, joined by "、"; the default material when no row names one.
+QString MaterialsOf(const CalcBookData &data)
+{
+    QStringList materials;
+    for (const QStringList &row : data.rows) {
+        const QString material = row.value(ColMaterial).trimmed();
+        if (!material.isEmpty() && !materials.contains(material))
+            materials << material;
+    }
+    return materials.isEmpty() ? data.defaultMaterial : materials.join(u'、');
+}
+
+// A name of the signature line on its underline: the name with a blank either side, at
+// least as long as the blank line for a name to be written by hand.
+QString UnderlinedField(const QString &name, int blanks)
+{
+    const QString text = name.trimmed().isEmpty() ? QString() : u"  "_s + name.trimmed() + u"  "_s;
+    return text.size() >= blanks ? text : text + QString(blanks - text.size(), u' ');
+}
+
+QString SignatureBlank(const QString &name)
+{
+    return UnderlinedField(name, 14);
+}
+
+QString ProjectBlank(const QString &name)
+{
+    return UnderlinedField(name, 48);
+}
+
+// The width of an extra column, in the sheet's width units: a manhole id, an elevation or a
+// depth needs few digits, and its two-line heading wraps in the headings row. The drop has room
+// for "1.340 跌水井" on one line. Narrow enough that the widest book (manholes and elevations, nine
+// columns) prints its 9 pt cells at 7 pt or more on A3 (A to U and these nine: 259 units,
+// 1 356 pt, on 1 155 pt of paper: 7.7 pt).
+double ExtraColumnWidth(int cell)
+{
+    switch (cell) {
+    case ColStartManhole:
+    case ColEndManhole:
+        return 6.5;
+    case ColDepthStart:
+    case ColDepthEnd:
+        return 6;
+    case ColDrop:
+        return 11;
+    default:
+        return 7.5; // ground and invert elevations
+    }
+}
+
 // Puts the extra columns of the data into the sheet as the template gave it for A to U (the
 // table's 20 columns and 校核): their headings after U13, a cell after U of every data row,
-// their widths, and the sheet's dimension, row spans and print area over them.
+// their widths, and the sheet's dimension, row spans and print area over them. The sheet is
+// copied once, each row's cells put in on the way: a long line costs time in proportion to
+// its rows.
 void AddExtraColumns(QByteArray &sheet, QByteArray &workbook, const CalcBookData &data)
 {
     const auto &extra = data.extraColumns;
     constexpr int kSheetColumns = kColumns + 1; // A to U
     const int last = kSheetColumns + int(extra.size());
     const QByteArray lastLetters = ColumnLetters(last);
-    // The rows stand in order: each search goes on from the row before.
+    std::vector<QByteArray> letters;
+    for (size_t k = 0; k < extra.size(); ++k)
+        letters.push_back(ColumnLetters(kSheetColumns + 1 + int(k)));
+    QByteArray out;
+    out.reserve(sheet.size() + qsizetype(data.rows.size() + 1) * qsizetype(extra.size()) * 48 + 1024);
+    // The rows stand in order: each search goes on from the row before. The title block's
+    // rows reach over the extra columns too, each cell in the style of its row's U.
     qsizetype from = 0;
-    for (int r = 0; r <= int(data.rows.size()); ++r) {
-        const QByteArray sheetRow = QByteArray::number(kHeadingRows + r);
+    for (int row = 1; row <= kHeadingRows + int(data.rows.size()); ++row) {
+        const int r = row - kHeadingRows;
+        const QByteArray sheetRow = QByteArray::number(row);
         const qsizetype at = sheet.indexOf(QByteArray("<row r=\"" + sheetRow + "\""), from);
         const qsizetype end = at < 0 ? -1 : sheet.indexOf("</row>", at);
         if (end < 0)
             continue;
-        from = end;
-        QByteArray cells;
-        for (size_t k = 0; k < extra.size(); ++k) {
-            const QByteArray ref = ColumnLetters(kSheetColumns + 1 + int(k)) + sheetRow;
-            cells += r == 0 ? ExtraCell(ref, extra[k].heading, true)
-                            : ExtraCell(ref, data.rows[r - 1].value(extra[k].cell), false);
+        QByteArray titleStyle;
+        if (r < 0) {
+            const QByteArray u = "<c r=\"U" + sheetRow + "\" s=\"";
+            const qsizetype style = sheet.indexOf(u, at);
+            if (style < 0 || style > end)
+                continue;
+            titleStyle = sheet.mid(style + u.size(), sheet.indexOf('"', style + u.size()) - style - u.size());
         }
-        sheet.insert(end, cells);
+        out.append(sheet.constData() + from, end - from);
+        from = end;
+        for (size_t k = 0; k < extra.size(); ++k) {
+            const QByteArray ref = letters[k] + sheetRow;
+            out += r < 0 ? "<c r=\"" + ref + "\" s=\"" + titleStyle + "\"/>"
+                : r == 0 ? ExtraCell(ref, extra[k].heading, true)
+                         : ExtraCell(ref, data.rows[r - 1].value(extra[k].cell), false);
+        }
+    }
+    out.append(sheet.constData() + from, sheet.size() - from);
+    sheet = std::move(out);
+    for (int row = 1; row < kHeadingRows; ++row) {
+        const QByteArray n = QByteArray::number(row);
+        sheet.replace(QByteArray("<mergeCell ref=\"A" + n + ":U" + n + "\"/>"),
+                      QByteArray("<mergeCell ref=\"A" + n + ":" + lastLetters + n + "\"/>"));
     }
     sheet.replace("spans=\"1:21\"", QByteArray("spans=\"1:" + QByteArray::number(last) + "\""));
     sheet.replace("<dimension ref=\"A1:U", QByteArray("<dimension ref=\"A1:" + lastLetters));
-    // The template sizes U and V; the columns after them get the width of V.
-    if (last > 22)
-        sheet.replace("</cols>",
-                      QByteArray("<col min=\"23\" max=\"" + QByteArray::number(last)
-                                 + "\" width=\"10.5\" customWidth=\"1\"/></cols>"));
+    // The template sizes V for a table without extra columns; they get widths of their own.
+    QByteArray cols;
+    for (size_t k = 0; k < extra.size(); ++k) {
+        const QByteArray column = QByteArray::number(kSheetColumns + 1 + int(k));
+        cols += "<col min=\"" + column + "\" max=\"" + column + "\" width=\""
+            + QByteArray::number(ExtraColumnWidth(extra[k].cell)) + "\" customWidth=\"1\"/>";
+    }
+    sheet.replace(QByteArray(R"(<col min="22" max="22" width="10.5" customWidth="1"/>)"), cols);
     workbook.replace("Sheet1!$A$1:$U$", QByteArray("Sheet1!$A$1:$" + lastLetters + "$"));
 }
 
@@ -544,6 +623,9 @@ CalcBookParts BuildCalcBookParts(const CalcBookData &data)
     const Template &t = CalcBookTemplate();
     const int n = int(data.rows.size());
     const QByteArray lastRow = QByteArray::number(kHeadingRows + n);
+    // A book with columns after U is printed on A3, so that its cells stay readable.
+    const bool wide = !data.extraColumns.empty();
+    const std::array<double, kColumns> &widths = t.columnWidths;
 
     // Title block: every text from outside is escaped as it goes in.
     QByteArray head = t.sharedStringsHead;
@@ -551,25 +633,31 @@ CalcBookParts BuildCalcBookParts(const CalcBookData &data)
     head.replace("<!--重现期-->", XmlText(data.returnPeriods));
     head.replace("<!--暴雨强度公式-->", XmlText(data.formulaText));
     head.replace("<!--地区-->", XmlText(u"%1-%2   "_s.arg(data.province, data.city)));
-    head.replace("<!--默认管材-->", XmlText(data.defaultMaterial));
+    head.replace("<!--管材-->", XmlText(MaterialsOf(data)));
+    head.replace("<!--管道连接方式-->", XmlText(data.connection));
+    head.replace("<!--设计-->", XmlText(SignatureBlank(data.designer)));
+    head.replace("<!--校对-->", XmlText(SignatureBlank(data.checker)));
+    head.replace("<!--审核-->", XmlText(SignatureBlank(data.reviewer)));
 
     // The data rows in one pass each, straight into the part's buffer.
     QByteArray strings;
     strings.reserve(head.size() + t.sharedStringsTail.size() + qsizetype(n) * 256);
     strings += head;
     for (int r = 1; r <= n; ++r)
-        AppendRow(strings, t.rowString, data.rows[r - 1], r, t.columnWidths);
+        AppendRow(strings, t.rowString, data.rows[r - 1], r, widths);
     strings += t.sharedStringsTail;
 
+    QByteArray sheetHead = Replaced(t.sheetHead, kLastRowMarker, lastRow);
+    sheetHead.replace("<!--工程名称-->", XmlText(ProjectBlank(data.project)));
     QByteArray sheet;
-    sheet.reserve(t.sheetHead.size() + t.sheetTail.size() + qsizetype(n) * 1600);
-    sheet += Replaced(t.sheetHead, kLastRowMarker, lastRow);
+    sheet.reserve(sheetHead.size() + t.sheetTail.size() + qsizetype(n) * 1600);
+    sheet += sheetHead;
     for (int r = 1; r <= n; ++r)
-        AppendRow(sheet, t.rowSheet, data.rows[r - 1], r, t.columnWidths);
-    sheet += t.sheetTail;
+        AppendRow(sheet, t.rowSheet, data.rows[r - 1], r, widths);
+    sheet += wide ? Replaced(t.sheetTail, R"(<pageSetup paperSize="9")", R"(<pageSetup paperSize="8")") : t.sheetTail;
     QByteArray workbook
         = Replaced(Replaced(t.workbook, kLastRowMarker, lastRow), "<!--表头行号-->", QByteArray::number(kHeadingRows));
-    if (!data.extraColumns.empty())
+    if (wide)
         AddExtraColumns(sheet, workbook, data);
 
     CalcBookParts parts;

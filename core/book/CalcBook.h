@@ -26,7 +26,15 @@ struct CalcBookData {
     // served; the return periods in years ("3", or "3、5").
     QString formulaText;
     QString returnPeriods;
-    QString defaultMaterial; // the main window's default pipe material
+    QString defaultMaterial; // the main window's default pipe material: shown when no row names one
+    // The title block's fields of the line (its data file's title line); an empty one is a
+    // blank to fill in by hand.
+    QString project;  // 工程名称
+    QString designer; // 设计
+    QString checker;  // 校对
+    QString reviewer; // 审核
+    // 管道连接方式: "管顶平接" for a line whose elevations were calculated; empty otherwise.
+    QString connection;
     // Columns after T, for a line with manholes or elevations: each a heading and the index
     // of the cell of every row it shows. None for a line of today, whose book stays as it was.
     struct ExtraColumn {

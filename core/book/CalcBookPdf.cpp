@@ -80,7 +80,8 @@ struct Sheet {
     QString footerText;
     std::optional<Area> printArea;
     std::optional<std::pair<int, int>> printTitleRows;
-    QByteArray picture; // the image of its drawing (the profile), drawn on a page of its own
+    QByteArray picture; // the image of its drawing (the profile), drawn at its size over pages of its own
+    QSizeF pictureMm;   // its size on paper (the drawing's extent); empty: the image's own resolution
 };
 
 struct Book {
@@ -406,6 +407,22 @@ QString ReferenceOf(const QByteArray &part, const QString &element)
     return QString();
 }
 
+// The size of a drawing's first shape (its <xdr:ext>), in millimetres; empty when it has none.
+QSizeF DrawingExtent(const QByteArray &part)
+{
+    constexpr double emuPerMm = 36000;
+    QXmlStreamReader xml(part);
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == u"ext"_s) {
+            const double cx = Attribute(xml, u"cx"_s, 0), cy = Attribute(xml, u"cy"_s, 0);
+            if (cx > 0 && cy > 0)
+                return {cx / emuPerMm, cy / emuPerMm};
+        }
+    }
+    return {};
+}
+
 // The sheets in order, each with the relationship id of its part, and their print areas and
 // title rows (by the sheet's index, the first when a name says none).
 struct WorkbookSheet {
@@ -495,8 +512,10 @@ Book ReadBook(const CalcBookParts &parts)
         const auto images = ReadRelationships(part(RelationshipsOf(drawing->second)), RelationshipsOf(drawing->second),
                                               FolderOf(drawing->second));
         const auto image = images.find(ReferenceOf(part(drawing->second), u"blip"_s));
-        if (image != images.end() && has(image->second))
+        if (image != images.end() && has(image->second)) {
             sheet.picture = part(image->second);
+            sheet.pictureMm = DrawingExtent(part(drawing->second));
+        }
     }
     if (book.sheets.empty())
         throw Error(u"计算书没有工作表。"_s);
@@ -596,7 +615,7 @@ public:
         layOut();
     }
 
-    int pageCount() const { return m_sheet.picture.isEmpty() ? int(m_pages.size()) : 1; }
+    int pageCount() const { return m_sheet.picture.isEmpty() ? int(m_pages.size()) : int(m_tilesAcross * m_tilesDown); }
 
     // The sheet's pages, numbered on from `firstPage` of `pages` in all; a new page first
     // unless this is the document's first.
@@ -605,9 +624,15 @@ public:
         m_painter = &painter;
         const double pageWidth = m_pt.toPoints(m_device.width()), pageHeight = m_pt.toPoints(m_device.height());
         if (!m_sheet.picture.isEmpty()) {
-            newPage(firstPage);
-            paintPicture(pageWidth, pageHeight);
-            paintFooter(firstPage, pages, pageWidth, pageHeight);
+            // Down, then over, as a spreadsheet orders the pages of a sheet.
+            int page = firstPage;
+            for (int across = 0; across < m_tilesAcross; ++across)
+                for (int down = 0; down < m_tilesDown; ++down) {
+                    newPage(page);
+                    paintPictureTile(across, down);
+                    paintFooter(page, pages, pageWidth, pageHeight);
+                    ++page;
+                }
         } else {
             for (size_t p = 0; p < m_pages.size(); ++p) {
                 newPage(firstPage + int(p));
@@ -629,22 +654,51 @@ private:
             throw Error(u"无法开始新的一页。"_s);
     }
 
-    // A picture sheet: the image at its top left corner, as large as the printable area
-    // takes it without changing its shape.
-    void paintPicture(double pageWidth, double pageHeight)
+    // The printable area of a page, in points.
+    QRectF printableRoom() const
     {
-        QImage image;
-        if (!image.loadFromData(m_sheet.picture))
+        const double pageWidth = m_pt.toPoints(m_device.width()), pageHeight = m_pt.toPoints(m_device.height());
+        return QRectF(m_sheet.left * 72, m_sheet.top * 72, pageWidth - (m_sheet.left + m_sheet.right) * 72,
+                      pageHeight - (m_sheet.top + m_sheet.bottom) * 72);
+    }
+
+    // A picture sheet prints the image at its size on paper, cut into pieces of the printable
+    // area; a piece at the right or bottom edge is what remains of the image.
+    void layOutPicture()
+    {
+        if (!m_image.loadFromData(m_sheet.picture) || m_image.isNull())
             throw Error(u"计算书中的图片无法读取。"_s);
-        const QRectF room(m_sheet.left * 72, m_sheet.top * 72, pageWidth - (m_sheet.left + m_sheet.right) * 72,
-                          pageHeight - (m_sheet.top + m_sheet.bottom) * 72);
-        QSizeF size = image.size();
-        size.scale(room.size(), Qt::KeepAspectRatio);
-        m_painter->drawImage(pointsToDots(QRectF(room.topLeft(), size)), image);
+        constexpr double pointsPerMm = 72 / 25.4;
+        if (!m_sheet.pictureMm.isEmpty()) {
+            m_pictureSize = m_sheet.pictureMm * pointsPerMm;
+        } else {
+            const double dpm = m_image.dotsPerMeterX() > 0 ? m_image.dotsPerMeterX() : 96 / 0.0254;
+            m_pictureSize = QSizeF(m_image.width(), m_image.height()) / dpm * 1000 * pointsPerMm;
+        }
+        const QRectF room = printableRoom();
+        // A piece narrower than a hundredth of a point is rounding, not a page.
+        m_tilesAcross = std::max(1, int(std::ceil(m_pictureSize.width() / room.width() - 1e-4)));
+        m_tilesDown = std::max(1, int(std::ceil(m_pictureSize.height() / room.height() - 1e-4)));
+    }
+
+    void paintPictureTile(int across, int down)
+    {
+        const QRectF room = printableRoom();
+        // The piece of the picture on this page, in points of the picture.
+        const QRectF piece = QRectF(across * room.width(), down * room.height(), room.width(), room.height())
+                                 .intersected(QRectF(QPointF(0, 0), m_pictureSize));
+        const double pixelsPerPoint = m_image.width() / m_pictureSize.width();
+        const QRectF source(piece.x() * pixelsPerPoint, piece.y() * pixelsPerPoint, piece.width() * pixelsPerPoint,
+                            piece.height() * pixelsPerPoint);
+        m_painter->drawImage(pointsToDots(QRectF(room.topLeft(), piece.size())), m_image, source);
     }
 
     void layOut()
     {
+        if (!m_sheet.picture.isEmpty()) {
+            layOutPicture();
+            return;
+        }
         const Sheet &sheet = m_sheet;
         Area area;
         if (sheet.printArea) {
@@ -906,6 +960,9 @@ private:
     std::vector<double> m_columnX; // in points, one more than columns
     Area m_area;
     std::vector<std::vector<int>> m_pages; // the rows of each page
+    QImage m_image;                        // a picture sheet's image
+    QSizeF m_pictureSize;                  // and its size on paper, in points
+    int m_tilesAcross = 1, m_tilesDown = 1;
 };
 
 } // namespace

@@ -13,9 +13,12 @@ namespace {
 // DrawingML lengths are English Metric Units: 36 000 to the millimetre.
 constexpr double EmuPerMm = 36000;
 
-// The picture keeps its paper size on the sheet and is printed on one A4 page across.
+// The picture keeps its paper size on the sheet and is printed at that size, so that the
+// drawing keeps the scales it is labelled with (1:1000 along, 1:100 up by default): on A3
+// landscape, the table's paper, over as many pages as it takes, with the table's margins
+// and the footer "第 N 页 共 M 页".
 const char *const SheetXml = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
-<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheetPr><pageSetUpPr fitToPage="1"/></sheetPr><sheetData/><pageMargins left="0.4" right="0.4" top="0.4" bottom="0.4" header="0.3" footer="0.3"/><pageSetup paperSize="9" orientation="landscape" fitToWidth="1" fitToHeight="1"/><drawing r:id="rId1"/></worksheet>)";
+<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheetData/><pageMargins left="0.25" right="0.25" top="0.4" bottom="0.55" header="0.2" footer="0.25"/><pageSetup paperSize="8" scale="100" orientation="landscape"/><headerFooter><oddFooter>&amp;C第 &amp;P 页 共 &amp;N 页</oddFooter></headerFooter><drawing r:id="rId1"/></worksheet>)";
 
 const char *const SheetRels = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing" Target="../drawings/drawing1.xml"/></Relationships>)";

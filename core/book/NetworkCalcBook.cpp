@@ -66,6 +66,14 @@ CalcBookData CalcBookDataOf(const NetworkTable &table, const StormCalcModel &mod
         segments << row[ColSegment].trimmed();
     }
     data.defaultMaterial = model.pipeBox.selectedText();
+    data.project = table.bookTitle.project;
+    data.designer = table.bookTitle.designer;
+    data.checker = table.bookTitle.checker;
+    data.reviewer = table.bookTitle.reviewer;
+    // The elevations join the pipes crown to crown (NetworkElevations).
+    for (int r = 1; r <= table.rowCount() && data.connection.isEmpty(); ++r)
+        if (!table.cell(r, ColInvertStart).trimmed().isEmpty())
+            data.connection = u"管顶平接"_s;
     // A branched line names its manholes, a line with elevations shows them after T.
     std::vector<int> extra;
     if (!IsChainTable(table))

@@ -38,27 +38,70 @@ QString NetworkFileTitle()
 namespace {
 const QString MinCoverKey = u"最小覆土="_s;
 const QString StartInvertKey = u"起点管内底标高="_s;
+// The book's title block, after the line inputs.
+const QString ProjectKey = u"工程名称="_s;
+const QString DesignerKey = u"设计="_s;
+const QString CheckerKey = u"校对="_s;
+const QString ReviewerKey = u"审核="_s;
 
-// The value after key in a title line, up to the next full-width comma.
+// A name in the title line: "%", the full-width comma that ends a value and the control
+// characters that would end the line are written as %XX of their UTF-8 bytes.
+QString titleEscaped(const QString &value)
+{
+    QString out;
+    for (const QChar c : value) {
+        if (c == u'%' || c == u'，' || c.unicode() < 0x20) {
+            for (const char b : QString(c).toUtf8())
+                out += u'%' + QString::number(uchar(b), 16).toUpper().rightJustified(2, u'0');
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString titleUnescaped(const QString &value)
+{
+    if (!value.contains(u'%'))
+        return value;
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(value.toUtf8()));
+}
+
+// The value after key in a title line: the part between two full-width commas that begins
+// with the key (a name in the line never begins a part of its own).
 QString titleValue(const QString &title, const QString &key)
 {
-    const qsizetype at = title.indexOf(key);
-    if (at < 0)
-        return QString();
-    const qsizetype from = at + key.size();
-    qsizetype to = title.indexOf(u'，', from);
-    if (to < 0)
-        to = title.size();
-    return title.mid(from, to - from).trimmed();
+    for (const QString &part : title.split(u'，'))
+        if (part.trimmed().startsWith(key))
+            return titleUnescaped(part.trimmed().mid(key.size()).trimmed());
+    return QString();
 }
 } // namespace
 
-QString NetworkFileTitle120(const QString &minCover, const QString &startInvert)
+QString BookTitleFieldProblem(const QString &field, const QString &text)
+{
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return u"%1不能含有控制字符（如换行）"_s.arg(field);
+    if (text.size() > BookTitleFieldLimit)
+        return u"%1太长，最多%2个字"_s.arg(field).arg(BookTitleFieldLimit);
+    return QString();
+}
+
+QString NetworkFileTitle120(const QString &minCover, const QString &startInvert,
+                            const NetworkTable::BookTitle &bookTitle)
 {
     QString title = TitleWord + u"，版本号1.20，"_s;
     title += MinCoverKey + (minCover.isEmpty() ? DefaultMinCoverText() : minCover) + u'，';
     if (!startInvert.isEmpty())
         title += StartInvertKey + startInvert + u'，';
+    const std::pair<const QString &, const QString &> names[] = {{ProjectKey, bookTitle.project},
+                                                                 {DesignerKey, bookTitle.designer},
+                                                                 {CheckerKey, bookTitle.checker},
+                                                                 {ReviewerKey, bookTitle.reviewer}};
+    for (const auto &[key, value] : names)
+        if (!value.isEmpty())
+            title += key + titleEscaped(value) + u'，';
     return title + BuildSettings::MakerWebAddress();
 }
 
@@ -123,8 +166,10 @@ QByteArray WriteNetworkFileBytes(const NetworkTable &table)
     const QString crlf = u"\r\n"_s;
     // A line of today stays a file of today, byte for byte.
     const bool extended = UsesExtraColumns(table) || !table.startInvert.isEmpty()
-        || (!table.minCover.isEmpty() && table.minCover != DefaultMinCoverText());
-    QString text = (extended ? NetworkFileTitle120(table.minCover, table.startInvert) : NetworkFileTitle()) + crlf;
+        || (!table.minCover.isEmpty() && table.minCover != DefaultMinCoverText()) || !table.bookTitle.isEmpty();
+    QString text
+        = (extended ? NetworkFileTitle120(table.minCover, table.startInvert, table.bookTitle) : NetworkFileTitle())
+        + crlf;
     for (int c = 0; c < NetworkColumnCount; ++c) {
         if (c >= NetworkBaseColumnCount && (!extended || !IsStoredExtraColumn(c)))
             continue;
@@ -244,6 +289,8 @@ NetworkFileContent ParseNetworkFileBytes(const QByteArray &bytes)
         content.namedColumns[size_t(c)] = true; // read empty when the file has no line for them
     content.minCover = titleValue(lines[0], MinCoverKey);
     content.startInvert = titleValue(lines[0], StartInvertKey);
+    content.bookTitle = {titleValue(lines[0], ProjectKey), titleValue(lines[0], DesignerKey),
+                         titleValue(lines[0], CheckerKey), titleValue(lines[0], ReviewerKey)};
     return content;
 }
 
@@ -256,6 +303,7 @@ void ApplyNetworkFileContent(NetworkTable &table, const NetworkFileContent &cont
                 rows[r][size_t(c)] = table.cell(int(r) + 1, c);
     table.minCover = content.minCover;
     table.startInvert = content.startInvert;
+    table.bookTitle = content.bookTitle;
     table.setRows(std::move(rows));
 }
 

@@ -19,9 +19,18 @@ namespace pluvenor {
 QString NetworkFileTitle();
 // The title line of version 1.20, written for a line that uses manholes, elevations or
 // the design inputs: "室外详细计算文件，版本号1.20，最小覆土=0.70，起点管内底标高=8.000，" and the
-// maker's web address; the part of the start invert only when one is given. Readers of
-// 1.10 look for the title word only, so the line inputs sit there unseen by them.
-QString NetworkFileTitle120(const QString &minCover, const QString &startInvert);
+// maker's web address; the part of the start invert only when one is given, then the book's
+// title block, each field only when given: "工程名称=…，设计=…，校对=…，审核=…，" (in a name, "%",
+// "，" and control characters as %XX of their UTF-8 bytes). Readers of 1.10 look for the title
+// word only, so the line inputs sit there unseen by them.
+QString NetworkFileTitle120(const QString &minCover, const QString &startInvert,
+                            const NetworkTable::BookTitle &bookTitle = {});
+
+// Why a field of the book's title block (named `field`, e.g. "工程名称") cannot be kept as
+// typed, or empty: a control character (it would break the line or vanish from the book) or
+// more than BookTitleFieldLimit characters.
+constexpr int BookTitleFieldLimit = 100;
+QString BookTitleFieldProblem(const QString &field, const QString &text);
 
 // The fields of one line, and one line made of fields, with the quoting of the format.
 QStringList SplitNetworkFileLine(const QString &line);
@@ -37,6 +46,7 @@ struct NetworkFileContent {
     std::vector<bool> namedColumns;      // per column: the file has a line for it
     QString error;                       // empty when the content can be applied; else the text of the "错误" box
     QString minCover, startInvert;       // the line inputs of a version 1.20 title; empty otherwise
+    NetworkTable::BookTitle bookTitle;   // the book's title block of a version 1.20 title
 };
 // Parses the whole file before anything is loaded: the title word, every column line of
 // the same field count, at least one data row, a line for every column (the additional

@@ -236,6 +236,7 @@ bool NetworkTable::ClearAllData(NetworkUserInterface &ui)
     minCover.clear();
     startInvert.clear();
     fileName.clear();
+    bookTitle = {};
     totalArea = u"0.0000"_s;
     totalLength = u"0.00"_s;
     notifyChanged();
@@ -254,6 +255,14 @@ void NetworkTable::setLineInputs(const QString &cover, const QString &invert)
             m_basis.clear();
             break;
         }
+}
+
+void NetworkTable::setBookTitle(const BookTitle &title)
+{
+    if (title == bookTitle)
+        return;
+    bookTitle = title;
+    ++m_revision;
 }
 
 int NetworkTable::appendRow()

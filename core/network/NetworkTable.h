@@ -191,6 +191,18 @@ public:
     // calculated line need calculating again).
     void setLineInputs(const QString &cover, const QString &invert);
 
+    // The calculation book's title block, kept in the data file's title line (version 1.20):
+    // 工程名称 and the names of 设计, 校对 and 审核; an empty one is a blank the book leaves to
+    // be filled in by hand.
+    struct BookTitle {
+        QString project, designer, checker, reviewer;
+        bool operator==(const BookTitle &) const = default;
+        bool isEmpty() const { return *this == BookTitle(); }
+    };
+    BookTitle bookTitle;
+    // The fields changed: the line is to be saved again; its calculation stands.
+    void setBookTitle(const BookTitle &title);
+
     // --- row operations (current row 1-based, as the grid's selected row) ------------
     // Asks "确定要删除管段“%s”吗？"; on OK moves the rows below up (column 0 stays positional).
     // Nothing on an empty table or a row outside 1…n. True when a row was deleted.

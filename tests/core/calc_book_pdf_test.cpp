@@ -47,10 +47,11 @@ const QString kPassedChecksPage
 
 // The title block as the sheet prints it (rows 1 to 12), blanks left out.
 const QString kTitleBlock = u"排水管道计算表"
-                            "编制单位:编制日期:年月计算人:__________________复核:______________________"
+                            "工程名称:"
+                            "编制单位:编制日期:年月设计:校对:审核:"
                             "一、雨水计算：雨水设计参数:默认重现期P(年):P=3年"
                             "管道连接方式:管道规格按本地区市场供应情况定,圆管最大直径(毫米):"
-                            "地区:天津-天津默认管材:HDPE双壁波纹管"
+                            "地区:天津-天津管材:HDPE双壁波纹管"
                             "暴雨强度公式:q=2141(1+0.7562lgP)/(t+9.6093)^0.6893"
                             "径流系数：按不同地面组合情况计算确定综合径流系数计算结果:重力自流状态计算"_s;
 // Row 13, the column headings A to T.
@@ -107,7 +108,10 @@ TEST(CalcBookPdf, PageShowsTheSheetsTextsInTheirFormats)
     // A4 landscape: 297 × 210 mm.
     EXPECT_NEAR(info.width, 841.9, 0.5);
     EXPECT_NEAR(info.height, 595.3, 0.5);
-    const QString expected = kTitleBlock + kHeadings
+    // The three materials the rows use, in their order.
+    const QString expected
+        = QString(kTitleBlock).replace(u"管材:HDPE双壁波纹管"_s, u"管材:HDPE双壁波纹管、矩形明沟n=0.013、PVC-U排水管"_s)
+        + kHeadings
         + u"1-230.000.10000.00003.010.0000.556325.120.6500.650211.330.0031.70HDPE双壁波纹管"
           "dn300294.03.00.9063.6400.090"_s
         + u"2-345.500.20000.10003.010.5560.700318.500.8000.736234.425.0087.06矩形明沟n=0.013"
@@ -147,7 +151,7 @@ TEST(CalcBookPdf, LongBookRepeatsTheHeadingsAndCountsItsPages)
 }
 
 // The book's other sheets follow the table as in the workbook: the findings of the design
-// checks, one line each, and the profile's picture on a page of its own.
+// checks, one line each, and the profile's picture at its size on pages of its own.
 TEST(CalcBookPdf, FindingsAndProfileFollowTheTable)
 {
     TempDir dir;
@@ -161,20 +165,33 @@ TEST(CalcBookPdf, FindingsAndProfileFollowTheTable)
     ASSERT_TRUE(picture.save(&png, "PNG"));
     data.profile = {png.data(), QSizeF(400, 100)};
     const QString pdf = WritePdf(dir, data);
-    ASSERT_EQ(pdfInfo(pdf).pages, 3);
+    // The picture at its size on paper, 400 × 100 mm, over pages of 841.9 − 2 × 18 = 805.9 pt
+    // (284.3 mm) across and 595.3 − 68.4 = 526.9 pt (185.9 mm) down: two pages.
+    ASSERT_EQ(pdfInfo(pdf).pages, 4);
     EXPECT_EQ(squeezed(pdfText(pdf, u"-raw"_s, 2, 2)),
               u"设计校核（GB50014-2021《室外排水设计标准》）管段编号校核项目数值限值条文结果说明"
               "1-2最小流速0.60m/s≥0.75m/s5.2.7警告流速偏低1-2满流能力39.56L/s≤28.371L/s5.2.4错误应加大管径"
-              "第2页共3页"_s);
-    // The picture page: no text, one image of the picture's pixels.
-    EXPECT_EQ(squeezed(pdfText(pdf, u"-raw"_s, 3, 3)), QString());
-    const CliRun images = runProgram(u"pdfimages"_s, {u"-list"_s, u"-f"_s, u"3"_s, u"-l"_s, u"3"_s, pdf});
-    ASSERT_EQ(images.code, 0) << images.err.toStdString();
-    const QStringList listed = images.out.split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(listed.size(), 3) << images.out.toStdString(); // two heading lines and the image
-    const QStringList fields = listed[2].simplified().split(u' ');
-    EXPECT_EQ(fields.value(3), u"400"_s) << listed[2].toStdString();
-    EXPECT_EQ(fields.value(4), u"100"_s) << listed[2].toStdString();
+              "第2页共4页"_s);
+    // Each picture page: the footer, and one image of its piece of the picture at 1 pixel to
+    // the millimetre, 25.4 pixels to the inch: the picture keeps its scale.
+    const struct {
+        int page;
+        double pixelsAcross;
+    } pieces[] = {{3, 284.3}, {4, 400 - 284.3}};
+    for (const auto &piece : pieces) {
+        EXPECT_EQ(squeezed(pdfText(pdf, u"-raw"_s, piece.page, piece.page)), u"第%1页共4页"_s.arg(piece.page));
+        const QString page = QString::number(piece.page);
+        const CliRun images = runProgram(u"pdfimages"_s, {u"-list"_s, u"-f"_s, page, u"-l"_s, page, pdf});
+        ASSERT_EQ(images.code, 0) << images.err.toStdString();
+        const QStringList listed = images.out.split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(listed.size(), 3) << images.out.toStdString(); // two heading lines and the image
+        // page num type width height color comp bpc enc interp object ID x-ppi y-ppi …
+        const QStringList fields = listed[2].simplified().split(u' ');
+        EXPECT_NEAR(fields.value(3).toDouble(), piece.pixelsAcross, 1.0) << listed[2].toStdString();
+        EXPECT_EQ(fields.value(4), u"100"_s) << listed[2].toStdString();
+        EXPECT_NEAR(fields.value(12).toDouble(), 25.4, 1.0) << listed[2].toStdString();
+        EXPECT_NEAR(fields.value(13).toDouble(), 25.4, 1.0) << listed[2].toStdString();
+    }
 }
 
 TEST(CalcBookPdf, ThePdfExtensionChoosesThePdfBook)

@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTemporaryDir>
@@ -30,6 +31,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -323,11 +325,19 @@ std::map<std::pair<int, int>, Expected> ExpectedCells(const CalcBookData &d)
 {
     std::map<std::pair<int, int>, Expected> cells;
     cells[{1, 0}] = {u"排水管道计算表"_s};
-    cells[{3, 0}] = {u"一、雨水计算："_s};
-    cells[{5, 0}] = {u"  默认重现期P(年): P="_s + d.returnPeriods + u"年  "_s};
-    cells[{7, 0}]
-        = {WithoutForbiddenCharacters(u"  地区: %1-%2      默认管材: %3"_s.arg(d.province, d.city, d.defaultMaterial))};
-    cells[{8, 0}] = {WithoutForbiddenCharacters(u"  暴雨强度公式: "_s + d.formulaText + u" "_s)};
+    // The project's name on an underline of at least 48 characters.
+    const QString project = d.project.isEmpty() ? QString() : u"  "_s + d.project + u"  "_s;
+    cells[{2, 0}] = {WithoutForbiddenCharacters(u"工程名称:"_s + project.leftJustified(48, u' '))};
+    cells[{4, 0}] = {u"一、雨水计算："_s};
+    cells[{6, 0}] = {u"  默认重现期P(年): P="_s + d.returnPeriods + u"年  "_s};
+    // The materials the rows name, each once in the order of first use.
+    QStringList materials;
+    for (const QStringList &row : d.rows)
+        if (!row.value(13).trimmed().isEmpty() && !materials.contains(row.value(13).trimmed()))
+            materials << row.value(13).trimmed();
+    cells[{8, 0}] = {WithoutForbiddenCharacters(u"  地区: %1-%2      管材: %3"_s.arg(
+        d.province, d.city, materials.isEmpty() ? d.defaultMaterial : materials.join(u'、')))};
+    cells[{9, 0}] = {WithoutForbiddenCharacters(u"  暴雨强度公式: "_s + d.formulaText + u" "_s)};
     cells[{12, 0}] = {u"重力自流状态计算"_s};
     cells[{13, 0}] = {u"设计管段\n编号"_s};
     cells[{13, 15}] = {u"内径mm\n（沟宽×水深m）"_s};
@@ -417,7 +427,8 @@ void RealClients::checkWithOpenpyxl()
         EXPECT_EQ(book.value(u"printArea"_s).toString(), u"$A$1:$%1$%2"_s.arg(lastLetters).arg(lastRow))
             << b.path.toStdString();
         EXPECT_EQ(book.value(u"orientation"_s).toString(), u"landscape"_s);
-        EXPECT_EQ(book.value(u"paperSize"_s).toString(), u"9"_s);
+        // A4; A3 for a table with columns after U.
+        EXPECT_EQ(book.value(u"paperSize"_s).toString(), b.data.extraColumns.empty() ? u"9"_s : u"8"_s);
         EXPECT_TRUE(book.value(u"fitToPage"_s).toBool());
         EXPECT_EQ(book.value(u"maxRow"_s).toInt(), lastRow);
         EXPECT_EQ(book.value(u"maxColumn"_s).toInt(), lastColumn);
@@ -561,10 +572,10 @@ TEST(CalcBook, TwoSegmentsFillStringsRowsAndTitleBlock)
     EXPECT_EQ(b.text(u"P15"_s), u"0.4×0.5"_s);
     EXPECT_EQ(b.cells.at(u"P15"_s).style, b.cells.at(u"P14"_s).style);
 
-    EXPECT_EQ(b.text(u"A5"_s), u"  默认重现期P(年): P=3年  "_s);
-    EXPECT_EQ(b.text(u"A7"_s), u"  地区: 天津-天津      默认管材: HDPE双壁波纹管"_s);
-    EXPECT_TRUE(b.text(u"A7"_s).contains(u"地区: 天津-天津   "_s));
-    EXPECT_EQ(b.text(u"A8"_s), u"  暴雨强度公式: q=2141×(1+0.562lgP)/(t+7.0)^0.693 "_s);
+    EXPECT_EQ(b.text(u"A6"_s), u"  默认重现期P(年): P=3年  "_s);
+    // The materials the segments use, not the main window's default.
+    EXPECT_EQ(b.text(u"A8"_s), u"  地区: 天津-天津      管材: HDPE双壁波纹管、矩形明沟 n=0.013"_s);
+    EXPECT_EQ(b.text(u"A9"_s), u"  暴雨强度公式: q=2141×(1+0.562lgP)/(t+7.0)^0.693 "_s);
     EXPECT_EQ(b.text(u"A13"_s), u"设计管段\n编号"_s);
     EXPECT_EQ(b.text(u"T13"_s), u"管道坡降I*L\n（m）"_s);
 
@@ -711,6 +722,43 @@ TEST(CalcBook, ColumnsShowWhatTheTableHolds)
     EXPECT_TRUE(runs[2].second.contains(u"编制日期"_s));
 }
 
+// The title block: 工程名称 on a line of its own under the title, the names of 设计, 校对 and
+// 审核 on the signature line, each on its underline (a blank underline when not given), and
+// the connection of the pipes when the line has its elevations.
+TEST(CalcBook, TitleBlockNamesTheProjectAndThePeople)
+{
+    CalcBookData data = TwoSegments();
+    data.project = u"城东路雨水工程"_s;
+    data.designer = u"张三"_s;
+    data.reviewer = u"王五"_s;
+    data.connection = u"管顶平接"_s;
+    const Book b = ReadBook(BuildCalcBook(data));
+    EXPECT_EQ(b.text(u"A2"_s).trimmed(), u"工程名称:  城东路雨水工程"_s);
+    EXPECT_EQ(b.text(u"A7"_s).simplified(),
+              u"管道连接方式: 管顶平接 管道规格按本地区市场供应情况定,圆管最大直径(毫米):"_s);
+    EXPECT_EQ(b.cells.at(u"A3"_s).value.toInt(), 1); // the signature line
+    const auto runs = Runs(b.parts.at(u"xl/sharedStrings.xml"_s), 1);
+    // (caption, the name on its underline): the checker is a blank of 14 half-widths.
+    const std::pair<QString, QString> people[] = {
+        {u"设计:"_s, u"  张三  "_s + QString(14 - 6, u' ')},
+        {u"校对:"_s, QString(14, u' ')},
+        {u"审核:"_s, u"  王五  "_s + QString(14 - 6, u' ')},
+    };
+    for (const auto &[caption, name] : people) {
+        const auto at
+            = std::find_if(runs.begin(), runs.end(), [&](const auto &r) { return r.second.trimmed() == caption; });
+        ASSERT_TRUE(at != runs.end() && at + 1 != runs.end()) << caption.toStdString();
+        EXPECT_FALSE(at->first);
+        EXPECT_TRUE((at + 1)->first) << caption.toStdString();
+        EXPECT_EQ((at + 1)->second, name) << caption.toStdString();
+    }
+    // Without names and elevations: blanks, and no connection.
+    const Book plain = ReadBook(BuildCalcBook(TwoSegments()));
+    EXPECT_EQ(plain.text(u"A2"_s), u"工程名称:"_s + QString(48, u' '));
+    EXPECT_FALSE(plain.text(u"A7"_s).contains(u"平接"_s));
+    WriteBookForTest(u"标题.xlsx"_s, data);
+}
+
 // A line with manholes and elevations: the columns after U (校核) carry them, the sheet and
 // its print area reach over them, and a line of today's book has nothing after U.
 TEST(CalcBook, ElevationColumnsFollowTheTable)
@@ -741,8 +789,92 @@ TEST(CalcBook, ElevationColumnsFollowTheTable)
     EXPECT_EQ(b.cells.at(u"AD15"_s).value, u"1.340 跌水井"_s);
     EXPECT_EQ(b.dimension, u"A1:AD15"_s);
     EXPECT_EQ(b.printArea, u"Sheet1!$A$1:$AD$15"_s);
-    EXPECT_EQ(b.columnWidths.at(30), 10.5);
-    WriteBookForTest(u"标高.xlsx"_s, d); // opened by openpyxl and LibreOffice below
+    EXPECT_EQ(b.columnWidths.at(30), 11); // the drop and its mark on one line
+    WriteBookForTest(u"标高.xlsx"_s, d);  // opened by openpyxl and LibreOffice below
+}
+
+// The printed size of the data cells' 9 pt text: the sheet fitted to the width of its paper
+// (landscape, less the side margins). A column of width w (in digits of 7 pixels, its padding
+// included) is trunc((256 w + trunc(128 / 7)) / 256 × 7) pixels of 0.75 pt (ECMA-376 part 1,
+// 18.3.1.13). Paper code 9 is A4 (297 mm across in landscape), 8 is A3 (420 mm).
+double PrintedDataPoints(const Book &b, int lastColumn)
+{
+    const QString sheet = QString::fromUtf8(b.parts.at(u"xl/worksheets/sheet1.xml"_s));
+    const QRegularExpressionMatch paper = QRegularExpression(uR"re(<pageSetup paperSize="(\d+)")re"_s).match(sheet);
+    EXPECT_TRUE(paper.hasMatch());
+    const double paperMm = paper.captured(1) == u"8"_s ? 420 : paper.captured(1) == u"9"_s ? 297 : 0;
+    const double printable = paperMm / 25.4 * 72 - (b.margins.at(u"left"_s) + b.margins.at(u"right"_s)) * 72;
+    double points = 0;
+    for (int c = 1; c <= lastColumn; ++c) {
+        const double w = b.columnWidths.count(c) ? b.columnWidths.at(c) : 9.0; // defaultColWidth
+        points += std::trunc((256 * w + std::trunc(128.0 / 7)) / 256 * 7) * 0.75;
+    }
+    return 9 * std::min(1.0, printable / points);
+}
+
+// With manholes and elevations (nine columns after U) the table's text prints at 7 pt or more.
+TEST(CalcBook, WideTablePrintsReadably)
+{
+    CalcBookData d = TwoSegments();
+    const QStringList headings
+        = {u"起点井号"_s,        u"终点井号"_s,  u"起点地面标高m"_s, u"终点地面标高m"_s, u"起点管内底标高m"_s,
+           u"终点管内底标高m"_s, u"起点埋深m"_s, u"终点埋深m"_s,     u"跌水m"_s};
+    for (int k = 0; k < headings.size(); ++k)
+        d.extraColumns.push_back({headings[k], 20 + k});
+    for (QStringList &row : d.rows)
+        row << QStringList{u"YS-0123"_s, u"YS-0124"_s, u"10.500"_s, u"10.400"_s,      u"9.200"_s,
+                           u"8.840"_s,   u"1.300"_s,   u"1.560"_s,  u"1.340 跌水井"_s};
+    const Book b = ReadBook(BuildCalcBook(d));
+    EXPECT_GE(PrintedDataPoints(b, 21 + 9), 7.0);
+    // An elevation, a depth and a manhole id fit their columns on one line of 9 pt: 7 pixels
+    // a unit, 5 of them padding; a digit of 宋体 9 pt is 9/11 of the unit's 7 pixels, a CJK
+    // character twice that.
+    const auto fits
+        = [&b](int column, double halfWidths) { return b.columnWidths.at(column) * 7 - 5 >= halfWidths * 7 * 9 / 11; };
+    EXPECT_TRUE(fits(22, 7)) << "YS-0123";
+    EXPECT_TRUE(fits(24, 6)) << "10.500";
+    EXPECT_TRUE(fits(28, 5)) << "1.300";
+    EXPECT_TRUE(fits(30, 12)) << "1.340 跌水井";
+    // A line of today keeps its A4 page.
+    EXPECT_TRUE(b.parts.at(u"xl/worksheets/sheet1.xml"_s).contains(R"(<pageSetup paperSize="8")"));
+    EXPECT_TRUE(ReadBook(BuildCalcBook(TwoSegments()))
+                    .parts.at(u"xl/worksheets/sheet1.xml"_s)
+                    .contains(R"(<pageSetup paperSize="9")"));
+    WriteBookForTest(u"A3.xlsx"_s, d);
+}
+
+// The sheet of a long line with elevation columns is built in time proportional to its rows:
+// four times the rows take about four times the processor time (a copy of the sheet per row,
+// quadratic, took 23 s for 20 000 rows and 102 s for 40 000). Processor time of this process,
+// the better of two runs, so that other work on the machine does not count.
+TEST(CalcBook, LongLineWithElevationsTakesTimeInProportion)
+{
+    const auto line = [](int n) {
+        CalcBookData d = TwoSegments();
+        d.rows.clear();
+        for (int k = 0; k < 9; ++k)
+            d.extraColumns.push_back({u"列%1"_s.arg(k), 20 + k});
+        for (int i = 1; i <= n; ++i) {
+            QStringList row = kPipeRow;
+            row[0] = u"%1-%2"_s.arg(i).arg(i + 1);
+            row << QStringList{u"Y%1"_s.arg(i), u"Y%1"_s.arg(i + 1), u"10.500"_s, u"10.400"_s, u"9.200"_s,
+                               u"8.840"_s,      u"1.300"_s,          u"1.560"_s,  QString()};
+            d.rows << row;
+        }
+        return d;
+    };
+    const auto seconds = [](const CalcBookData &d) {
+        double best = 1e9;
+        for (int run = 0; run < 2; ++run) {
+            const std::clock_t start = std::clock();
+            const CalcBookParts parts = BuildCalcBookParts(d);
+            best = std::min(best, double(std::clock() - start) / CLOCKS_PER_SEC);
+            EXPECT_FALSE(parts.empty());
+        }
+        return best;
+    };
+    const double small = seconds(line(4000)), large = seconds(line(16000));
+    EXPECT_LT(large, 8 * small) << small << " s for 4000 rows, " << large << " s for 16000";
 }
 
 TEST(CalcBook, RowsGrowWithTheirWrappedTexts)
@@ -913,6 +1045,8 @@ TEST(CalcBook, TextsAreEscapedAndForbiddenCharactersDropped)
     data.city = u"\"市\" 'x'"_s;
     data.formulaText = u"q=1<2 && 3>2\x01"_s;
     data.defaultMaterial = u"PVC\x0B管]]>"_s;
+    data.project = u"<工程> & \"甲\""_s;
+    data.designer = u"A&B"_s;
     QStringList row = kPipeRow;
     row[0] = u"1-2 <!--x-->"_s;
     row[13] = u"铸铁管\x1F & <b>"_s;
@@ -922,8 +1056,14 @@ TEST(CalcBook, TextsAreEscapedAndForbiddenCharactersDropped)
     data.rows = {row, kDitchRow};
     const Book b = ReadBook(readFile(WriteBookForTest(u"escaped.xlsx"_s, data)));
 
-    EXPECT_EQ(b.text(u"A7"_s), u"  地区: A&B<省>-\"市\" 'x'      默认管材: PVC管]]>"_s);
-    EXPECT_EQ(b.text(u"A8"_s), u"  暴雨强度公式: q=1<2 && 3>2 "_s);
+    EXPECT_EQ(b.text(u"A8"_s), u"  地区: A&B<省>-\"市\" 'x'      管材: 铸铁管 & <b>、矩形明沟 n=0.013"_s);
+    EXPECT_EQ(b.text(u"A9"_s), u"  暴雨强度公式: q=1<2 && 3>2 "_s);
+    EXPECT_EQ(b.text(u"A2"_s), u"工程名称:  <工程> & \"甲\"  "_s + QString(48 - 14, u' '));
+    EXPECT_TRUE(b.strings[1].contains(u"设计:  A&B  "_s)) << b.strings[1].toStdString();
+    // No row names a material: the default one.
+    data.rows = {kPipeRow};
+    data.rows[0][13] = QString();
+    EXPECT_EQ(ReadBook(BuildCalcBook(data)).text(u"A8"_s), u"  地区: A&B<省>-\"市\" 'x'      管材: PVC管]]>"_s);
     EXPECT_EQ(b.text(u"A14"_s), u"1-2 <!--x-->"_s);
     EXPECT_EQ(b.text(u"N14"_s), u"铸铁管 & <b>"_s);
     // Written escaped as "_x005F_x0041_", which readers show as typed.
@@ -1228,7 +1368,8 @@ TEST(CalcBookInRealClients, LongBookPrintsHeadingsAndPageNumbersOnEveryPage)
         EXPECT_EQ(text.contains(u"排水管道计算表"_s), page == 1) << "page " << page;
         ditchLines += int(text.count(ditch));
     }
-    EXPECT_EQ(ditchLines, 50);
+    // Fifty rows, and the title block's line of the materials used names it once.
+    EXPECT_EQ(ditchLines, 50 + 1);
 }
 
 } // namespace

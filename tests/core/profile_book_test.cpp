@@ -25,7 +25,12 @@ import openpyxl
 wb = openpyxl.load_workbook(sys.argv[1])
 z = zipfile.ZipFile(sys.argv[1])
 drawing = z.read("xl/drawings/drawing1.xml").decode()
-print(json.dumps({"sheets": wb.sheetnames, "first": wb.worksheets[0]["A14"].value,
+ws = wb.worksheets[2]
+setup = {"paperSize": str(ws.page_setup.paperSize), "orientation": ws.page_setup.orientation,
+         "scale": str(ws.page_setup.scale), "fitToPage": bool(ws.sheet_properties.pageSetUpPr and
+                                                             ws.sheet_properties.pageSetUpPr.fitToPage),
+         "footer": ws.oddFooter.center.text or ""}
+print(json.dumps({"sheets": wb.sheetnames, "first": wb.worksheets[0]["A14"].value, "setup": setup,
                   "png": z.read("xl/media/profile1.png").hex(),
                   "ext": [int(v) for v in re.search(r'<xdr:ext cx="(\d+)" cy="(\d+)"', drawing).groups()]}))
 )PY";
@@ -63,4 +68,14 @@ TEST(ProfileBook, ItsSheetHoldsThePicture)
     const QJsonArray ext = got.value(u"ext"_s).toArray();
     EXPECT_EQ(ext.at(0).toInteger(), 195 * 36000);
     EXPECT_EQ(ext.at(1).toInteger(), 216 * 36000);
+    // Printed at that size, so that the drawing keeps the scales it is labelled with: not
+    // fitted to a page but at 100 % on A3 landscape (paper code 8), over as many pages as it
+    // takes, each counted as the table's are.
+    const QJsonObject setup = got.value(u"setup"_s).toObject();
+    EXPECT_FALSE(setup.value(u"fitToPage"_s).toBool());
+    EXPECT_TRUE(setup.value(u"scale"_s).toString() == u"100"_s || setup.value(u"scale"_s).toString() == u"None"_s)
+        << setup.value(u"scale"_s).toString().toStdString();
+    EXPECT_EQ(setup.value(u"paperSize"_s).toString(), u"8"_s);
+    EXPECT_EQ(setup.value(u"orientation"_s).toString(), u"landscape"_s);
+    EXPECT_EQ(setup.value(u"footer"_s).toString(), u"第 &P 页 共 &N 页"_s);
 }

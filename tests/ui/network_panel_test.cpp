@@ -14,6 +14,7 @@
 
 #include <QColor>
 #include <QComboBox>
+#include <QDialog>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -30,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 using namespace pluvenor;
@@ -759,6 +761,46 @@ private slots:
         QCOMPARE(p.edt_StartInvert->text(), u"9.1"_s);
     }
 
+    // 标题栏…: the dialog of the book's title block edits the line's names; 取消 keeps them
+    // as they were, and the data file brings them back.
+    void bookTitleDialogKeepsTheNamesInTheLine()
+    {
+        auto w = open();
+        TNetworkPanel &p = *w->network;
+        QVERIFY(p.btn_BookTitle->isVisible());
+        QVERIFY(p.Panel_CalcDetail->rect().contains(p.btn_BookTitle->geometry()));
+        p.table().setRows(branchedRows());
+        const auto field
+            = [&p](const char *name) { return p.bookTitleDialog()->findChild<QLineEdit *>(QString::fromLatin1(name)); };
+        p.btn_BookTitle->click();
+        QVERIFY(p.bookTitleDialog() && p.bookTitleDialog()->isVisible());
+        // Chinese as an input method puts it in; keyClicks types Latin-1 only.
+        field("edt_Project")->insert(u"城东路雨水工程"_s);
+        field("edt_Designer")->insert(u" 张三 "_s);
+        field("edt_Reviewer")->insert(u"王五"_s);
+        QTest::keyClick(field("edt_Reviewer"), Qt::Key_Return); // 确定
+        QVERIFY(!p.bookTitleDialog()->isVisible());
+        const NetworkTable::BookTitle typed{u"城东路雨水工程"_s, u"张三"_s, QString(), u"王五"_s};
+        QVERIFY(p.table().bookTitle == typed);
+
+        p.btn_BookTitle->click();
+        QCOMPARE(field("edt_Designer")->text(), u"张三"_s);
+        field("edt_Designer")->clear();
+        QTest::keyClick(field("edt_Designer"), Qt::Key_Escape); // 取消
+        QVERIFY(p.table().bookTitle == typed);
+
+        m_answers.saveName = m_dir->filePath(u"标题.txt"_s);
+        button(*w, 2)->click();
+        p.table().setBookTitle({});
+        m_answers.okAnswers = {true};
+        m_answers.openName = m_answers.saveName;
+        button(*w, 3)->click();
+        QVERIFY(p.table().bookTitle == typed);
+        p.btn_BookTitle->click();
+        QCOMPARE(field("edt_Project")->text(), u"城东路雨水工程"_s);
+        p.bookTitleDialog()->reject();
+    }
+
     // 初算 fills the 校核 column, coloured, with the findings in its tooltip and in the list
     // under the grid; a click on a finding selects its segment.
     void calculationChecksTheLine()
@@ -993,6 +1035,16 @@ int main(int argc, char **argv)
         QTest::qWait(200);
         p.maximisedWindow()->grab().save(dir + u"/network-tree-maximised.png"_s);
         p.maximisedWindow()->close();
+        // 标题栏…: the dialog over the window, filled in.
+        p.btn_BookTitle->click();
+        for (const auto &[name, text] :
+             {std::pair{"edt_Project", u"城东路（一期）雨水管道工程"_s}, std::pair{"edt_Designer", u"张三"_s},
+              std::pair{"edt_Checker", u"李四"_s}, std::pair{"edt_Reviewer", u"王五"_s}})
+            p.bookTitleDialog()->findChild<QLineEdit *>(QString::fromLatin1(name))->setText(text);
+        QTest::qWait(200);
+        p.bookTitleDialog()->grab().save(dir + u"/network-book-title-dialog.png"_s);
+        p.bookTitleDialog()->accept();
+        QTest::qWait(100);
 
         // 载入数据: the real open dialog with its file types, then a line read from a CSV.
         struct LoadAnswers final : NetworkUserInterface {
