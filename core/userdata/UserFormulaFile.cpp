@@ -1,6 +1,8 @@
 #include "userdata/UserFormulaFile.h"
 
 #include "common/QuotedField.h"
+#include "formula/TFormulaObject.h"
+#include "userdata/UserFormulaEditing.h"
 
 #include <QDir>
 
@@ -97,6 +99,31 @@ QList<const UserFormulaRecord *> UserFormulaData::recordsOfCity(const QString &p
     return result;
 }
 
+namespace {
+
+// nullopt when the formula of a line's trimmed fields computes at one of the points
+// (P in years, t in minutes), else the evaluator's message at the first.
+std::optional<QString> evaluationError(const QStringList &fields)
+{
+    UserFormulaInput input;
+    input.type = fields[3].toInt();
+    input.a1 = fields[4];
+    input.c = (input.type & FormulaTypeBits::Style2) ? fields[6] : fields[5];
+    input.b = fields[7];
+    input.n = fields[8];
+    std::optional<QString> first;
+    for (const auto &[P, t] : {std::pair{2.0, 10.0}, std::pair{10.0, 10.0}, std::pair{100.0, 120.0}}) {
+        const std::optional<QString> error = UserFormulaEvaluationError(input, P, t);
+        if (!error)
+            return std::nullopt;
+        if (!first)
+            first = error;
+    }
+    return first;
+}
+
+} // namespace
+
 UserFormulaData ParseUserFormulaLines(QStringList lines)
 {
     UserFormulaData d;
@@ -127,6 +154,16 @@ UserFormulaData ParseUserFormulaLines(QStringList lines)
         if (!ok) {
             if (d.badLines.isEmpty())
                 d.firstBadReason = u"“%1”不是有效的整数"_s.arg(fields[3]);
+            d.badLines << int(i + 1);
+            continue;
+        }
+        // A formula that computes at none of these design points (a coefficient that is no
+        // number, as "20x1") would fail every calculation with the evaluator's bare message:
+        // it is left out here, where the note can name the line. One that computes at some
+        // of them (coefficients in P such as lg(P-4.5)) is kept.
+        if (const std::optional<QString> error = evaluationError(fields)) {
+            if (d.badLines.isEmpty())
+                d.firstBadReason = u"公式无法计算：%1"_s.arg(*error);
             d.badLines << int(i + 1);
             continue;
         }
