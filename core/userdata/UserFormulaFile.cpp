@@ -158,14 +158,14 @@ UserFormulaData ParseUserFormulaLines(QStringList lines)
             continue;
         }
         // A formula that computes at none of these design points (a coefficient that is no
-        // number, as "20x1") would fail every calculation with the evaluator's bare message:
-        // it is left out here, where the note can name the line. One that computes at some
-        // of them (coefficients in P such as lg(P-4.5)) is kept.
+        // number, as "20x1") fails every calculation with the evaluator's bare message: the
+        // note names its line at once. It stays in the list, as it always has, so that a
+        // file calculates as before. Coefficients in P that compute only for larger P
+        // (lg(P-4.5)) are no fault.
         if (const std::optional<QString> error = evaluationError(fields)) {
-            if (d.badLines.isEmpty())
-                d.firstBadReason = u"公式无法计算：%1"_s.arg(*error);
-            d.badLines << int(i + 1);
-            continue;
+            if (d.uncomputableLines.isEmpty())
+                d.firstUncomputableReason = *error;
+            d.uncomputableLines << int(i + 1);
         }
         UserFormulaRecord r;
         r.line = int(i + 1);
@@ -230,6 +230,14 @@ void UserFormulaStore::refresh(QStringList &notes)
             QDir::toNativeSeparators(m_path), QString::number(m_data.badLines.first()), m_data.firstBadReason);
         if (m_data.badLines.size() > 1)
             note += u"；另有%1行同样无法读取，已跳过"_s.arg(m_data.badLines.size() - 1);
+        notes << note + u"。"_s;
+    }
+    if (!m_data.uncomputableLines.isEmpty()) {
+        QString note = u"文件“%1”第%2行的公式无法计算（%3），请改正该行"_s.arg(
+            QDir::toNativeSeparators(m_path), QString::number(m_data.uncomputableLines.first()),
+            m_data.firstUncomputableReason);
+        if (m_data.uncomputableLines.size() > 1)
+            note += u"；另有%1行同样无法计算"_s.arg(m_data.uncomputableLines.size() - 1);
         notes << note + u"。"_s;
     }
 }

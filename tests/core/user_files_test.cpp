@@ -166,8 +166,9 @@ TEST_F(UserFilesTest, BadFormulaLinesAreSkipped)
          {u"1"_s},
          u"文件“%1”第1行无法读取"_s},
         // A coefficient that is no number fails every calculation with the evaluator's bare
-        // "无法识别的数值!": the line is named at once instead. Coefficients in P that
-        // compute only for larger P (lg(P-4.527) needs P > 4.527) are kept.
+        // "无法识别的数值!": the note names the line at once (the formula stays listed, as
+        // before). Coefficients in P that compute only for larger P (lg(P-4.527) needs
+        // P > 4.527) are no fault.
         {"a coefficient that is no number",
          (good + u"50001|天津|天津|4369|20x1|0.811||8|0.711\r\n"_s
           + u"50002|天津|天津|4369|167*(65.165+21.450*2.302585092994046LG(P-4.527))|0||"_s
@@ -176,8 +177,8 @@ TEST_F(UserFilesTest, BadFormulaLinesAreSkipped)
              .toUtf8()
              .prepend("\xEF\xBB\xBF"),
          {u"天津"_s},
-         {u"1"_s, u"9"_s, u"50002"_s},
-         u"文件“%1”第2行无法读取（公式无法计算：无法识别的数值!），已跳过该行。"_s},
+         {u"1"_s, u"9"_s, u"50001"_s, u"50002"_s},
+         u"文件“%1”第2行的公式无法计算（无法识别的数值!），请改正该行。"_s},
         {"all good", (good + hide).toUtf8().prepend("\xEF\xBB\xBF"), {u"天津"_s}, {u"1"_s, u"9"_s}, QString()},
     };
     for (const Case &c : cases) {
