@@ -258,6 +258,18 @@ TEST(UpdatePathTest, UnsafePathsAreRefused)
     for (const QString &p : {u"../x"_s, u"..\\x"_s, u"res/../../x"_s, u"/etc/passwd"_s, u"\\\\host\\share"_s,
                              u"C:\\Windows\\x.exe"_s, u"c:x"_s, u"res//x"_s, u""_s, u"./x"_s})
         EXPECT_FALSE(IsSafeRelativePath(p)) << p.toStdString();
+    // As Windows reads a step: trailing dots and blanks dropped; and what it refuses in names.
+    for (const QString &p : {u".. /x"_s, u"res/. ./x"_s, u"res/.../x"_s, u"a*.txt"_s, u"a?.txt"_s, u"a<b"_s,
+                             u"a\x1b[2J.txt"_s, u"a\u202e.txt"_s})
+        EXPECT_FALSE(IsSafeRelativePath(p)) << p.toStdString();
+    // The user-file guard: Windows' names of the user's files are refused, names that only
+    // look alike are not (update.ini is every package's own list).
+    for (const QString &p : {u"Options.INI"_s, u"options.ini. . "_s, u"res\\自定义管道.ini."_s, u"UPDATE.\\x"_s,
+                             u"update-backup \\x"_s, u"OPTION~1.INI"_s, u"自定义~1.TXT"_s})
+        EXPECT_TRUE(IsProtectedProgramFolderPath(p)) << p.toStdString();
+    for (const QString &p : {u"update.ini"_s, u"options.ini.bak"_s, u"options.inix"_s, u"updates\\x"_s,
+                             u"res\\北京.jpg"_s, u"PluvenorVer2.18"_s})
+        EXPECT_FALSE(IsProtectedProgramFolderPath(p)) << p.toStdString();
     EXPECT_THROW(ParseFileList("a.txt\r\n..\\b.txt\r\n"), Error);
     EXPECT_EQ(ParseFileList("\xEF\xBB\xBF a.txt \r\n\r\nres\\b.jpg"), (QStringList{u"a.txt"_s, u"res\\b.jpg"_s}));
 }
