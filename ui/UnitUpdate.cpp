@@ -1,5 +1,7 @@
 #include "UnitUpdate.h"
 
+#include "ToolWindowParts.h"
+
 #include "common/Error.h"
 #include "common/Version.h"
 #include "update/UpdateHttp.h"
@@ -22,30 +24,13 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace pluvenor {
 
-namespace {
-void showBox(QWidget *parent, MessageKind kind, const QString &caption, const QString &text)
-{
-    switch (kind) {
-    case MessageKind::Error:
-        QMessageBox::critical(parent, caption, text);
-        break;
-    case MessageKind::Warning:
-        QMessageBox::warning(parent, caption, text);
-        break;
-    default:
-        QMessageBox::information(parent, caption, text);
-        break;
-    }
-}
-} // namespace
-
 TFormUpdate::TFormUpdate(const QString &serverAddress, const QString &programDir, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       m_serverAddress(serverAddress), m_programDir(programDir), m_http(std::make_unique<UpdateHttp>())
 {
     setWindowTitle(u"自动升级"_s);
-    messageSink
-        = [this](MessageKind kind, const QString &caption, const QString &text) { showBox(this, kind, caption, text); };
+    // Messages quote the server (addresses, names in the package): shown as plain text.
+    messageSink = DefaultMessageSink(this);
     startProgram = [this](const QString &program) { QProcess::startDetached(program, {}, m_programDir); };
     endProgram = [] { QCoreApplication::quit(); };
 

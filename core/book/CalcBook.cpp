@@ -3,6 +3,8 @@
 #include "book/CalcBookPdf.h"
 #include "book/CalcBookProfileSheet.h"
 #include "common/Error.h"
+#include "common/FileWrite.h"
+#include "common/LeftoverFiles.h"
 #include "common/NumberText.h"
 #include "common/UserInterface.h"
 #include "common/Zip.h"
@@ -687,7 +689,8 @@ namespace {
 // The private folder that holds the old book's second name while the new book takes the
 // book's name. It lies beside the book, on the same file system, and its name does not
 // carry the book's name, so that the trash entry can be pointed back at the book.
-const QString kKeepFolderPrefix = u".pluvenor-book-"_s;
+// A kill can leave it behind: the next write into the folder removes it (RemoveLeftoversIn).
+const QString kKeepFolderPrefix = BookKeepFolderPrefix();
 
 // A second name for the old book: a hard link where the file system has them (nothing is
 // copied), else a complete copy.
@@ -754,7 +757,7 @@ CalcBookReplaced WriteCalcBook(const QString &target, const CalcBookData &data,
     const bool hadBook = info.exists();
     if (hadBook && !info.isFile())
         throw Error(kCannotReplaceMessage);
-    QSaveFile file(target);
+    SavingFile file(target); // removes what killed writes left in the folder
     if (!file.open(QIODevice::WriteOnly))
         throw Error(u"无法写入文件“%1”：%2"_s.arg(QDir::toNativeSeparators(target), file.errorString()));
     if (file.write(book) != book.size() || !file.flush()) {

@@ -1,14 +1,23 @@
 #include "common/FileWrite.h"
 
 #include "common/Error.h"
+#include "common/LeftoverFiles.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QThread>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <windows.h>
+#else
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+#endif
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -38,14 +47,154 @@ QString NotRegularTargetReason()
     return u"它不是普通文件（设备、管道或文件夹），不能用保存的文件替换它"_s;
 }
 
+namespace {
+
+// What a link leads to, followed as far as it goes (a missing target included): the file
+// that is replaced.
+QString linkTarget(const QString &path)
+{
+    QFileInfo info(path);
+    for (int depth = 0; depth < 128 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? path : info.absoluteFilePath();
+}
+
+QString systemError()
+{
+#ifdef Q_OS_WIN
+    return qt_error_string(int(::GetLastError()));
+#else
+    return qt_error_string(errno);
+#endif
+}
+
+// Renames over an existing file in one step: a kill leaves the old file or the new one.
+bool replaceFile(const QString &from, const QString &to)
+{
+#ifdef Q_OS_WIN
+    return ::MoveFileExW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(from).utf16()),
+                         reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(to).utf16()),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+        != 0;
+#else
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+#endif
+}
+
+bool syncToDisk(QFile &file)
+{
+#ifdef Q_OS_WIN
+    return ::FlushFileBuffers(reinterpret_cast<HANDLE>(::_get_osfhandle(file.handle()))) != 0;
+#else
+    return ::fsync(file.handle()) == 0;
+#endif
+}
+
+} // namespace
+
+SavingFile::SavingFile(const QString &path) : m_target(linkTarget(path)) { }
+
+SavingFile::~SavingFile()
+{
+    cancelWriting();
+}
+
+QString SavingFile::temporaryPath() const
+{
+    return m_file ? m_file->fileName() : QString();
+}
+
+bool SavingFile::open(QIODeviceBase::OpenMode)
+{
+    cancelWriting();
+    const QFileInfo target(m_target);
+    const QString folder = target.absolutePath();
+    RemoveLeftoversIn(folder);
+    // A new file gets the usual rights (the umask applies); a replaced one keeps its own,
+    // and nobody else can read the new text before they are set.
+    const bool replacing = target.exists();
+    const QFileDevice::Permissions created = replacing ? QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                       : QFileDevice::ReadOwner | QFileDevice::WriteOwner
+            | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString name = SavingFilePrefix();
+        for (int i = 0; i < 6; ++i)
+            name += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
+        auto file = std::make_unique<QFile>(folder + u'/' + name);
+        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly, created)) {
+            if (replacing)
+                file->setPermissions(target.permissions());
+            m_file = std::move(file);
+            m_error.clear();
+            return true;
+        }
+        m_error = file->errorString();
+        if (QFileInfo::exists(file->fileName()) || QFileInfo(file->fileName()).isSymLink())
+            continue; // that name is taken: another one
+        break;
+    }
+    return false;
+}
+
+qint64 SavingFile::write(const char *data, qint64 size)
+{
+    if (!m_file)
+        return -1;
+    const qint64 written = m_file->write(data, size);
+    if (written != size)
+        m_error = m_file->errorString();
+    return written;
+}
+
+bool SavingFile::flush()
+{
+    if (!m_file)
+        return false;
+    if (!m_file->flush()) {
+        m_error = m_file->errorString();
+        return false;
+    }
+    return true;
+}
+
+bool SavingFile::commit()
+{
+    if (!m_file)
+        return false;
+    if (!flush()) {
+        cancelWriting();
+        return false;
+    }
+    // As QSaveFile: a file system that cannot sync (some network disks) still gets the file.
+    (void)syncToDisk(*m_file);
+    m_file->close();
+    if (!replaceFile(m_file->fileName(), m_target)) {
+        m_error = systemError();
+        cancelWriting();
+        return false;
+    }
+    m_file.reset();
+    return true;
+}
+
+void SavingFile::cancelWriting()
+{
+    if (!m_file)
+        return;
+    m_file->close();
+    QFile::remove(m_file->fileName());
+    m_file.reset();
+}
+
 QString WriteWholeFile(const QString &path, const QByteArray &bytes)
 {
     // QFileInfo follows a link: a link to /dev/null is refused like /dev/null itself.
     const QFileInfo target(path);
     if (target.exists() && !target.isFile())
         return NotRegularTargetReason();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    SavingFile file(path);
+    if (!file.open())
         return file.errorString();
     ReachWriteStep(WriteStep::TempOpened);
     // In two halves, so that a kill test can stop the program with half a file written.

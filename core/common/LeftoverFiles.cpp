@@ -1,5 +1,7 @@
 #include "common/LeftoverFiles.h"
 
+#include "common/FileWrite.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -8,6 +10,7 @@
 #include <QStandardPaths>
 
 #ifdef Q_OS_UNIX
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -42,7 +45,80 @@ void removeMatching(const QString &folder, const QRegularExpression &name, const
     }
 }
 
+bool ourFolder(const QFileInfo &info, const QDateTime &before)
+{
+    if (!info.isDir() || info.isSymLink() || info.isJunction() || info.lastModified() > before)
+        return false;
+#ifdef Q_OS_UNIX
+    return info.ownerId() == ::getuid();
+#else
+    return true;
+#endif
+}
+
+// How many names the file has (hard links); 1 where the system cannot tell.
+int nameCount(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    struct stat st { };
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
+        return int(st.st_nlink);
+#else
+    (void)path;
+#endif
+    return 1;
+}
+
+// A book's keep folder: the old book's second name and nothing else.
+bool removeKeepFolder(const QFileInfo &folder, const QDateTime &before, QStringList &removed)
+{
+    if (!ourFolder(folder, before))
+        return false;
+    const QFileInfoList inside
+        = QDir(folder.absoluteFilePath())
+              .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : inside)
+        if (!entry.isFile() || entry.isSymLink())
+            return false; // not what a book write leaves: left alone
+    // Qt puts the home trash into the data folder only when that folder exists; else it
+    // would make a trash in the current folder.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const bool trash = !data.isEmpty() && QFileInfo(data).isDir();
+    for (const QFileInfo &entry : inside) {
+        const QString path = entry.absoluteFilePath();
+        if (nameCount(path) > 1 || !trash || !QFile::moveToTrash(path))
+            QFile::remove(path);
+    }
+    if (!QDir(folder.absolutePath()).rmdir(folder.fileName()))
+        return false;
+    removed << folder.absoluteFilePath();
+    return true;
+}
+
 } // namespace
+
+QStringList RemoveLeftoversIn(const QString &folder, int minimumAgeSeconds)
+{
+    QStringList removed;
+    if (folder.isEmpty())
+        return removed;
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-minimumAgeSeconds);
+    const QString six = u"[A-Za-z0-9]{6}$"_s;
+    static const QRegularExpression savingFile(u"^"_s + QRegularExpression::escape(SavingFilePrefix()) + six);
+    static const QRegularExpression keepFolder(u"^"_s + QRegularExpression::escape(BookKeepFolderPrefix()) + six);
+    QDir dir(folder);
+    dir.setNameFilters({SavingFilePrefix() + u'*', BookKeepFolderPrefix() + u'*'});
+    dir.setFilter(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &info : dir.entryInfoList()) {
+        if (savingFile.match(info.fileName()).hasMatch()) {
+            if (ours(info, before) && QFile::remove(info.absoluteFilePath()))
+                removed << info.absoluteFilePath();
+        } else if (keepFolder.match(info.fileName()).hasMatch()) {
+            removeKeepFolder(info, before, removed);
+        }
+    }
+    return removed;
+}
 
 LeftoverPlaces DefaultLeftoverPlaces(const QString &userFormulaFile, const QString &userPipeFile,
                                      const QString &optionsIniPath)
@@ -73,6 +149,7 @@ QStringList RemoveLeftoverFiles(const LeftoverPlaces &places, int minimumAgeSeco
         const QFileInfo info(saved);
         const QRegularExpression copy(u"^"_s + QRegularExpression::escape(info.fileName()) + u"\\.[A-Za-z0-9]{6}$"_s);
         removeMatching(info.absolutePath(), copy, before, false, removed);
+        removed << RemoveLeftoversIn(info.absolutePath(), minimumAgeSeconds);
     }
     static const QRegularExpression trashInfo(u"\\.trashinfo$"_s);
     removeMatching(places.trashInfoFolder, trashInfo, before, true, removed);

@@ -9,6 +9,15 @@ namespace pluvenor {
 // the build setting. Empty when neither names one. The file is only read here.
 QString MakerServerAddress(const QString &optionsIniPath);
 
+// A text from a server (an answer, a note, an address, an error that quotes one) made fit
+// for a terminal or a plain-text box: control characters (ESC sequences, CR, LF, BEL …),
+// the marks that reorder text on screen (bidirectional embeddings, overrides, isolates)
+// and the invisible format characters removed.
+QString PlainServerText(const QString &text);
+// The same for a text of several lines: CR LF, CR and LF each end a line and become one
+// LF; everything else is cleaned as PlainServerText does.
+QString PlainServerLines(const QString &text);
+
 // The options.ini key and section of that setting.
 inline QString ServerAddressSection()
 {

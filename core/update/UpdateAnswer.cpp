@@ -38,26 +38,7 @@ bool hasFragmentField(const QString &packageAddress, const QString &name)
     return false;
 }
 
-// Bidirectional embeddings, overrides and isolates: they make a note read otherwise on
-// screen than it is.
-bool reordersText(char32_t c)
-{
-    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F;
-}
-
 } // namespace
-
-QString PlainServerText(const QString &text)
-{
-    QString plain;
-    plain.reserve(text.size());
-    for (const char32_t c : text.toUcs4()) {
-        if (QChar::category(c) == QChar::Other_Control || reordersText(c))
-            continue;
-        plain += QString::fromUcs4(&c, 1);
-    }
-    return plain;
-}
 
 UpdateAnswer ParseUpdateAnswer(const QByteArray &body)
 {
@@ -69,7 +50,7 @@ UpdateAnswer ParseUpdateAnswer(const QByteArray &body)
     if (counted.trimmed().isEmpty())
         throw Error(u"服务器的回答是空的"_s);
     UpdateAnswer answer;
-    answer.version = fields.value(0).trimmed();
+    answer.version = fields.value(0).trimmed(); // printed only once it reads as a number
     const std::optional<double> number = ParseDecimal(answer.version);
     if (!number)
         throw Error(u"服务器回答的版本号“%1”不是有效的数值"_s.arg(PlainServerText(answer.version.left(40))));

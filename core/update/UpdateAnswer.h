@@ -1,4 +1,6 @@
 #pragma once
+#include "common/ServerAddress.h" // PlainServerText for every text of the answer
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -32,10 +34,6 @@ struct UpdateAnswer {
     QStringList notes;      // fields 3 onward, control characters removed
     bool overHttps = false; // the answer came over https (set by the check, not the parser)
 };
-
-// A text from the server made fit for a terminal or a plain-text box: control characters
-// (ESC sequences, CR, BEL …) and the marks that reorder text on screen removed.
-QString PlainServerText(const QString &text);
 
 // Throws pluvenor::Error when the answer is empty or its version is not a decimal number.
 UpdateAnswer ParseUpdateAnswer(const QByteArray &body);

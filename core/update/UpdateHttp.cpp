@@ -8,6 +8,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <algorithm>
 #include <climits>
 
 using namespace Qt::Literals::StringLiterals;
@@ -30,7 +31,7 @@ QUrl httpUrl(const QString &address)
     QUrl url(address.trimmed(), QUrl::TolerantMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != u"http"_s && scheme != u"https"_s))
-        throw Error(u"地址“%1”无效"_s.arg(address));
+        throw Error(u"地址“%1”无效"_s.arg(PlainServerText(address)));
     return url;
 }
 
@@ -67,7 +68,8 @@ UpdateHttp::~UpdateHttp()
 qint64 UpdateHttp::downloadDeadlineMs(qint64 maxBytes) const
 {
     const qint64 rate = std::max<qint64>(m_limits.slowestBytesPerSecond, 1);
-    return m_limits.packageDeadlineBaseMs + maxBytes / rate * 1000 + (maxBytes % rate) * 1000 / rate;
+    const qint64 byRate = m_limits.packageDeadlineBaseMs + maxBytes / rate * 1000 + (maxBytes % rate) * 1000 / rate;
+    return std::min(byRate, m_limits.packageDeadlineMaxMs);
 }
 
 QNetworkReply *UpdateHttp::start(const QUrl &url, qint64 maxBytes, qint64 deadlineMs)
@@ -81,6 +83,9 @@ QNetworkReply *UpdateHttp::start(const QUrl &url, qint64 maxBytes, qint64 deadli
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(m_limits.silenceMs);
     QNetworkReply *reply = m_manager.get(request);
+    // Unread bytes wait in the network thread's socket, not in our memory: at most one
+    // buffer beyond the cap is ever held.
+    reply->setReadBufferSize(std::clamp<qint64>(m_limits.readBufferBytes, 1, maxBytes + 1));
     m_reply = reply;
     // A server that trickles bytes never falls silent: the whole request has a deadline.
     auto *deadline = new QTimer(reply);
@@ -135,7 +140,7 @@ void UpdateHttp::check(QNetworkReply *reply)
     if (reply->error() == QNetworkReply::OperationCanceledError && !m_cancelled)
         throw Error(u"连接服务器超时"_s);
     if (reply->error() != QNetworkReply::NoError)
-        throw Error(u"无法连接服务器：%1"_s.arg(reply->errorString()));
+        throw Error(u"无法连接服务器：%1"_s.arg(PlainServerText(reply->errorString()))); // may quote the server
 }
 
 QByteArray UpdateHttp::get(const QUrl &url)

@@ -17,9 +17,15 @@ struct UpdateLimits {
     int answerDeadlineMs = 30000;                    // the whole check request
     qint64 packageBytes = qint64(200) * 1024 * 1024; // a package that announces no size
     // A download may last this long plus the time its bytes take at the slowest rate
-    // still worth waiting for.
+    // still worth waiting for, and never longer than packageDeadlineMaxMs: without a size
+    // the cap alone would give a slow server 3.6 hours.
     int packageDeadlineBaseMs = 60000;
     qint64 slowestBytesPerSecond = 16 * 1024;
+    qint64 packageDeadlineMaxMs = 30 * 60 * 1000;
+    // What a reply may hold that has not been read yet (each request also at most its cap):
+    // the network thread stops reading from the socket there, so that a server streaming
+    // faster than the file is written never fills the memory.
+    qint64 readBufferBytes = 1024 * 1024;
     int silenceMs = 30000;                             // no data for this long ends a transfer
     qint64 unpackedBytes = qint64(1024) * 1024 * 1024; // all files of a package, unpacked
     qint64 unpackRatio = 100;                          // unpacked bytes per package byte
@@ -40,8 +46,9 @@ public:
     // limits().answerDeadlineMs; throws pluvenor::Error (also when cancelled).
     QByteArray get(const QUrl &url);
     // Writes the body into `path` (created or emptied) as it arrives, reporting
-    // (received, expected; expected -1 when unknown). The transfer stops as soon as it
-    // exceeds maxBytes, and when it outlasts the deadline that maxBytes gives. False when
+    // (received, expected; expected -1 when unknown), holding at most
+    // limits().readBufferBytes of it in memory. The transfer stops as soon as it exceeds
+    // maxBytes, and when it outlasts the deadline that maxBytes gives. False when
     // cancelled; throws pluvenor::Error on any other failure. The file is removed unless it
     // succeeded.
     bool download(const QUrl &url, const QString &path, qint64 maxBytes,
@@ -52,7 +59,8 @@ public:
 
     UpdateLimits &limits() { return m_limits; }
     const UpdateLimits &limits() const { return m_limits; }
-    // The overall deadline of a download of at most maxBytes (ms).
+    // The overall deadline of a download of at most maxBytes (ms): packageDeadlineBaseMs
+    // plus maxBytes at slowestBytesPerSecond, at most packageDeadlineMaxMs.
     qint64 downloadDeadlineMs(qint64 maxBytes) const;
 
 private:

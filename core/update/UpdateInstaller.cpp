@@ -27,8 +27,8 @@ QString native(const QString &path)
 
 bool sameName(const QString &a, const QString &b)
 {
-    // Windows file names ignore letter case; the package must work there too.
-    return NormalisedListPath(a).compare(NormalisedListPath(b), Qt::CaseInsensitive) == 0;
+    // As Windows finds files (letter case, trailing dots and blanks); the package must work there too.
+    return WindowsPathKey(a) == WindowsPathKey(b);
 }
 
 bool exists(const QString &path)

@@ -1,6 +1,7 @@
 #include "update/UpdatePackage.h"
 
 #include "common/Error.h"
+#include "common/ServerAddress.h"
 #include "common/TextCodec.h"
 #include "common/Zip.h"
 #include "update/UpdateInstaller.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <limits>
 #include <memory>
@@ -25,7 +27,7 @@ constexpr quint64 kMaxEntryBytes = quint64(1) << 31;
 
 QString refused(const QString &path)
 {
-    return u"升级包中的路径“%1”不安全，升级包已拒绝"_s.arg(path);
+    return u"升级包中的路径“%1”不安全，升级包已拒绝"_s.arg(PlainServerText(path));
 }
 
 bool isSymbolicLink(quint32 mode)
@@ -41,17 +43,40 @@ QString NormalisedListPath(const QString &path)
     return QString(path).replace(u'\\', u'/');
 }
 
+QString WindowsResolvedName(const QString &step)
+{
+    qsizetype end = step.size();
+    while (end > 0 && (step[end - 1] == u'.' || step[end - 1] == u' '))
+        --end;
+    return step.left(end).toCaseFolded();
+}
+
+QString WindowsPathKey(const QString &path)
+{
+    QStringList steps = NormalisedListPath(path).split(u'/');
+    for (QString &step : steps)
+        step = WindowsResolvedName(step);
+    return steps.join(u'/');
+}
+
 bool IsSafeRelativePath(const QString &path)
 {
     QString p = NormalisedListPath(path);
-    if (p.isEmpty() || p.startsWith(u'/') || p.contains(u':') || p.contains(QChar(0)))
+    if (p.isEmpty() || p.startsWith(u'/'))
         return false;
+    // A drive, a stream ("name:stream"), the characters Windows refuses in a name, and any
+    // character a terminal or a window would act on instead of showing it.
+    for (const char32_t c : p.toUcs4())
+        if (c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' || c == u'>' || c == u'|'
+            || PlainServerText(QString::fromUcs4(&c, 1)).isEmpty())
+            return false;
     if (p.endsWith(u'/'))
         p.chop(1); // a folder entry
-    for (const QString &step : p.split(u'/')) {
-        if (step.isEmpty() || step == u".."_s || step == u"."_s)
+    // Windows drops trailing dots and blanks of a step: ". ." or ".. " is "." or "..", and
+    // a step of nothing else names no file of its own.
+    for (const QString &step : p.split(u'/'))
+        if (WindowsResolvedName(step).isEmpty())
             return false;
-    }
     return true;
 }
 
@@ -92,16 +117,21 @@ QStringList RunningVersionFileList()
 
 bool IsProtectedProgramFolderPath(const QString &listLine)
 {
-    const QString path = NormalisedListPath(listLine);
-    const QString first = path.section(u'/', 0, 0);
+    // Compared as Windows finds the file: "options.ini." and "OPTIONS.INI " are options.ini.
+    const QStringList steps = WindowsPathKey(listLine).split(u'/');
     for (const QString &work : {UpdateFolderName(), UpdateBackupFolderName()})
-        if (first.compare(work, Qt::CaseInsensitive) == 0)
+        if (steps.first() == WindowsResolvedName(work))
             return true;
-    for (const QString &step : path.split(u'/'))
+    static const QRegularExpression shortName(u"^[^~]{1,6}~[0-9]+(\\.[^.]{0,3})?$"_s);
+    for (const QString &step : steps) {
         for (const QString &own : {u"自定义暴雨强度公式.txt"_s, u"自定义管道.ini"_s, u"options.ini"_s,
                                    UpdateJournalName(), UpdateLockName()})
-            if (step.compare(own, Qt::CaseInsensitive) == 0)
+            if (step == WindowsResolvedName(own))
                 return true;
+        // An 8.3 alias ("OPTION~1.INI") may name any of them on a Windows disk.
+        if (shortName.match(step).hasMatch())
+            return true;
+    }
     return false;
 }
 

@@ -12,8 +12,18 @@ namespace pluvenor {
 // a single file is written: an absolute path, a drive letter or other ":", a ".." step,
 // an empty step, or an entry that is a symbolic link.
 
-// Whether a relative path of a package entry or a list line stays inside its folder.
+// Whether a relative path of a package entry or a list line stays inside its folder on
+// every system: no step that Windows resolves to "." or ".." or to nothing (trailing dots
+// and blanks dropped), no character Windows refuses in a name (: * ? " < > |) and no
+// control or format character.
 bool IsSafeRelativePath(const QString &path);
+
+// A step of a path as Windows resolves it when it looks the file up: trailing dots and
+// blanks dropped, letter case folded ("Options.INI. " → "options.ini").
+QString WindowsResolvedName(const QString &step);
+// The whole path so resolved, step by step, with "/" between the steps: two list lines
+// name the same file on Windows exactly when their keys are equal.
+QString WindowsPathKey(const QString &path);
 
 // The path with "/" between folders (list lines use "\").
 QString NormalisedListPath(const QString &path);
@@ -51,8 +61,9 @@ inline QString FileListName()
 void UnpackUpdatePackage(const QString &zipPath, const QString &folder, qint64 maxUnpackedBytes, qint64 maxRatio);
 
 // Files of the program folder that belong to the user or to the update itself: a package
-// whose list names one of them (in any folder, any letter case), or anything under
-// update/ or update-backup/, is refused whole.
+// whose list names one of them (in any folder, as Windows resolves the name: any letter
+// case, trailing dots and blanks; or by an 8.3 alias such as "OPTION~1.INI"), or anything
+// under update/ or update-backup/, is refused whole.
 bool IsProtectedProgramFolderPath(const QString &listLine);
 
 } // namespace pluvenor

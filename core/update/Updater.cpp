@@ -22,13 +22,34 @@ QString PackageVerificationFailedMessage()
     return u"升级包校验失败，可能已损坏或被篡改，没有安装"_s;
 }
 
+namespace {
+
+// Messages of the update quote what the server sent (addresses, names in the package,
+// Qt's own texts that quote the server): whatever quotes what, none of it reaches a
+// terminal or a window uncleaned.
+template <typename Run> auto withPlainMessages(Run run)
+{
+    try {
+        return run();
+    } catch (const Error &e) {
+        throw Error(PlainServerLines(e.message()));
+    }
+}
+
+bool downloadAndInstall(UpdateHttp &http, const UpdateAnswer &answer, const UpgradeTarget &target,
+                        const UpgradeProgress &progress, QString *newProgram);
+
+} // namespace
+
 UpdateAnswer CheckForUpdate(UpdateHttp &http, const QString &serverAddress)
 {
-    const QUrl url = UpdateCheckUrl(serverAddress);
-    UpdateAnswer answer = ParseUpdateAnswer(http.get(url));
-    // Redirects never lead from https to http (UpdateHttp), so the scheme asked is the one used.
-    answer.overHttps = url.scheme().compare(u"https"_s, Qt::CaseInsensitive) == 0;
-    return answer;
+    return withPlainMessages([&] {
+        const QUrl url = UpdateCheckUrl(serverAddress);
+        UpdateAnswer answer = ParseUpdateAnswer(http.get(url));
+        // Redirects never lead from https to http (UpdateHttp), so the scheme asked is the one used.
+        answer.overHttps = url.scheme().compare(u"https"_s, Qt::CaseInsensitive) == 0;
+        return answer;
+    });
 }
 
 QStringList RunningProgramNames(const QString &programDir, const QString &applicationFilePath)
@@ -41,6 +62,14 @@ QStringList RunningProgramNames(const QString &programDir, const QString &applic
 
 bool DownloadAndInstallUpdate(UpdateHttp &http, const UpdateAnswer &answer, const UpgradeTarget &target,
                               const UpgradeProgress &progress, QString *newProgram)
+{
+    return withPlainMessages([&] { return downloadAndInstall(http, answer, target, progress, newProgram); });
+}
+
+namespace {
+
+bool downloadAndInstall(UpdateHttp &http, const UpdateAnswer &answer, const UpgradeTarget &target,
+                        const UpgradeProgress &progress, QString *newProgram)
 {
     const std::optional<QByteArray> digest = PackageDigest(answer.packageAddress);
     std::optional<QByteArray> signature = PackageSignature(answer.packageAddress);
@@ -140,6 +169,8 @@ bool DownloadAndInstallUpdate(UpdateHttp &http, const UpdateAnswer &answer, cons
     advance(100000);
     return true;
 }
+
+} // namespace
 
 void WriteUpdateBatch(const QString &programDir, const QString &leftoverPath)
 {

@@ -3,6 +3,7 @@
 #include "common/Error.h"
 #include "common/FileWrite.h"
 #include "common/NumberText.h"
+#include "common/ServerAddress.h"
 #include "common/TextCodec.h"
 #include "common/UserInterface.h"
 #include "common/Zip.h"
@@ -127,7 +128,7 @@ QString FormulaUpload::post(const QString &packagePath, const QUrl &url)
     if (packagePath.isEmpty())
         return QString();
     if (!url.isValid() || (url.scheme() != u"https"_s && url.scheme() != u"http"_s))
-        throw Error(u"服务器地址“%1”无效"_s.arg(url.toString()));
+        throw Error(u"服务器地址“%1”无效"_s.arg(PlainServerText(url.toString())));
 
     auto *file = new QFile(packagePath);
     if (!file->open(QIODevice::ReadOnly)) {
@@ -196,14 +197,16 @@ QString FormulaUpload::post(const QString &packagePath, const QUrl &url)
         throw Error(u"上传未能在%1秒内完成，已停止上传"_s.arg(GeneralNumberText(deadlineMs / 1000.0)));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
-        throw Error(u"HTTP %1 %2"_s.arg(status.toString(),
-                                        reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()));
+        throw Error(u"HTTP %1 %2"_s.arg(
+            status.toString(),
+            PlainServerText(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString())));
     // The transfer time-out ends the reply as cancelled.
     if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError)
         throw Error(u"服务器在%1秒内没有响应，已停止上传"_s.arg(GeneralNumberText(timeoutMs / 1000.0)));
     if (reply->error() != QNetworkReply::NoError)
-        throw Error(reply->errorString());
-    return QString::fromUtf8(answer);
+        throw Error(PlainServerText(reply->errorString())); // Qt's text quotes the server's
+    // The answer is shown in a message box: its lines, and nothing a window would act on.
+    return PlainServerLines(QString::fromUtf8(answer));
 }
 
 void ShareFormulaPackage(const ShareContent &content, const QUrl &url, UserInterface &ui, FormulaUpload &upload,

@@ -56,7 +56,7 @@ public:
     explicit FormulaUpload(QObject *parent = nullptr);
     ~FormulaUpload() override;
 
-    // The body of the answer, decoded as UTF-8. Throws Error for a refused connection,
+    // The body of the answer, decoded as UTF-8, as plain lines (PlainServerLines). Throws Error for a refused connection,
     // an HTTP error status, the time-outs, an answer over the cap; cancelled() is true
     // after a cancel.
     QString post(const QString &packagePath, const QUrl &url);

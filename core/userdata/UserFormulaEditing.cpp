@@ -20,13 +20,14 @@ namespace {
 constexpr int FirstUserFormulaId = 50001;
 const QString UserFormulaTitle = u"自定义"_s;
 
-int IdOfFormulaLine(const QString &line)
+// `index` counts from 0; the message counts lines from 1, as an editor shows them.
+int IdOfFormulaLine(const QString &line, qsizetype index)
 {
     const QString field = SplitUserFormulaFields(line.trimmed()).first().trimmed();
     bool ok = false;
     const int id = field.toInt(&ok);
     if (!ok)
-        throw Error(u"“%1”不是有效的整数"_s.arg(field));
+        throw UserFormulaLineError(int(index + 1), u"编号“%1”不是有效的整数"_s.arg(field));
     return id;
 }
 
@@ -107,9 +108,12 @@ bool IsStorableUserFormulaField(const QString &text)
     return !t.contains(u'|') && !t.startsWith(u'"') && !t.contains(u'\r') && !t.contains(u'\n');
 }
 
-std::optional<QString> UserFormulaEvaluationError(const UserFormulaInput &input)
+UserFormulaLineError::UserFormulaLineError(int line, const QString &reason)
+    : Error(u"文件“自定义暴雨强度公式.txt”第%1行：%2"_s.arg(line).arg(reason)), m_line(line), m_reason(reason)
+{ }
+
+std::optional<QString> UserFormulaEvaluationError(const UserFormulaInput &input, double P, double t)
 {
-    constexpr double P = 2, t = 10;
     // As a city without automatic choice computes it: the texts straight into the evaluator.
     TFormulaObject f = UserFormulaObject(QString(), input);
     QString firstError;
@@ -146,9 +150,9 @@ std::optional<QString> UserFormulaEvaluationError(const UserFormulaInput &input)
 int NextUserFormulaId(const QStringList &lines)
 {
     std::set<int> used;
-    for (const QString &line : lines)
-        if (ClassifyUserFormulaLine(line) == UserLineKind::Formula)
-            used.insert(IdOfFormulaLine(line));
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (ClassifyUserFormulaLine(lines[i]) == UserLineKind::Formula)
+            used.insert(IdOfFormulaLine(lines[i], i));
     int id = FirstUserFormulaId;
     while (used.count(id))
         ++id;
@@ -161,7 +165,7 @@ void RemoveUserFormulaLines(QStringList &lines, int id)
     for (qsizetype i = lines.size() - 1; i >= 0; --i) {
         if (IsCommentOrBlank(lines[i]))
             continue;
-        if (IdOfFormulaLine(lines[i]) == id)
+        if (IdOfFormulaLine(lines[i], i) == id)
             doomed.push_back(i);
     }
     for (qsizetype i : doomed) // from the last line up: the indexes stay valid
@@ -237,8 +241,13 @@ bool EditUserFormulaFile(const QString &path, const std::function<bool(QStringLi
 {
     const UserFileLock lock(path);
     UserFormulaFileLines file = ReadUserFormulaFileForEdit(path);
-    if (!edit(file.lines))
-        return false;
+    try {
+        if (!edit(file.lines))
+            return false;
+    } catch (const UserFormulaLineError &e) {
+        throw Error(
+            u"文件“%1”第%2行：%3，没有修改该文件"_s.arg(QDir::toNativeSeparators(path)).arg(e.line()).arg(e.reason()));
+    }
     WriteUserFormulaFile(path, file.lines, file.encoding);
     return true;
 }

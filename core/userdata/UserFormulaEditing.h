@@ -1,4 +1,5 @@
 #pragma once
+#include "common/Error.h"
 #include "common/TextCodec.h"
 
 #include <QString>
@@ -50,17 +51,32 @@ TFormulaObject UserFormulaObject(const QString &id, const UserFormulaInput &inpu
 // the line is split: such a field cannot be stored.
 bool IsStorableUserFormulaField(const QString &text);
 
-// The composed formula run through the evaluator for P = 2 and t = 10, as the calculation
-// will run it later; nullopt when it computes, else the evaluator's message.
-std::optional<QString> UserFormulaEvaluationError(const UserFormulaInput &input);
+// The composed formula run through the evaluator for P and t (the dialog's check: P = 2,
+// t = 10), as the calculation will run it later; nullopt when it computes, else the
+// evaluator's message.
+std::optional<QString> UserFormulaEvaluationError(const UserFormulaInput &input, double P = 2, double t = 10);
+
+// A line of the user formula file that an edit cannot use: the message names the file and
+// the line ("文件“自定义暴雨强度公式.txt”第3行：…"); EditUserFormulaFile gives the file's
+// whole path instead.
+class UserFormulaLineError : public Error {
+public:
+    UserFormulaLineError(int line, const QString &reason);
+    int line() const { return m_line; } // from 1
+    const QString &reason() const { return m_reason; }
+
+private:
+    int m_line;
+    QString m_reason;
+};
 
 // The smallest id from 50001 up that no formula line uses. A formula line whose first
-// field is not an integer throws Error (the file is then not written).
+// field is not an integer throws UserFormulaLineError (the file is then not written).
 int NextUserFormulaId(const QStringList &lines);
 
 // Removes every formula line whose first field, read as an integer, equals id (scanning
 // from the last line to the first, comment and blank lines skipped). A formula line
-// whose first field is not an integer throws Error before anything is removed.
+// whose first field is not an integer throws UserFormulaLineError before anything is removed.
 void RemoveUserFormulaLines(QStringList &lines, int id);
 
 // Removes the first formula line whose trimmed first field is id; false when none.

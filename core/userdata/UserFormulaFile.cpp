@@ -1,6 +1,8 @@
 #include "userdata/UserFormulaFile.h"
 
 #include "common/QuotedField.h"
+#include "formula/TFormulaObject.h"
+#include "userdata/UserFormulaEditing.h"
 
 #include <QDir>
 
@@ -97,6 +99,31 @@ QList<const UserFormulaRecord *> UserFormulaData::recordsOfCity(const QString &p
     return result;
 }
 
+namespace {
+
+// nullopt when the formula of a line's trimmed fields computes at one of the points
+// (P in years, t in minutes), else the evaluator's message at the first.
+std::optional<QString> evaluationError(const QStringList &fields)
+{
+    UserFormulaInput input;
+    input.type = fields[3].toInt();
+    input.a1 = fields[4];
+    input.c = (input.type & FormulaTypeBits::Style2) ? fields[6] : fields[5];
+    input.b = fields[7];
+    input.n = fields[8];
+    std::optional<QString> first;
+    for (const auto &[P, t] : {std::pair{2.0, 10.0}, std::pair{10.0, 10.0}, std::pair{100.0, 120.0}}) {
+        const std::optional<QString> error = UserFormulaEvaluationError(input, P, t);
+        if (!error)
+            return std::nullopt;
+        if (!first)
+            first = error;
+    }
+    return first;
+}
+
+} // namespace
+
 UserFormulaData ParseUserFormulaLines(QStringList lines)
 {
     UserFormulaData d;
@@ -129,6 +156,16 @@ UserFormulaData ParseUserFormulaLines(QStringList lines)
                 d.firstBadReason = u"“%1”不是有效的整数"_s.arg(fields[3]);
             d.badLines << int(i + 1);
             continue;
+        }
+        // A formula that computes at none of these design points (a coefficient that is no
+        // number, as "20x1") fails every calculation with the evaluator's bare message: the
+        // note names its line at once. It stays in the list, as it always has, so that a
+        // file calculates as before. Coefficients in P that compute only for larger P
+        // (lg(P-4.5)) are no fault.
+        if (const std::optional<QString> error = evaluationError(fields)) {
+            if (d.uncomputableLines.isEmpty())
+                d.firstUncomputableReason = *error;
+            d.uncomputableLines << int(i + 1);
         }
         UserFormulaRecord r;
         r.line = int(i + 1);
@@ -193,6 +230,14 @@ void UserFormulaStore::refresh(QStringList &notes)
             QDir::toNativeSeparators(m_path), QString::number(m_data.badLines.first()), m_data.firstBadReason);
         if (m_data.badLines.size() > 1)
             note += u"；另有%1行同样无法读取，已跳过"_s.arg(m_data.badLines.size() - 1);
+        notes << note + u"。"_s;
+    }
+    if (!m_data.uncomputableLines.isEmpty()) {
+        QString note = u"文件“%1”第%2行的公式无法计算（%3），请改正该行"_s.arg(
+            QDir::toNativeSeparators(m_path), QString::number(m_data.uncomputableLines.first()),
+            m_data.firstUncomputableReason);
+        if (m_data.uncomputableLines.size() > 1)
+            note += u"；另有%1行同样无法计算"_s.arg(m_data.uncomputableLines.size() - 1);
         notes << note + u"。"_s;
     }
 }

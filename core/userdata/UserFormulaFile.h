@@ -40,7 +40,8 @@ struct UserFormulaRecord {
 
 // The user formula file parsed once: records indexed by province and city, the hidden ids
 // as a set. A formula line whose type is no integer cannot be read: it is left out and
-// counted in badLines.
+// counted in badLines. One whose formula cannot compute is kept and counted in
+// uncomputableLines.
 struct UserFormulaData {
     QStringList lines; // the file's lines as read
     TextEncoding encoding = TextEncoding::Gbk;
@@ -51,6 +52,10 @@ struct UserFormulaData {
     QHash<QString, QList<qsizetype>> recordsOf; // CityKey(province, city) → indexes into records
     QList<int> badLines;                        // 1-based numbers of formula lines left out
     QString firstBadReason;
+    // 1-based numbers of formula lines kept whose formula computes at none of the design
+    // points P = 2, 10, 100 a with t = 10, 10, 120 min (the evaluator's message of the first).
+    QList<int> uncomputableLines;
+    QString firstUncomputableReason;
 
     static QString CityKey(const QString &province, const QString &city) { return province + QChar(u'\x1f') + city; }
     QList<const UserFormulaRecord *> recordsOfCity(const QString &province, const QString &city) const;
@@ -68,7 +73,8 @@ public:
     const QString &path() const { return m_path; }
 
     // Re-reads the file when it changed since the last read; notes for the user (file left
-    // out, lines skipped) are appended to `notes` only when the file is read.
+    // out, lines skipped, lines whose formula cannot compute, each naming the file and the
+    // line) are appended to `notes` only when the file is read.
     void refresh(QStringList &notes);
     // The next refresh reads the file whatever its stamp (after the program wrote it).
     void invalidate() { m_read = false; }

@@ -156,6 +156,10 @@ TEST(Cli, CalculationErrorPrintsThePartialReport)
     const CliRun r = cli({u"--program-dir"_s, folder, u"report"_s, u"--mode"_s, u"1"_s, u"--province"_s, u"天津"_s,
                           u"--city"_s, u"天津"_s, u"--formula"_s, u"5"_s});
     EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.err.startsWith(u"出错："_s)) << r.err.toStdString();
+    // The line's formula never computes: reading the file names the line, then the
+    // calculation fails with the evaluator's message.
+    EXPECT_TRUE(r.err.startsWith(u"文件“"_s) && r.err.contains(u"自定义暴雨强度公式.txt”第1行的公式无法计算"_s)
+                && r.err.contains(u"\n出错："_s))
+        << r.err.toStdString();
     EXPECT_EQ(r.out, u"计算过程：\n"_s);
 }

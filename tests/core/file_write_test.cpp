@@ -72,6 +72,37 @@ TEST(WriteWholeFile, WritesRegularFilesAndNeverReplacesAnythingElse)
               4);
 }
 
+// A replaced file keeps its rights, a new one gets the usual ones (the umask), and a link to
+// a regular file stays a link while the file it names is replaced.
+TEST(WriteWholeFile, KeepsRightsAndLinks)
+{
+    QTemporaryDir dir;
+    const mode_t oldMask = ::umask(022);
+    const QString fresh = dir.filePath(u"新.txt"_s);
+    EXPECT_EQ(WriteWholeFile(fresh, "a"), QString());
+    const QString kept = dir.filePath(u"私.txt"_s);
+    writeBytes(kept, "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(kept).constData(), 0640), 0);
+    EXPECT_EQ(WriteWholeFile(kept, "new"), QString());
+    ::umask(oldMask);
+    const auto modeOf = [](const QString &path) {
+        struct stat st { };
+        ::stat(QFile::encodeName(path).constData(), &st);
+        return st.st_mode & 07777;
+    };
+    EXPECT_EQ(modeOf(fresh), 0644u);
+    EXPECT_EQ(modeOf(kept), 0640u);
+    EXPECT_EQ(readBytes(kept), "new");
+
+    const QString link = dir.filePath(u"link.txt"_s);
+    ASSERT_TRUE(QFile::link(kept, link));
+    EXPECT_EQ(WriteWholeFile(link, "through the link"), QString());
+    EXPECT_EQ(typeOf(link), S_IFLNK);
+    EXPECT_EQ(readBytes(kept), "through the link");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{u"link.txt"_s, u"新.txt"_s, u"私.txt"_s}));
+}
+
 TEST(UserFileLock, AHeldLockMakesTheOtherEditWaitThenSaySo)
 {
     QTemporaryDir dir;
@@ -156,6 +187,12 @@ TEST(LockedEdit, AKillAtAnyStepLeavesTheOldOrTheNewFileAndNoLockBehind)
             ASSERT_TRUE(killedAt(s.step, [&] { f.edit(path); })) << f.what << " step " << int(s.step);
             const QByteArray &expected = s.newFile ? f.after : f.before;
             EXPECT_EQ(readBytes(path), expected) << f.what << " step " << int(s.step);
+            // A kill with the temporary file written leaves it under a name of the
+            // program's own, which a later write recognises and removes.
+            const QStringList temporary
+                = QDir(dir.path()).entryList({SavingFilePrefix() + u"??????"_s}, QDir::Files | QDir::Hidden);
+            const bool written = s.step >= WriteStep::TempOpened && s.step <= WriteStep::Written;
+            EXPECT_EQ(temporary.size(), written ? 1 : 0) << f.what << " step " << int(s.step);
             f.next(path); // would wait and throw if the dead program's lock were still honoured
             EXPECT_EQ(readBytes(path), expected + f.nextAdds) << f.what << " step " << int(s.step);
         }

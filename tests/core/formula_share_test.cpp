@@ -262,6 +262,22 @@ TEST_F(UploadTest, PostsOnePartNamedFileAndShowsAChineseAnswer)
     EXPECT_EQ(left(), QStringList());
 }
 
+// The answer and the reason of an error status reach the message box as plain lines:
+// escape sequences, a bell and reordering marks removed, its line breaks kept.
+TEST_F(UploadTest, TheServersTextsArePlain)
+{
+    server.answers[UploadPath] = response("200 OK",
+                                          "\x1b]0;owned\x07\xe2\x80\xae\xe5\xb7\xb2\xe6\x94\xb6\xe5\x88\xb0\r\n\x1b["
+                                          "31m\xe8\xb0\xa2\xe8\xb0\xa2\x1b[0m\x07");
+    share(ShareUploadUrl(server.address()));
+    EXPECT_EQ(ui.messagesWithKinds(), QStringList{info(u"信息"_s, u"]0;owned已收到\n[31m谢谢[0m"_s)});
+
+    ui.clear();
+    server.answers[UploadPath] = response("503 \x1b[2JBusy\x07", "");
+    share(ShareUploadUrl(server.address()));
+    EXPECT_EQ(ui.messagesWithKinds(), QStringList{error(u"HTTP 503 [2JBusy"_s)});
+}
+
 TEST_F(UploadTest, FollowsARedirectWithTheCookieItSet)
 {
     server.answers[UploadPath]

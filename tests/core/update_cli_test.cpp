@@ -125,6 +125,19 @@ TEST_F(UpdateCliTest, RefusalsAndBadArguments)
     EXPECT_EQ(r.code, 2);
 }
 
+// The package address is quoted back when it is none: without the escape sequences it
+// carried, which would otherwise retitle or clear the terminal.
+TEST_F(UpdateCliTest, AnAddressIsPrintedPlain)
+{
+    server.answer(UpdateCheckPath().toUtf8(),
+                  {200,
+                   "2.18|\x1b]0;owned\x07\x1b[2J\xc2\x9b"
+                   "1mftp://h/u.zip|note@@@@"});
+    const CliRun r = cli({u"update"_s, u"--server"_s, server.base(), u"--program-dir"_s, program}, config);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, u"出错：地址“]0;owned[2J1mftp://h/u.zip”无效\n"_s);
+}
+
 TEST_F(UpdateCliTest, StartRecoversAnInstallationCutOffByAKill)
 {
     // The installation stops after its journal and the first moves, as a kill would leave it.

@@ -21,15 +21,20 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <csignal>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <sys/resource.h>
 
 using namespace pluvenor;
 using namespace Qt::Literals::StringLiterals;
@@ -78,6 +83,67 @@ QStringList listing(const QString &folder)
 }
 
 using test::writeFile;
+
+// Whether a text still holds something a terminal acts on (ESC, BEL, CR …) or that reorders
+// it on screen; a line break between lines of a message is allowed.
+bool hasControl(const QString &text)
+{
+    for (const char32_t c : text.toUcs4())
+        if ((c < 0x20 && c != u'\n') || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E)
+            || (c >= 0x2066 && c <= 0x2069))
+            return true;
+    return false;
+}
+
+// A server that answers any request with a body of no announced length that never ends:
+// `piece` bytes every `intervalMs` (a slow drip), or as fast as the client takes them
+// (intervalMs 0, a flood kept at most 4 MB ahead of the socket).
+class StreamServer : public QObject {
+public:
+    StreamServer(qint64 piece, int intervalMs) : m_piece(piece), m_intervalMs(intervalMs)
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { start(socket); });
+        });
+    }
+    QString base() const { return u"http://127.0.0.1:%1"_s.arg(m_server.serverPort()); }
+    qint64 sent() const { return m_sent; }
+
+private:
+    void start(QTcpSocket *socket)
+    {
+        if (!socket->readAll().contains("\r\n\r\n") || socket->property("started").toBool())
+            return;
+        socket->setProperty("started", true);
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\nConnection: close\r\n\r\n");
+        const QByteArray piece(m_piece, 'z');
+        const auto more = [this, socket, piece] {
+            if (socket->state() != QAbstractSocket::ConnectedState)
+                return;
+            while (socket->bytesToWrite() < (4 << 20)) {
+                socket->write(piece);
+                m_sent += piece.size();
+                if (m_intervalMs > 0)
+                    break;
+            }
+        };
+        if (m_intervalMs > 0) {
+            auto *timer = new QTimer(socket);
+            QObject::connect(timer, &QTimer::timeout, socket, more);
+            timer->start(m_intervalMs);
+        } else {
+            QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        }
+        more();
+    }
+
+    QTcpServer m_server;
+    qint64 m_piece;
+    int m_intervalMs;
+    qint64 m_sent = 0;
+};
 
 const QStringList OldList
     = {u"PluvenorVer2.17"_s, u"pluvenor-cli"_s, u"软件说明书.html"_s, u"res\\北京.jpg"_s, u"update.ini"_s};
@@ -192,6 +258,18 @@ TEST(UpdatePathTest, UnsafePathsAreRefused)
     for (const QString &p : {u"../x"_s, u"..\\x"_s, u"res/../../x"_s, u"/etc/passwd"_s, u"\\\\host\\share"_s,
                              u"C:\\Windows\\x.exe"_s, u"c:x"_s, u"res//x"_s, u""_s, u"./x"_s})
         EXPECT_FALSE(IsSafeRelativePath(p)) << p.toStdString();
+    // As Windows reads a step: trailing dots and blanks dropped; and what it refuses in names.
+    for (const QString &p : {u".. /x"_s, u"res/. ./x"_s, u"res/.../x"_s, u"a*.txt"_s, u"a?.txt"_s, u"a<b"_s,
+                             u"a\x1b[2J.txt"_s, u"a\u202e.txt"_s})
+        EXPECT_FALSE(IsSafeRelativePath(p)) << p.toStdString();
+    // The user-file guard: Windows' names of the user's files are refused, names that only
+    // look alike are not (update.ini is every package's own list).
+    for (const QString &p : {u"Options.INI"_s, u"options.ini. . "_s, u"res\\自定义管道.ini."_s, u"UPDATE.\\x"_s,
+                             u"update-backup \\x"_s, u"OPTION~1.INI"_s, u"自定义~1.TXT"_s})
+        EXPECT_TRUE(IsProtectedProgramFolderPath(p)) << p.toStdString();
+    for (const QString &p : {u"update.ini"_s, u"options.ini.bak"_s, u"options.inix"_s, u"updates\\x"_s,
+                             u"res\\北京.jpg"_s, u"PluvenorVer2.18"_s})
+        EXPECT_FALSE(IsProtectedProgramFolderPath(p)) << p.toStdString();
     EXPECT_THROW(ParseFileList("a.txt\r\n..\\b.txt\r\n"), Error);
     EXPECT_EQ(ParseFileList("\xEF\xBB\xBF a.txt \r\n\r\nres\\b.jpg"), (QStringList{u"a.txt"_s, u"res\\b.jpg"_s}));
 }
@@ -298,6 +376,15 @@ TEST_F(UpdateTest, RefusedPackagesLeaveTheProgramFolderAsItWas)
         {"under update/", naming(u"update\\x.txt"_s), signedFragment, "用户的文件"},
         {"under update-backup/", naming(u"Update-Backup\\PluvenorVer2.17"_s), signedFragment, "用户的文件"},
         {"the journal", naming(u"update-journal.txt"_s), signedFragment, "用户的文件"},
+        // … also as Windows finds them: trailing dots and blanks of a step dropped, any case,
+        // an 8.3 alias.
+        {"user formula file with a trailing dot", naming(u"自定义暴雨强度公式.txt."_s), signedFragment, "用户的文件"},
+        {"options.ini with dots and blanks", naming(u"res\\Options.INI. ."_s), signedFragment, "用户的文件"},
+        {"under update. /", naming(u"update. \\x.txt"_s), signedFragment, "用户的文件"},
+        {"an 8.3 alias", naming(u"OPTION~1.INI"_s), signedFragment, "用户的文件"},
+        {"a step Windows reads as ..",
+         entriesWith([](auto &e) { e[3].data = NewListText + "res\\.. \\..\\x.txt\r\n"; }), signedFragment, "不安全"},
+        {"an escape sequence in a name", naming(u"res\\\x1b]0;x\x07\x1b[2J.txt"_s), signedFragment, "不安全"},
         {"the user formula file as a folder", entriesWith([](auto &e) {
              e << ZipEntry{u"自定义暴雨强度公式.txt/x"_s, "x"};
              e[3].data = NewListText + toGbk(u"自定义暴雨强度公式.txt\\x\r\n"_s);
@@ -312,8 +399,41 @@ TEST_F(UpdateTest, RefusedPackagesLeaveTheProgramFolderAsItWas)
             ADD_FAILURE() << c.what << ": installed";
         } catch (const Error &e) {
             EXPECT_THAT(e.message().toStdString(), ::testing::ContainsRegex(c.message)) << c.what;
+            EXPECT_FALSE(hasControl(e.message())) << c.what;
         }
         EXPECT_EQ(listing(tmp.path()), before) << c.what;
+    }
+}
+
+// Every text the server sends reaches a terminal or a window plain: the package address
+// in an error, names in the package, Qt's texts that quote the server, the notes.
+TEST_F(UpdateTest, ServerTextsArePlainInEveryMessage)
+{
+    const QByteArray package = MakeZip(goodEntries());
+    const QByteArray escapes = "\x1b]0;owned\x07\x1b[2J\xe2\x80\xae";
+    const QByteArray answers[] = {
+        // An address that is none, and one whose fragment is bad: both are quoted back.
+        "2.18|" + escapes + "ftp://h/u.zip|note@@@@",
+        "2.18|" + server.base().toUtf8() + "/u.zip#size=" + escapes + "|note@@@@",
+    };
+    for (const QByteArray &body : answers) {
+        server.answer(UpdateCheckPath().toUtf8(), {200, body});
+        const UpdateAnswer answer = CheckForUpdate(http, server.base());
+        try {
+            install(answer);
+            ADD_FAILURE() << body.constData() << ": installed";
+        } catch (const Error &e) {
+            EXPECT_FALSE(hasControl(e.message())) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(u"owned"_s)) << e.message().toStdString(); // quoted, cleaned
+        }
+    }
+    // A version that is no number is quoted back cleaned too.
+    server.answer(UpdateCheckPath().toUtf8(), {200, "2.\x1b[2J18|x@@@@"});
+    try {
+        CheckForUpdate(http, server.base());
+        ADD_FAILURE() << "a version with an escape sequence was taken";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.message(), u"服务器回答的版本号“2.[2J18”不是有效的数值"_s);
     }
 }
 
@@ -425,6 +545,95 @@ TEST_F(UpdateTest, HostileServersAreCutOff)
     // … and a package whose files together exceed the unpacked total.
     http.limits().unpackedBytes = 100;
     refused("over the unpacked total", serve(package, signedFragment(package)), "解压后超过");
+}
+
+// A package address without "size=" leaves only the cap (200 MB) to bound the download; at
+// the slowest rate worth waiting for that would be 3.6 hours. Every download ends at its
+// overall deadline (30 minutes; here the test's 1.5 s) while the server still drips bytes
+// (so the silence time-out never ends it).
+TEST_F(UpdateTest, ASlowServerWithoutSizeMeetsTheOverallDeadline)
+{
+    EXPECT_EQ(UpdateHttp().downloadDeadlineMs(qint64(200) * 1024 * 1024), 30 * 60 * 1000);
+    EXPECT_EQ(UpdateHttp().downloadDeadlineMs(16 * 1024 * 10), 60000 + 10000); // 60 s + 160 KB at 16 KB/s
+
+    StreamServer drip(1, 50); // 20 bytes a second, never silent
+    const QByteArray package = MakeZip(goodEntries());
+    server.answer(UpdateCheckPath().toUtf8(),
+                  {200, "2.18|" + drip.base().toUtf8() + "/update.zip" + signedFragment(package).toUtf8() + "@@@@"});
+    const UpdateAnswer answer = CheckForUpdate(http, server.base());
+    http.limits().packageDeadlineMaxMs = 1500;
+    http.limits().silenceMs = 1000; // longer than the drip's pause: only the deadline can end it
+    const QStringList before = listing(tmp.path());
+    QTimer guard; // a download that the deadline does not end is cancelled here, and fails
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] { http.cancel(); });
+    guard.start(8000);
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        EXPECT_TRUE(install(answer)) << "neither stopped nor installed";
+        ADD_FAILURE() << "a download of bytes that never end was installed";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.message(), u"服务器没有在2秒内完成传输，已停止"_s);
+    }
+    EXPECT_GE(clock.elapsed(), 1400);
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_GT(drip.sent(), 0);
+    EXPECT_EQ(listing(tmp.path()), before);
+}
+
+// The process of the test below: downloads from the address it is given with the cap it is
+// given, taking each piece slower than the server sends them (as a slow disk would), and
+// prints how far its peak memory grew and how the download ended.
+TEST(UpdateDownloadChild, DownloadEndlessStream)
+{
+    const QString url = qEnvironmentVariable("PLUVENOR_STREAM_URL");
+    if (url.isEmpty())
+        GTEST_SKIP() << "started by UpdateTest.AnEndlessStreamStopsAtTheCapWithoutFillingTheMemory";
+    app();
+    const qint64 cap = qEnvironmentVariable("PLUVENOR_STREAM_CAP").toLongLong();
+    QTemporaryDir folder;
+    UpdateHttp http;
+    http.limits().silenceMs = 20000;
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const long before = usage.ru_maxrss; // KB
+    QString outcome = u"finished"_s;
+    try {
+        http.download(QUrl(url), folder.filePath(u"update.zip"_s), cap, [](qint64, qint64) { QThread::usleep(300); });
+    } catch (const Error &e) {
+        outcome = e.message();
+    }
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::cout << "grown-kb " << (usage.ru_maxrss - before) << "\noutcome " << outcome.toStdString() << std::endl;
+}
+
+// An endless stream is stopped as soon as it passes the cap, and what is in memory at any
+// time stays far below the cap: the bytes go to the file, and those not yet written wait
+// in the socket, not in a buffer that grows with the server's speed.
+TEST_F(UpdateTest, AnEndlessStreamStopsAtTheCapWithoutFillingTheMemory)
+{
+    constexpr qint64 cap = qint64(96) << 20;
+    StreamServer flood(256 * 1024, 0);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"PLUVENOR_STREAM_URL"_s, flood.base() + u"/update.zip"_s);
+    env.insert(u"PLUVENOR_STREAM_CAP"_s, QString::number(cap));
+    child.setProcessEnvironment(env);
+    QEventLoop loop; // the server lives on this process's loop
+    QObject::connect(&child, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    child.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=UpdateDownloadChild.*"_s});
+    loop.exec();
+    ASSERT_EQ(child.state(), QProcess::NotRunning) << "the download never ended";
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    const QString outcome = out.section(u"outcome "_s, 1).section(u'\n', 0, 0);
+    const qint64 grownKb = out.section(u"grown-kb "_s, 1).section(u'\n', 0, 0).toLongLong();
+    EXPECT_EQ(outcome, u"服务器发来的数据超过%1字节，已停止接收"_s.arg(cap)) << out.toStdString();
+    EXPECT_GT(flood.sent(), cap);
+    // A quarter of the cap: a buffer that followed the server would hold most of it.
+    EXPECT_LT(grownKb * 1024, cap / 4) << out.toStdString();
+    std::cout << "peak memory grew by " << grownKb / 1024 << " MB for a cap of " << (cap >> 20) << " MB\n";
 }
 
 TEST_F(UpdateTest, LinkedWorkFoldersAreRefusedAndTheirTargetsKept)

@@ -165,6 +165,20 @@ TEST_F(UserFilesTest, BadFormulaLinesAreSkipped)
          {u"塘沽"_s, u"天津"_s},
          {u"1"_s},
          u"文件“%1”第1行无法读取"_s},
+        // A coefficient that is no number fails every calculation with the evaluator's bare
+        // "无法识别的数值!": the note names the line at once (the formula stays listed, as
+        // before). Coefficients in P that compute only for larger P (lg(P-4.527) needs
+        // P > 4.527) are no fault.
+        {"a coefficient that is no number",
+         (good + u"50001|天津|天津|4369|20x1|0.811||8|0.711\r\n"_s
+          + u"50002|天津|天津|4369|167*(65.165+21.450*2.302585092994046LG(P-4.527))|0||"_s
+            u"32.014+3.805*2.302585092994046LG(P-7.842)|0.921-0.002*2.302585092994046LG(P-0.103)\r\n"_s
+          + hide)
+             .toUtf8()
+             .prepend("\xEF\xBB\xBF"),
+         {u"天津"_s},
+         {u"1"_s, u"9"_s, u"50001"_s, u"50002"_s},
+         u"文件“%1”第2行的公式无法计算（无法识别的数值!），请改正该行。"_s},
         {"all good", (good + hide).toUtf8().prepend("\xEF\xBB\xBF"), {u"天津"_s}, {u"1"_s, u"9"_s}, QString()},
     };
     for (const Case &c : cases) {

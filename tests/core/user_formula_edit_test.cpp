@@ -13,6 +13,7 @@
 #include "userdata/UserFormulaEditing.h"
 #include "userdata/UserFormulaFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -85,13 +86,37 @@ TEST(UserFormulaLines, NextIdFillsTheFirstGapFrom50001)
         EXPECT_EQ(NextUserFormulaId(c.lines), c.next) << c.lines.join(u" / "_s).toStdString();
 }
 
+// The message names the file and the line (from 1, comment lines counted), so that the
+// user can mend it; an edit of the file names its whole path, and writes nothing.
 TEST(UserFormulaLines, AnIdThatIsNoIntegerStopsAddAndModifyUnchanged)
 {
-    QStringList lines = {u"50001|a|b|4369|1|1||1|1"_s, u"x1|a|b|4369|1|1||1|1"_s};
+    QStringList lines = {u"// mine"_s, u"50001|a|b|4369|1|1||1|1"_s, u"x1|a|b|4369|1|1||1|1"_s};
     const QStringList before = lines;
-    EXPECT_THROW(StoreUserFormulaLine(lines, tianjin()), Error);
-    EXPECT_THROW(StoreUserFormulaLine(lines, tianjin(), 50001), Error);
+    for (const std::optional<int> modified : {std::optional<int>(), std::optional<int>(50001)}) {
+        try {
+            StoreUserFormulaLine(lines, tianjin(), modified);
+            ADD_FAILURE() << "stored";
+        } catch (const Error &e) {
+            EXPECT_EQ(e.message(), u"文件“自定义暴雨强度公式.txt”第3行：编号“x1”不是有效的整数"_s);
+        }
+    }
     EXPECT_EQ(lines, before);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"自定义暴雨强度公式.txt"_s);
+    const QByteArray bytes = toGbk(before.join(u"\r\n"_s) + u"\r\n"_s);
+    writeFile(path, bytes);
+    try {
+        EditUserFormulaFile(path, [](QStringList &l) {
+            StoreUserFormulaLine(l, tianjin());
+            return true;
+        });
+        ADD_FAILURE() << "stored";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.message(),
+                  u"文件“%1”第3行：编号“x1”不是有效的整数，没有修改该文件"_s.arg(QDir::toNativeSeparators(path)));
+    }
+    EXPECT_EQ(readFile(path), bytes);
 }
 
 TEST(UserFormulaLines, ModifyAndDeleteKeepCommentsBlanksAndTheHideLine)
