@@ -226,7 +226,9 @@ TEST(NetworkChecks, SizesMeasuredAsTheirMaterialsListThem)
     for (const auto &e : expected) {
         SCOPED_TRACE(e.row);
         const CheckFindings &f = found[size_t(e.row - 1)];
-        ASSERT_EQ(f.size(), 1u) << NetworkCheckToolTip(f).toStdString();
+        EXPECT_EQ(f.size(), 1u) << NetworkCheckToolTip(f).toStdString();
+        if (f.size() != 1)
+            continue;
         EXPECT_EQ(f[0].check, e.check);
         EXPECT_EQ(f[0].value, e.value);
         EXPECT_EQ(f[0].limit, e.limit);
