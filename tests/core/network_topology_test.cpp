@@ -6,9 +6,11 @@
 #include "engine/TAllData.h"
 #include "hydraulics/PipeCatalogue.h"
 #include "network/NetworkCalc.h"
+#include "network/NetworkChecks.h"
 #include "network/NetworkElevations.h"
 #include "network/NetworkFile.h"
 #include "network/NetworkTopology.h"
+#include "network/StormCalcModelNetworkDriver.h"
 #include "support/Files.h"
 #include "support/FixtureDatabase.h"
 #include "support/NetworkTestSupport.h"
@@ -478,6 +480,41 @@ TEST(NetworkElevations, CoverIsKeptToTheOuterTop)
         for (int k = 0; k < 7; ++k)
             EXPECT_EQ(t.cell(r, columns[k]), expected[r - 1][k])
                 << "row " << r << ", " << NetworkHeadings()[columns[k]].toStdString();
+}
+
+// The shipped catalogue: HDPE of the outer-diameter series dn500 (bore 418 by GB/T 19472.1),
+// kept by 复算 and calculated by its bore, lies 0.70 m under the ground at its outer top:
+// min(10.000 − 0.70 − 0.500 = 8.800, 10.000 − 0.70 − 0.500 + 0.300) = 8.800 → 8.500, 埋深 1.200.
+// Concrete DN500 has the wall 50 of GB/T 11836: 10.000 − 0.70 − 0.600 = 8.700, 埋深 1.300.
+TEST(NetworkElevations, ShippedPipesAreCoveredAtTheirOuterTop)
+{
+    ShippedModel shipped(u"天津"_s, u"天津"_s);
+    ASSERT_TRUE(shipped.ok);
+    shipped.model->calcByInner = true;
+    const struct {
+        QString material, diameter, used, invertStart, depthStart;
+    } cases[] = {
+        {u"HDPE双壁波纹管（外径系列）"_s, u"dn500"_s, u"418"_s, u"8.800"_s, u"1.200"_s},
+        {u"钢筋混凝土管"_s, u"DN500"_s, u"500"_s, u"8.700"_s, u"1.300"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.material.toStdString());
+        NetworkTable t;
+        addRow(t, {100, 0.1, 3, 0.6, c.material, u"3.0"_s});
+        t.setCell(1, ColDiameter, c.diameter);
+        t.setCell(1, ColGroundStart, u"10.000"_s);
+        t.setCell(1, ColGroundEnd, u"10.000"_s);
+        StormCalcModelNetworkDriver driver(*shipped.model);
+        ScriptedNetworkUi ui;
+        ASSERT_EQ(CalcDetailNetwork(t, driver, ui, CalcPass::Repeat), NetworkCalcResult::Done)
+            << ui.errors.join(u'\n').toStdString();
+        EXPECT_EQ(t.cell(1, ColInnerOrSection), c.used);
+        EXPECT_EQ(t.cell(1, ColInvertStart), c.invertStart);
+        EXPECT_EQ(t.cell(1, ColDepthStart), c.depthStart);
+        EXPECT_FALSE(t.cell(1, ColCheck).isEmpty());
+        EXPECT_FALSE(NetworkCheckToolTip(CheckNetworkRow(t, 1, CatalogueLookup(shipped.model->catalogue())))
+                         .contains(u"覆土"_s));
+    }
 }
 
 // network calc of a branched line with elevations: the line inputs from the options go into
