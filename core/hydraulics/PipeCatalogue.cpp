@@ -78,8 +78,12 @@ bool IsOuterDiameterSeries(const TPipeMaterial &material)
 
 bool SizesInMillimetres(const TPipeMaterial &material)
 {
-    static const QStringList marks = {u"dn"_s, u"de"_s, u"d"_s, u"φ"_s, u"ф"_s, u"ø"_s};
-    const QString prefix = material.prefix.trimmed().toLower();
+    static const QStringList marks = {u"dn"_s, u"de"_s, u"d"_s, u"φ"_s, u"ф"_s, u"ø"_s, u"∅"_s};
+    // Only the letters (and the diameter sign) count: "DN.", "dn " and "Φ" are millimetres.
+    QString prefix;
+    for (const QChar c : material.prefix)
+        if (c.isLetter() || c == u'∅')
+            prefix += c.toLower();
     return prefix.isEmpty() || marks.contains(prefix);
 }
 

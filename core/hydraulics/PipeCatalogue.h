@@ -69,8 +69,9 @@ double MaxVelocity(const TPipeMaterial &material);
 bool IsOuterDiameterSeries(const TPipeMaterial &material);
 
 // Whether the material's nominal sizes are millimetres: no prefix or one of the usual
-// millimetre marks (DN, dn, de, D, d, Φ, ф, Ø, with any letter case). A user material
-// listed in inches ("in12") is not: its sizes are compared by their inner diameters.
+// millimetre marks (DN, dn, de, D, d, Φ, ф, Ø, ∅, with any letter case; other characters
+// than letters, such as the point of "DN.", do not count). A user material listed in
+// inches ("in12") is not: its sizes are compared by their inner diameters.
 bool SizesInMillimetres(const TPipeMaterial &material);
 
 // The position of the entry whose nominal diameter equals `nominal` (mm as listed), -1

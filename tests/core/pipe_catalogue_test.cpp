@@ -483,6 +483,16 @@ TEST_F(PipeCatalogueTest, OuterDiameterOfEachSize)
     }
     EXPECT_TRUE(SizesInMillimetres(catalogue.LoadPipeMaterial(u"HDPE外径"_s)));
     EXPECT_FALSE(SizesInMillimetres(catalogue.LoadPipeMaterial(u"英寸管"_s)));
+    for (const auto &[prefix, millimetres] : {std::pair{u""_s, true},
+                                              {u"DN."_s, true},
+                                              {u"Φ"_s, true},
+                                              {u"De "_s, true},
+                                              {u"in"_s, false},
+                                              {u"英寸"_s, false}}) {
+        TPipeMaterial m;
+        m.prefix = prefix;
+        EXPECT_EQ(SizesInMillimetres(m), millimetres) << prefix.toStdString();
+    }
 
     // A database of the schema's seven columns (no Wall) reads as before: no walls, the
     // outside of a DN size its DN.
