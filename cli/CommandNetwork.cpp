@@ -7,6 +7,7 @@
 #include "common/NumberText.h"
 #include "network/NetworkCalc.h"
 #include "network/NetworkCalcState.h"
+#include "network/NetworkChecks.h"
 #include "network/NetworkElevations.h"
 #include "network/NetworkFile.h"
 #include "network/NetworkTableModel.h"
@@ -281,11 +282,15 @@ int book(CommandLine &cl, const QString &file, const QString &output)
         return 2;
     if (int rc = applyLineInputs(cl, table))
         return rc;
+    Session *s = cl.session();
+    if (!s)
+        return 1;
     // Other line inputs than the file's: the elevations follow them, from the sizes as they stand.
     if ((cl.isSet(u"min-cover"_s) || cl.isSet(u"start-invert"_s)) && LineHasElevations(table)) {
         NetworkElevations e;
         try {
-            e = ComputeNetworkElevations(table, NetworkTopologyOf(table), ElevationSettingsOf(table));
+            e = ComputeNetworkElevations(table, NetworkTopologyOf(table), ElevationSettingsOf(table),
+                                         CatalogueLookup(s->model().catalogue()));
         } catch (const Error &error) {
             e.error = u"出错："_s + error.message();
         }
@@ -295,9 +300,6 @@ int book(CommandLine &cl, const QString &file, const QString &output)
         }
         ApplyNetworkElevations(table, e);
     }
-    Session *s = cl.session();
-    if (!s)
-        return 1;
     if (int rc = prepareModel(cl, *s))
         return rc;
     StormCalcModel &m = s->model();
@@ -393,7 +395,7 @@ int profile(CommandLine &cl, const QString &file, const QString &output)
         PrintLineStop(*s, calculation);
         return 1;
     }
-    return RunNetworkProfile(cl, table, output);
+    return RunNetworkProfile(cl, table, output, CatalogueLookup(s->model().catalogue()));
 }
 
 int runNetwork(CommandLine &cl)

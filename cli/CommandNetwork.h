@@ -30,7 +30,8 @@ void PrintLineStop(Session &s, const LineCalculation &calculation);
 // network profile (CommandNetworkProfile.cpp): its options checked before the calculation,
 // then the drawing of the calculated line.
 int CheckNetworkProfileOptions(const CommandLine &cl, const QString &output);
-int RunNetworkProfile(const CommandLine &cl, const NetworkTable &table, const QString &output);
+int RunNetworkProfile(const CommandLine &cl, const NetworkTable &table, const QString &output,
+                      const MaterialLookup &materials);
 int RunNetworkImport(const QString &file, const QString &output); // CommandNetworkImport.cpp
 int NetworkCheckCommand(CommandLine &cl, const QString &file);    // CommandNetworkCheck.cpp
 // network swmm (CommandNetworkSwmm.cpp): its options, and the command.

@@ -40,11 +40,13 @@ int CheckNetworkProfileOptions(const CommandLine &cl, const QString &output)
     return 0;
 }
 
-int RunNetworkProfile(const CommandLine &cl, const NetworkTable &table, const QString &output)
+int RunNetworkProfile(const CommandLine &cl, const NetworkTable &table, const QString &output,
+                      const MaterialLookup &materials)
 {
     try {
         WriteProfileFile(
-            ProfileOfTable(table, cl.value(u"from"_s).trimmed(), cl.value(u"to"_s).trimmed(), scalesOf(cl)), output);
+            ProfileOfTable(table, cl.value(u"from"_s).trimmed(), cl.value(u"to"_s).trimmed(), scalesOf(cl), materials),
+            output);
     } catch (const Error &e) {
         err(u"出错："_s + e.message());
         return 1;

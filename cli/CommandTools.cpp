@@ -198,6 +198,10 @@ void declarePipeMaterial(CommandLine &cl)
     cl.addArgument(u"NAME"_s, u"the material: a name of the material list, or a new one"_s);
     cl.addOption({u"diameters"_s}, u"nominal diameters (mm), joined by |, e.g. 110|160"_s, u"LIST"_s);
     cl.addOption({u"inner-diameters"_s}, u"calculation inner diameters (mm), as many, joined by |"_s, u"LIST"_s);
+    cl.addOption({u"walls"_s},
+                 u"wall thicknesses (mm), as many, joined by | (optional; an empty entry: none): the outer\n"
+                 "diameter inner + 2 × wall is where the cover is measured to"_s,
+                 u"LIST"_s);
     cl.addOption({u"prefix"_s}, u"the text before a diameter, e.g. dn"_s, u"P"_s);
     cl.addOption({u"roughness"_s}, u"the Manning roughness n, above 0 and below 1"_s, u"N"_s);
     cl.addOption({u"type"_s}, u"塑料管, 铸铁管 or 钢管"_s, u"TYPE"_s);
@@ -225,16 +229,19 @@ int runPipeMaterial(CommandLine &cl)
         err(ui.messages.first());
         return 1;
     }
-    const QStringList changes
-        = {u"diameters"_s, u"inner-diameters"_s, u"prefix"_s, u"roughness"_s, u"type"_s, u"metal"_s, u"non-metal"_s};
+    const QStringList changes = {u"diameters"_s, u"inner-diameters"_s, u"walls"_s,    u"prefix"_s, u"roughness"_s,
+                                 u"type"_s,      u"metal"_s,           u"non-metal"_s};
     if (std::none_of(changes.begin(), changes.end(), [&](const QString &o) { return cl.isSet(o); })) {
         QString text = u"管道材质：%1\n管径符号：%2\n管道类别：%3\n%4%5\n%6%7\n"_s.arg(
             editor.pipeBox.text, editor.prefix, PipeInfoModel::PipeTypeItems().value(editor.pipeTypeIndex),
             PipeInfoModel::MetalCaption, PipeInfoModel::MetalItems().value(editor.metal ? 0 : 1),
             PipeInfoModel::RoughnessCaption, editor.roughness);
-        text += PipeInfoModel::ColumnHeaders().join(u'\t') + u'\n';
+        // The wall column where the material gives walls; else the two columns as before.
+        const bool walls = std::any_of(editor.rows.begin(), editor.rows.end(),
+                                       [](const PipeInfoRow &row) { return !row.wall.isEmpty(); });
+        text += PipeInfoModel::ColumnHeaders().mid(0, walls ? 3 : 2).join(u'\t') + u'\n';
         for (const PipeInfoRow &row : std::as_const(editor.rows))
-            text += row.diameter + u'\t' + row.innerDiameter + u'\n';
+            text += row.diameter + u'\t' + row.innerDiameter + (walls ? u'\t' + row.wall : QString()) + u'\n';
         out(text);
         return 0;
     }
@@ -251,7 +258,9 @@ int runPipeMaterial(CommandLine &cl)
         editor.prefix = cl.value(u"prefix"_s);
     if (cl.isSet(u"roughness"_s))
         editor.roughness = cl.value(u"roughness"_s);
-    for (const auto &[option, inner] : {std::pair{u"diameters"_s, false}, {u"inner-diameters"_s, true}}) {
+    for (const auto &[option, field] : {std::pair{u"diameters"_s, &PipeInfoRow::diameter},
+                                        {u"inner-diameters"_s, &PipeInfoRow::innerDiameter},
+                                        {u"walls"_s, &PipeInfoRow::wall}}) {
         if (!cl.isSet(option))
             continue;
         const QString joined = cl.value(option);
@@ -259,7 +268,7 @@ int runPipeMaterial(CommandLine &cl)
         if (editor.rows.size() < cells.size())
             editor.rows.resize(cells.size());
         for (qsizetype i = 0; i < editor.rows.size(); ++i)
-            (inner ? editor.rows[i].innerDiameter : editor.rows[i].diameter) = cells.value(i);
+            editor.rows[i].*field = cells.value(i);
     }
     // Rows left empty in both columns by shorter lists are no rows.
     while (!editor.rows.isEmpty() && editor.rows.last() == PipeInfoRow{})
@@ -286,7 +295,7 @@ QList<CliCommand> toolCommands()
          u"矩形(梯形)明沟计算: the flow of an open ditch at a depth, or the depth for a flow"_s, declareDitchTool,
          runDitchTool, false},
         {u"pipe-material"_s,
-         u"pipe-material NAME [--diameters LIST] [--inner-diameters LIST] [--prefix P] [--roughness N] [--type TYPE] [--metal|--non-metal]"_s,
+         u"pipe-material NAME [--diameters LIST] [--inner-diameters LIST] [--walls LIST] [--prefix P] [--roughness N] [--type TYPE] [--metal|--non-metal]"_s,
          u"编辑管道参数: shows a pipe material, or saves it into 自定义管道.ini"_s, declarePipeMaterial,
          runPipeMaterial, false},
     };

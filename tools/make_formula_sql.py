@@ -344,17 +344,24 @@ PIPES = [
      "计算内径=外径−2×壁厚；n=0.010（GB 50014 塑料管0.009～0.010，取上限）"),
     ("钢筋混凝土管", "铸铁管", 0, "DN", 0.013, None,
      "GB/T 11836 混凝土和钢筋混凝土排水管，公称直径即内径，计算内径=公称直径（常用规格）；"
+     "壁厚取 GB/T 11836-2009 钢筋混凝土排水管最小壁厚（为公称内径的1/10，回忆值，与标准常用值一致），"
+     "外径=内径+2×壁厚，覆土算至管外顶；"
      "n=0.013（GB 50014 混凝土管0.013～0.014）；管材类别记为铸铁管（非塑料刚性管），"
      "只影响立管泄流量表的选用；属非金属管，最大设计流速5m/s（GB 50014）"),
     ("HDPE双壁波纹管", "塑料管", 0, "DN", 0.010, "hdpe_corrugated_ID",
      "GB/T 19472.1 埋地用聚乙烯双壁波纹管 DN/ID 系列，计算内径取标准表最小平均内径（回忆值，与标准常用值一致）；"
-     "n=0.010（GB 50014 塑料管0.009～0.010，取上限）；室外雨水管的常用管材"),
+     "n=0.010（GB 50014 塑料管0.009～0.010，取上限）；室外雨水管的常用管材；标准未列外径，"
+     "覆土按公称直径算至管顶（实际外径更大）"),
 ]
 
 # Reinforced concrete pipe: the nominal diameter is the inner diameter (GB/T 11836); the
 # usual sizes of storm sewers.
 RC_PIPE_SIZES = ["300", "400", "500", "600", "700", "800", "900", "1000", "1100", "1200",
                  "1350", "1500", "1650", "1800", "2000"]
+# Its minimum wall thickness (mm) by GB/T 11836-2009 (钢筋混凝土排水管, 最小壁厚), a tenth of
+# the inner diameter for these sizes: the outer diameter inner + 2·wall is where the cover of
+# GB 50014 is measured to.
+RC_PIPE_WALLS = {d: str(int(d) // 10) for d in RC_PIPE_SIZES}
 
 # Sizes of the data tables that ship; a MEMORY figure ships only where it agrees with the
 # standard's well-known table (see the notes above and resources/database/README.md).
@@ -837,6 +844,7 @@ class Builder:
         for name, cls, metal, prefix, roughness, table, note in PIPES:
             if table is None:
                 nominal, inner = RC_PIPE_SIZES, RC_PIPE_SIZES
+                walls = [RC_PIPE_WALLS[d] for d in RC_PIPE_SIZES]
             else:
                 rows = [r for r in self.pipes if r["table"] == table]
                 rows = [r for r in rows if PIPE_SIZE_FILTER.get(table, lambda r: True)(r)]
@@ -844,6 +852,12 @@ class Builder:
                     fail(f"no sizes for {name}")
                 nominal = [r["size_label"].lstrip("deDN") for r in rows]
                 inner = [r["calc_ID_mm"] for r in rows]
+                # The wall of a size where its standard gives it; the outer diameter of a dn
+                # series is its nominal size, which its wall must agree with.
+                walls = [r["wall_mm"] for r in rows]
+                for r in rows:
+                    if r["wall_mm"] and r["prefix"] == "dn" and float(r["OD_mm"]) != float(r["size_label"].lstrip("deDN")):
+                        fail(f"{name} {r['size_label']}: outer diameter is not the nominal size")
                 for r in rows:
                     if r["OD_mm"] and r["wall_mm"]:
                         expected = float(r["OD_mm"]) - 2 * float(r["wall_mm"])
@@ -855,10 +869,13 @@ class Builder:
                     fail(f"{name}: diameters not strictly ascending")
             if len(nominal) != len(inner):
                 fail(f"{name}: diameter lists differ in length")
+            if len(walls) != len(nominal):
+                fail(f"{name}: wall list differs in length")
+            wall_text = sql_text('|'.join(walls)) if any(walls) else "NULL"
             out.append(
-                "INSERT INTO pipe (PipeName, PipeType, Metal, Diamter, InnerDiamter, Prefix, CrudeRadio, note) "
+                "INSERT INTO pipe (PipeName, PipeType, Metal, Diamter, InnerDiamter, Prefix, CrudeRadio, note, Wall) "
                 f"VALUES ({sql_text(name)}, {sql_text(cls)}, {metal}, {sql_text('|'.join(nominal))}, "
-                f"{sql_text('|'.join(inner))}, {sql_text(prefix)}, {roughness}, {sql_text(note)});")
+                f"{sql_text('|'.join(inner))}, {sql_text(prefix)}, {roughness}, {sql_text(note)}, {wall_text});")
         return out
 
     def riser_rows(self):
@@ -909,9 +926,11 @@ def main():
     write(db / "20-autocity.sql", b.autocity,
           "-- Cities whose formula is chosen from P and t: calc_type 1 one formula per P\n"
           "-- (interpolated between), 2 chosen by the conditions. substorm stays empty.\n")
-    write(db / "30-pipe.sql", ["ALTER TABLE pipe ADD COLUMN Metal INTEGER;"] + b.pipe_rows(),
+    write(db / "30-pipe.sql",
+          ["ALTER TABLE pipe ADD COLUMN Metal INTEGER;", "ALTER TABLE pipe ADD COLUMN Wall TEXT;"] + b.pipe_rows(),
           "-- Pipe catalogue in display order: the 4th row is the roof pipe, the 8th the outdoor pipe.\n"
-          "-- The column Metal (1 metal, 0 not; the velocity limit) is added here, not in the schema,\n"
+          "-- The columns Metal (1 metal, 0 not; the velocity limit) and Wall (wall thicknesses in mm\n"
+          "-- joined by |, NULL where the standard gives none) are added here, not in the schema,\n"
           "-- so that test databases filled row by row with the schema's seven columns still load.\n")
     write(db / "40-table_g.sql", b.riser_rows(),
           "-- Maximum discharge of gravity-flow roof storm risers (L/s) by pipe class.\n")

@@ -516,7 +516,8 @@ void TNetworkPanel::OpenProfileView()
 {
     if (!m_profileView) {
         m_profileView
-            = new TFormProfileView([this] { return ProfileRowsOfTable(m_table); }, Panel_CalcDetail->window());
+            = new TFormProfileView([this] { return ProfileRowsOfTable(m_table, CatalogueLookup(m_model.catalogue())); },
+                                   Panel_CalcDetail->window());
         m_profileView->setAttribute(Qt::WA_DeleteOnClose, false);
     }
     m_profileView->refresh();

@@ -14,7 +14,7 @@ namespace pluvenor {
 
 namespace {
 constexpr int CaptionX = 8, CaptionWidth = 84, BoxX = 96, RowHeight = 24;
-constexpr int ColumnWidth = 104;
+constexpr int ColumnWidth = 104, ColumnCount = 3; // 管径, 计算内径(mm), 壁厚(mm)
 int rowY(int row)
 {
     return 10 + row * 30;
@@ -27,7 +27,7 @@ TFormPipeInfo::TFormPipeInfo(FormulaDatabase &database, PipeCatalogue &catalogue
     setObjectName(u"FormPipeInfo"_s);
     setWindowTitle(u"编辑管道参数"_s);
     setFont(MainWindowFont());
-    setFixedSize(352, 466);
+    setFixedSize(352 + ColumnWidth, 466);
     messageSink = DefaultMessageSink(this);
     confirmSink = DefaultConfirmSink(this);
 
@@ -66,13 +66,15 @@ TFormPipeInfo::TFormPipeInfo(FormulaDatabase &database, PipeCatalogue &catalogue
     edt_HW->setGeometry(BoxX, rowY(4), 120, RowHeight);
     edt_HW->installEventFilter(new NumericKeyFilter(this));
 
-    StringGrid1 = new QTableWidget(0, 2, this);
+    StringGrid1 = new QTableWidget(0, ColumnCount, this);
     StringGrid1->setObjectName(u"StringGrid1"_s);
     StringGrid1->setHorizontalHeaderLabels(PipeInfoModel::ColumnHeaders());
     StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     StringGrid1->horizontalHeader()->setHighlightSections(false);
-    StringGrid1->setColumnWidth(0, ColumnWidth);
-    StringGrid1->setColumnWidth(1, ColumnWidth);
+    for (int c = 0; c < ColumnCount; ++c)
+        StringGrid1->setColumnWidth(c, ColumnWidth);
+    StringGrid1->horizontalHeaderItem(2)->setToolTip(
+        u"可不填。填写时外径=计算内径+2×壁厚，覆土算至管外顶；管径符号为dn（外径系列）时外径即管径"_s);
     StringGrid1->verticalHeader()->setDefaultSectionSize(22);
     StringGrid1->verticalHeader()->setFixedWidth(30);
     StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -80,7 +82,7 @@ TFormPipeInfo::TFormPipeInfo(FormulaDatabase &database, PipeCatalogue &catalogue
     StringGrid1->setEditTriggers(QAbstractItemView::AllEditTriggers);
     StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    StringGrid1->setGeometry(CaptionX, rowY(5) + 4, 2 * ColumnWidth + 30 + 4 + 16, 300);
+    StringGrid1->setGeometry(CaptionX, rowY(5) + 4, ColumnCount * ColumnWidth + 30 + 4 + 16, 300);
 
     const struct {
         QPushButton **button;
@@ -97,7 +99,7 @@ TFormPipeInfo::TFormPipeInfo(FormulaDatabase &database, PipeCatalogue &catalogue
         button->setObjectName(QString::fromLatin1(b.name));
         button->setProperty("Tag", b.tag);
         button->setAutoDefault(false);
-        button->setGeometry(272, y, 72, 28);
+        button->setGeometry(272 + ColumnWidth, y, 72, 28);
         y += b.tag == 4 ? 70 : 36;
         const int tag = b.tag;
         connect(button, &QPushButton::clicked, this, [this, tag] { Button1Click(tag); });
@@ -175,7 +177,7 @@ void TFormPipeInfo::readControls()
             const QTableWidgetItem *item = StringGrid1->item(r, c);
             return item ? item->text() : QString();
         };
-        m.rows.append(PipeInfoRow{cell(0), cell(1)});
+        m.rows.append(PipeInfoRow{cell(0), cell(1), cell(2)});
     }
     m.currentRow = StringGrid1->rowCount() == 0 ? -1 : StringGrid1->currentRow();
     m.currentColumn = std::max(0, StringGrid1->currentColumn());
@@ -204,8 +206,8 @@ void TFormPipeInfo::render()
         edt_HW->setText(m.roughness);
     StringGrid1->setRowCount(int(m.rows.size()));
     for (int r = 0; r < m.rows.size(); ++r) {
-        const QString cells[2] = {m.rows[r].diameter, m.rows[r].innerDiameter};
-        for (int c = 0; c < 2; ++c) {
+        const QString cells[ColumnCount] = {m.rows[r].diameter, m.rows[r].innerDiameter, m.rows[r].wall};
+        for (int c = 0; c < ColumnCount; ++c) {
             QTableWidgetItem *item = StringGrid1->item(r, c);
             if (!item) {
                 item = new QTableWidgetItem;

@@ -109,7 +109,8 @@ CalcBookData CalcBookDataOf(const NetworkTable &table, const StormCalcModel &mod
     // that cannot be drawn (a row without its inverts) has none.
     if (LineHasElevations(table)) {
         try {
-            const ProfileDrawing drawing = ProfileOfTable(table, {}, {}, {});
+            const ProfileDrawing drawing
+                = ProfileOfTable(table, {}, {}, {}, CatalogueLookup(const_cast<StormCalcModel &>(model).catalogue()));
             data.profile = {ProfileFileBytes(drawing, ProfileFileFormat::Png), ProfilePaperSize(drawing)};
         } catch (const Error &) {
         }

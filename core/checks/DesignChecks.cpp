@@ -2,6 +2,7 @@
 
 #include "common/NumberText.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
@@ -16,16 +17,16 @@ long long hundredths(double x) // velocities (m/s) at two decimals
 {
     return std::llround(RoundHalfUp(x, 2) * 100);
 }
-long long tenths(double x) // slopes (‰) at one decimal
-{
-    return std::llround(RoundHalfUp(x, 1) * 10);
-}
-// Flows (L/s) at the two decimals of the design flow. The capacity shows three, but a
-// ditch depth found for 38.8951 L/s may carry 38.8953 L/s, shown as 38.90 and 38.895: at
-// two decimals both read 38.90 and the ditch carries its flow.
-long long flowHundredths(double x)
+// Slopes (‰) at the two decimals a slope is typed with: 2.95 ‰ is below 3 ‰.
+long long slopeHundredths(double x)
 {
     return std::llround(RoundHalfUp(x, 2) * 100);
+}
+// Flows (L/s) in thousandths, each at the decimals the table shows: the design flow at two,
+// the capacity at three (52.97 is above 52.965).
+long long flowThousandths(double x, int decimals)
+{
+    return std::llround(RoundHalfUp(x, decimals) * 1000);
 }
 long long millimetres(double metres)
 {
@@ -44,6 +45,12 @@ QString diameterText(const QString &prefix, double d)
 {
     return prefix + GeneralNumberText(d);
 }
+// A slope as typed: one decimal unless it has two ("3.0‰", "2.95‰").
+QString slopeText(double permille)
+{
+    const long long h = slopeHundredths(permille);
+    return FormatFixed(double(h) / 100, h % 10 == 0 ? 1 : 2) + u"‰"_s;
+}
 
 CheckFinding finding(const QString &segment, const QString &check, const QString &value, const QString &limit,
                      const QString &clause, CheckSeverity severity, const QString &note = {})
@@ -52,11 +59,14 @@ CheckFinding finding(const QString &segment, const QString &check, const QString
 }
 
 void checkCapacity(CheckFindings &out, const QString &segment, const std::optional<double> &flow, double capacity,
-                   const QString &note)
+                   int capacityDecimals, const QString &note)
 {
-    if (flow && flowHundredths(*flow) > flowHundredths(capacity))
-        out.push_back(finding(segment, check_names::FullFlow(), FormatFixed(*flow, 2) + u"L/s"_s,
-                              u"≤"_s + FormatFixed(capacity, 3) + u"L/s"_s, u"5.2.4"_s, CheckSeverity::Error, note));
+    const int decimals = std::clamp(capacityDecimals, 2, 3);
+    if (flow && flowThousandths(*flow, 2) > flowThousandths(capacity, decimals))
+        out.push_back(finding(
+            segment, check_names::FullFlow(), FormatFixed(*flow, 2) + u"L/s"_s,
+            u"≤"_s + FormatFixed(capacity, decimals) + u"L/s"_s, u"5.2.4"_s, CheckSeverity::Error,
+            u"按所示数值比较（设计流量两位小数，排水能力%1位小数），"_s.arg(decimals == 3 ? u"三"_s : u"两"_s) + note));
 }
 
 // GB 50014-2021 5.2.7: a full pipe at least 0.75 m/s, an open ditch at least 0.4 m/s.
@@ -209,17 +219,30 @@ QList<double> CatalogueNumbers(const QStringList &texts)
     return out;
 }
 
-void SetCheckMaterial(PipeCheckInput &input, const TPipeMaterial &material, const QList<double> &nominals)
+void SetCheckMaterial(PipeCheckInput &input, const TPipeMaterial &material, const QList<double> &nominals,
+                      const QList<double> &inners)
 {
     input.prefix = material.prefix;
     input.plastic = material.pipeType == u"塑料管"_s;
     input.metal = material.metal;
+    input.millimetreSizes = SizesInMillimetres(material);
     input.catalogueNominals = nominals;
+    input.catalogueInners = inners;
 }
 
 void SetCheckMaterial(PipeCheckInput &input, const TPipeMaterial &material)
 {
-    SetCheckMaterial(input, material, CatalogueNumbers(material.diameters));
+    SetCheckMaterial(input, material, CatalogueNumbers(material.diameters), CatalogueNumbers(material.innerDiameters));
+}
+
+std::optional<double> InnerDiameterOfSize(const PipeCheckInput &input)
+{
+    if (input.catalogueInners.size() != input.catalogueNominals.size())
+        return std::nullopt;
+    const qsizetype i = input.catalogueNominals.indexOf(input.nominalD);
+    if (i < 0)
+        return std::nullopt;
+    return input.catalogueInners[i];
 }
 
 double MinimumPipeDiameter(const PipeCheckInput &input)
@@ -227,10 +250,12 @@ double MinimumPipeDiameter(const PipeCheckInput &input)
     // GB 50014-2021 table 5.2.10: a main at least 300 mm, an inlet connection pipe 200 mm.
     const double base = input.kind == SegmentKind::Main ? 300 : 200;
     // Plastic pipes listed by their outer diameter (dn315, de315) reach it only at the next
-    // step of their own series.
-    if (input.prefix == u"dn"_s || input.prefix == u"de"_s) {
+    // step of their own series; sizes in another unit than millimetres by the first bore
+    // that reaches it.
+    const bool outerSeries = input.prefix == u"dn"_s || input.prefix == u"de"_s;
+    if (!input.millimetreSizes || outerSeries) {
         std::optional<double> step;
-        for (double d : input.catalogueNominals)
+        for (double d : input.millimetreSizes ? input.catalogueNominals : input.catalogueInners)
             if (d >= base && (!step || d < *step))
                 step = d;
         if (step)
@@ -242,7 +267,8 @@ double MinimumPipeDiameter(const PipeCheckInput &input)
 CheckFindings CheckPipe(const PipeCheckInput &in)
 {
     CheckFindings out;
-    checkCapacity(out, in.segment, in.designFlowLps, in.capacityLps, u"设计流量超过满流排水能力，应加大管径或坡度"_s);
+    checkCapacity(out, in.segment, in.designFlowLps, in.capacityLps, in.capacityDecimals,
+                  u"设计流量超过满流排水能力，应加大管径或坡度"_s);
     checkMinVelocity(out, in.segment, in.velocity, 0.75);
 
     // 5.2.5: metal pipes 10 m/s, non-metal pipes 5 m/s.
@@ -252,19 +278,30 @@ CheckFindings CheckPipe(const PipeCheckInput &in)
                               u"≤"_s + velocityText(maxV), u"5.2.5"_s, CheckSeverity::Warning,
                               in.metal ? u"金属管最大设计流速10m/s"_s : u"非金属管最大设计流速5m/s"_s));
 
+    // Sizes that are no millimetres are compared by the bore of the size.
+    const std::optional<double> checked = in.millimetreSizes ? std::optional(in.nominalD) : InnerDiameterOfSize(in);
+    if (!checked)
+        return out;
     const double minD = MinimumPipeDiameter(in);
     const bool main = in.kind == SegmentKind::Main;
-    const long long d10 = std::llround(in.nominalD * 10), min10 = std::llround(minD * 10);
-    if (d10 < min10)
-        out.push_back(finding(in.segment, check_names::MinDiameter(), diameterText(in.prefix, in.nominalD),
-                              u"≥"_s + diameterText(in.prefix, minD), u"表5.2.10"_s, CheckSeverity::Warning,
+    const long long d10 = std::llround(*checked * 10), min10 = std::llround(minD * 10);
+    if (d10 < min10) {
+        QString value = diameterText(in.prefix, in.nominalD);
+        QString limit = u"≥"_s + diameterText(in.prefix, minD);
+        if (!in.millimetreSizes) {
+            value += u"（内径"_s + GeneralNumberText(*checked) + u"mm）"_s;
+            limit = u"≥内径"_s + GeneralNumberText(minD) + u"mm"_s;
+        }
+        out.push_back(finding(in.segment, check_names::MinDiameter(), value, limit, u"表5.2.10"_s,
+                              CheckSeverity::Warning,
                               main ? u"雨水干管最小管径300mm"_s : u"雨水口连接管最小管径200mm"_s));
+    }
 
     // The minimum slope belongs to the minimum diameter only: a larger pipe has none.
     if (d10 == min10) {
         const double minSlope = !main ? 10 : in.plastic ? 2 : 3;
-        if (tenths(in.slopePermille) < std::llround(minSlope * 10))
-            out.push_back(finding(in.segment, check_names::MinSlope(), FormatFixed(in.slopePermille, 1) + u"‰"_s,
+        if (slopeHundredths(in.slopePermille) < std::llround(minSlope * 100))
+            out.push_back(finding(in.segment, check_names::MinSlope(), slopeText(in.slopePermille),
                                   u"≥"_s + FormatFixed(minSlope, 1) + u"‰"_s, u"表5.2.10"_s, CheckSeverity::Warning,
                                   !main            ? u"雨水口连接管最小设计坡度10‰"_s
                                       : in.plastic ? u"塑料管最小管径时最小设计坡度2‰"_s
@@ -276,7 +313,8 @@ CheckFindings CheckPipe(const PipeCheckInput &in)
 CheckFindings CheckDitch(const DitchCheckInput &in)
 {
     CheckFindings out;
-    checkCapacity(out, in.segment, in.designFlowLps, in.capacityLps, u"设计流量超过明沟过水能力，应加大断面或坡度"_s);
+    checkCapacity(out, in.segment, in.designFlowLps, in.capacityLps, in.capacityDecimals,
+                  u"设计流量超过明沟过水能力，应加大断面或坡度"_s);
     checkMinVelocity(out, in.segment, in.velocity, 0.40);
 
     const long long h = millimetres(in.waterDepth);
@@ -305,10 +343,13 @@ CheckFindings CheckDitch(const DitchCheckInput &in)
     return out;
 }
 
-int CatalogueSteps(const QList<double> &nominals, double upstream, double downstream)
+int CatalogueSteps(const QList<double> &diameters, double upstream, double downstream)
 {
-    return int(
-        std::count_if(nominals.begin(), nominals.end(), [&](double d) { return d > downstream && d <= upstream; }));
+    const auto between = [&](double d) {
+        return std::llround(d * 10) > std::llround(downstream * 10)
+            && std::llround(d * 10) < std::llround(upstream * 10);
+    };
+    return int(std::count_if(diameters.begin(), diameters.end(), between)) + 1;
 }
 
 bool DiameterDecreases(double upstreamD, double downstreamD)
@@ -324,12 +365,12 @@ std::optional<CheckFinding> CheckDiameterDecrease(const QString &segment, const 
         return std::nullopt;
     // 5.2.11: a pipe may get smaller downstream only where the slope grows, and by two
     // catalogue steps at most.
-    const bool steeper = tenths(downstreamSlope) > tenths(upstreamSlope);
+    const bool steeper = slopeHundredths(downstreamSlope) > slopeHundredths(upstreamSlope);
     if (steeper && steps <= 2)
         return std::nullopt;
     QStringList why;
     if (!steeper)
-        why << u"坡度%1‰未大于上游的%2‰"_s.arg(FormatFixed(downstreamSlope, 1), FormatFixed(upstreamSlope, 1));
+        why << u"坡度%1未大于上游的%2"_s.arg(slopeText(downstreamSlope), slopeText(upstreamSlope));
     if (steps > 2)
         why << u"减小%1级"_s.arg(steps);
     return finding(segment, check_names::DiameterDecrease(), upstreamText + u"→"_s + downstreamText,

@@ -11,9 +11,10 @@ namespace pluvenor {
 
 // Design checks of a storm sewer against GB 50014-2021 《室外排水设计标准》. Every rule
 // looks at a value as the sewer-line table shows it: velocities at two decimals, slopes
-// at one decimal ‰, design flows at two and capacities at three decimals (L/s), lengths
-// and depths in whole millimetres. A DN300 concrete pipe at 3 ‰ runs at 0.7493 m/s, shows
-// 0.75 and meets the 0.75 m/s of the minimum velocity.
+// at up to two decimals ‰ (as typed: 2.95 ‰ is below 3 ‰), design flows at two and
+// capacities at three decimals (L/s: 52.97 is above 52.965), lengths and depths in whole
+// millimetres. A DN300 concrete pipe at 3 ‰ runs at 0.7493 m/s, shows 0.75 and meets the
+// 0.75 m/s of the minimum velocity.
 
 enum class CheckSeverity { Warning, Error };
 // "警告" / "错误".
@@ -120,6 +121,7 @@ struct PipeCheckInput {
     QString segment;
     std::optional<double> designFlowLps; // none: the capacity is not checked
     double capacityLps = 0;
+    int capacityDecimals = 3; // as the capacity is shown: 3 in the sewer-line table
     double velocity = 0;      // m/s, full flow
     double slopePermille = 0; // ‰
     double nominalD = 0;      // mm, as the catalogue lists it
@@ -129,19 +131,30 @@ struct PipeCheckInput {
     // The material's nominal diameters: a plastic pipe listed by its outer diameter (prefix
     // dn or de) has no step of 300 mm, and its minimum is the step at or above it.
     QList<double> catalogueNominals;
+    // Entry by entry with catalogueNominals, the inner diameters (mm) the sizes are
+    // calculated with.
+    QList<double> catalogueInners;
+    // The nominal sizes are millimetres (SizesInMillimetres). Sizes in another unit
+    // ("in12") are checked by their inner diameters.
+    bool millimetreSizes = true;
     SegmentKind kind = SegmentKind::Main;
 };
-// Fills prefix, plastic, metal and the catalogue from a material.
+// Fills prefix, plastic, metal, the unit of the sizes and the catalogue from a material.
 void SetCheckMaterial(PipeCheckInput &input, const TPipeMaterial &material);
-// The same with the material's nominal diameters already read (CatalogueNumbers of them).
-void SetCheckMaterial(PipeCheckInput &input, const TPipeMaterial &material, const QList<double> &nominals);
+// The same with the material's diameters already read (CatalogueNumbers of them).
+void SetCheckMaterial(PipeCheckInput &input, const TPipeMaterial &material, const QList<double> &nominals,
+                      const QList<double> &inners);
 // The numbers of a catalogue list (diameters as the pipe file gives them); texts that are
 // no number are left out.
 QList<double> CatalogueNumbers(const QStringList &texts);
 
-// The smallest diameter allowed (nominal, mm): 300 for a main, 200 for an inlet
-// connection pipe, or the step of an outer-diameter series at or above it.
+// The smallest diameter allowed (mm): 300 for a main, 200 for an inlet connection pipe, or
+// the step of an outer-diameter series at or above it. For sizes that are not millimetres
+// it is an inner diameter: the first inner diameter of the catalogue at or above that.
 double MinimumPipeDiameter(const PipeCheckInput &input);
+// The inner diameter of the input's size (nominalD) in its catalogue; none when the
+// catalogue does not list it.
+std::optional<double> InnerDiameterOfSize(const PipeCheckInput &input);
 
 // 满流能力, 最小流速, 最大流速, 最小管径, 最小坡度.
 CheckFindings CheckPipe(const PipeCheckInput &input);
@@ -152,6 +165,7 @@ struct DitchCheckInput {
     QString segment;
     std::optional<double> designFlowLps;
     double capacityLps = 0;
+    int capacityDecimals = 3;         // as the capacity is shown: 3 in the sewer-line table
     double velocity = 0;              // m/s
     double bottomWidth = 0;           // m
     double waterDepth = 0;            // m
@@ -163,8 +177,9 @@ struct DitchCheckInput {
 CheckFindings CheckDitch(const DitchCheckInput &input);
 
 // The number of catalogue steps from the upstream diameter down to the downstream one:
-// the entries above `downstream` and not above `upstream`.
-int CatalogueSteps(const QList<double> &nominals, double upstream, double downstream);
+// the entries between them, and one for the upstream pipe itself (taken at the first entry
+// at or above it, so that a pipe of another material counts in this list's own steps).
+int CatalogueSteps(const QList<double> &diameters, double upstream, double downstream);
 
 // Whether the downstream diameter is smaller than the upstream one, to the tenth of a
 // millimetre: the only case CheckDiameterDecrease looks further at.

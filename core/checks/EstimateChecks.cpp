@@ -10,6 +10,7 @@ CheckFindings CheckEstimate(const EstimateCheckInput &in)
         DitchCheckInput d;
         d.designFlowLps = in.flowLps;
         d.capacityLps = in.capacityLps;
+        d.capacityDecimals = 2; // the report shows capacities at two decimals
         d.velocity = in.velocity;
         d.bottomWidth = in.ditchWidth;
         d.waterDepth = in.ditchDepth;
@@ -19,6 +20,7 @@ CheckFindings CheckEstimate(const EstimateCheckInput &in)
     SetCheckMaterial(p, in.material);
     p.designFlowLps = in.flowLps;
     p.capacityLps = in.capacityLps;
+    p.capacityDecimals = 2;
     p.velocity = in.velocity;
     p.slopePermille = in.slopePermille;
     p.nominalD = in.nominalD;

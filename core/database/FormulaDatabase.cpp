@@ -211,6 +211,7 @@ PipeRow pipeFrom(const QSqlQuery &q)
     r.Prefix = text(q, u"Prefix"_s);
     r.CrudeRadio = number(q, u"CrudeRadio"_s);
     r.Metal = text(q, u"Metal"_s);
+    r.Wall = text(q, u"Wall"_s);
     return r;
 }
 } // namespace

@@ -30,6 +30,7 @@ struct PipeRow {
     QString PipeName, PipeType, Diamter, InnerDiamter, Prefix;
     double CrudeRadio = 0;
     QString Metal; // "1" metal, "0" not; empty (NULL, or no such column): from the class
+    QString Wall;  // wall thicknesses (mm) joined by "|"; empty (NULL, or no such column): none
 };
 
 struct RiserRow {

@@ -6,6 +6,7 @@
 #include "hydraulics/Hydraulics.h"
 
 #include <QSet>
+#include <algorithm>
 #include <optional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -69,6 +70,48 @@ double MaxVelocity(const TPipeMaterial &material)
     return material.metal ? kMetalMaxVelocity : kNonMetalMaxVelocity;
 }
 
+bool IsOuterDiameterSeries(const TPipeMaterial &material)
+{
+    const QString prefix = material.prefix.trimmed();
+    return prefix == u"dn"_s || prefix == u"de"_s;
+}
+
+bool SizesInMillimetres(const TPipeMaterial &material)
+{
+    static const QStringList marks = {u"dn"_s, u"de"_s, u"d"_s, u"φ"_s, u"ф"_s, u"ø"_s, u"∅"_s};
+    // Only the letters (and the diameter sign) count: "DN.", "dn " and "Φ" are millimetres.
+    QString prefix;
+    for (const QChar c : material.prefix)
+        if (c.isLetter() || c == u'∅')
+            prefix += c.toLower();
+    return prefix.isEmpty() || marks.contains(prefix);
+}
+
+qsizetype SizeIndex(const TPipeMaterial &material, double nominal)
+{
+    for (qsizetype i = 0; i < material.diameters.size(); ++i) {
+        const std::optional<double> d = entryNumber(material.diameters, i);
+        if (!d)
+            return -1;
+        if (*d == nominal)
+            return i;
+    }
+    return -1;
+}
+
+std::optional<double> OuterDiameter(const TPipeMaterial &material, qsizetype index)
+{
+    const std::optional<double> nominal = entryNumber(material.diameters, index);
+    const std::optional<double> inner = entryNumber(material.innerDiameters, index);
+    if (!nominal || !inner)
+        return std::nullopt;
+    if (IsOuterDiameterSeries(material))
+        return *nominal;
+    if (const std::optional<double> wall = entryNumber(material.walls, index); wall && *wall > 0)
+        return *inner + 2 * *wall;
+    return SizesInMillimetres(material) ? std::max(*inner, *nominal) : *inner;
+}
+
 PipeCatalogue::PipeCatalogue(FormulaDatabase &database, QString userPipeFile)
     : m_database(database), m_userPipeFile(std::move(userPipeFile))
 { }
@@ -107,7 +150,7 @@ const PipeCatalogue::UserPipes &PipeCatalogue::userPipes() const
         material.name = section.name;
         // Keys are matched without regard to case, as the Windows INI service does; the
         // first of equal keys counts.
-        bool seen[6] = {};
+        bool seen[7] = {};
         std::optional<bool> metal;
         const auto take = [&](int k, const QString &key, const QString &name) {
             if (seen[k] || key.compare(name, Qt::CaseInsensitive) != 0)
@@ -128,6 +171,8 @@ const PipeCatalogue::UserPipes &PipeCatalogue::userPipes() const
                 material.pipeType = value;
             else if (take(5, key, MetalKey()))
                 metal = ParseMetalFlag(value);
+            else if (take(6, key, WallKey()))
+                material.walls = splitList(value);
         }
         material.metal = metal.value_or(IsMetalClass(material.pipeType));
         m_user.byName.insert(section.name, m_user.materials.size());
@@ -146,6 +191,7 @@ TPipeMaterial PipeCatalogue::LoadPipeMaterial(const QString &name) const
     if (const std::optional<PipeRow> row = m_database.pipeRow(name)) {
         material.diameters = splitList(row->Diamter);
         material.innerDiameters = splitList(row->InnerDiamter);
+        material.walls = splitList(row->Wall);
         material.prefix = row->Prefix;
         material.roughness = row->CrudeRadio;
         material.pipeType = row->PipeType;

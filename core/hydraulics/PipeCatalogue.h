@@ -23,7 +23,8 @@ inline QString UserPipeFileName()
 // stored, same count, smallest first), the prefix shown before a diameter ("dn", "DN"),
 // the Manning roughness n, the class ("塑料管", "铸铁管" or "钢管") and whether it is a metal
 // pipe. Entries are turned into numbers only by the calculations; an entry that is no
-// number fails them.
+// number fails them. The wall thicknesses (mm, one per entry) are optional: a list without
+// them, or an empty entry, says nothing of that size's wall.
 //
 // The class picks the riser table; the metal flag picks the velocity limit (metal 10 m/s,
 // non-metal 5 m/s, GB 50014). They differ for a pipe such as 钢筋混凝土管, stored in the
@@ -31,6 +32,7 @@ inline QString UserPipeFileName()
 struct TPipeMaterial {
     QString name;
     QStringList diameters, innerDiameters;
+    QStringList walls;
     QString prefix;
     double roughness = 0;
     QString pipeType;
@@ -41,6 +43,13 @@ struct TPipeMaterial {
 inline QString MetalKey()
 {
     return QStringLiteral("Metal");
+}
+
+// Name of the wall thicknesses: column of the table `pipe` and key of a user section, joined
+// by "|" like the diameters. Data written before it existed have none.
+inline QString WallKey()
+{
+    return QStringLiteral("Wall");
 }
 
 // The flag a material has when its data do not say: 钢管 and 铸铁管 are metal pipes, any
@@ -54,6 +63,32 @@ QString MetalFlagText(bool metal);
 
 // The highest velocity (m/s) a material may run at: 10 for metal pipes, 5 for others.
 double MaxVelocity(const TPipeMaterial &material);
+
+// A material listed by its outer diameter: the nominal size of a dn (de) series is the
+// pipe's outside, as GB/T 5836.1 and GB/T 19472.1 list plastic pipes.
+bool IsOuterDiameterSeries(const TPipeMaterial &material);
+
+// Whether the material's nominal sizes are millimetres: no prefix or one of the usual
+// millimetre marks (DN, dn, de, D, d, Φ, ф, Ø, ∅, with any letter case; other characters
+// than letters, such as the point of "DN.", do not count). A user material listed in
+// inches ("in12") is not: its sizes are compared by their inner diameters.
+bool SizesInMillimetres(const TPipeMaterial &material);
+
+// The position of the entry whose nominal diameter equals `nominal` (mm as listed), -1
+// when there is none or an entry before it is no number.
+qsizetype SizeIndex(const TPipeMaterial &material, double nominal);
+
+// The outer diameter (mm) of entry `index`, the pipe's height over its invert where cover
+// is measured (GB 50014 measures it to the pipe's outer top):
+//   the nominal size of an outer-diameter series;
+//   else the inner diameter plus twice the wall where the entry gives a wall;
+//   else the larger of the inner diameter and the nominal size (when sizes are
+//   millimetres): the outside of a pipe listed by its bore is not below its DN.
+// None when the entry's diameters are no numbers.
+std::optional<double> OuterDiameter(const TPipeMaterial &material, qsizetype index);
+
+// A material by name for the line's calculations and checks; none when it cannot be read.
+using MaterialLookup = std::function<std::optional<TPipeMaterial>(const QString &name)>;
 
 // The pipe catalogue: the materials of the table `pipe`, overlaid by the sections of the
 // user pipe file. The file is read once and again whenever its modification time or size

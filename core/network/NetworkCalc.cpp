@@ -229,7 +229,9 @@ NetworkCalcResult NetworkRun::run()
                 }
             }
             if (result == NetworkCalcResult::Done && elevations) {
-                const NetworkElevations e = ComputeNetworkElevations(t, m_topology, *elevations);
+                const NetworkElevations e = ComputeNetworkElevations(
+                    t, m_topology, *elevations,
+                    MaterialLookupOf([this](const QString &name) { return material(name); }));
                 if (!e.error.isEmpty()) {
                     stop(e.error);
                     result = NetworkCalcResult::Stopped;
@@ -342,6 +344,9 @@ bool NetworkRun::calcRow(int r)
         throw Error(
             atSegment(segment(r), u"设计流量Q = %1(L/s)不大于0，请检查输入的数值"_s.arg(GeneralNumberText(designLps))));
     set(r, ColDesignFlow, FormatFixed(designLps, 2));
+    // Sized for the design flow as the table shows it (two decimals), so that the capacity
+    // it shows (three) is never below it: the check compares the two as shown.
+    const double shownLps = RoundHalfUp(designLps, 2);
 
     const double slope = input(r, ColSlope, 1, false);
     const double length = input(r, ColLength, 2, true);
@@ -355,10 +360,9 @@ bool NetworkRun::calcRow(int r)
         QString prefix;
         bool ok = false;
         if (m_pass == CalcPass::Initial) {
-            double extraM3s = 0, extraM3h = 0, lps = extraLps;
-            ConvertFlowUnits(lps, extraM3s, extraM3h);
-            ok = FindMinPipeDiameter(pipe, d.A_按内径计算, driven.rainFlowM3s + extraM3s, 1.0, slope, nominal, used,
-                                     prefix, v, Q);
+            double targetM3s = 0, targetM3h = 0, lps = std::max(shownLps, designLps);
+            ConvertFlowUnits(lps, targetM3s, targetM3h);
+            ok = FindMinPipeDiameter(pipe, d.A_按内径计算, targetM3s, 1.0, slope, nominal, used, prefix, v, Q);
         } else {
             const QString diameterText = t.cell(r, ColDiameter).trimmed();
             if (diameterText.isEmpty()) {
@@ -394,7 +398,7 @@ bool NetworkRun::calcRow(int r)
         const double I = slope / 1000;
         if (m_pass == CalcPass::Initial) {
             double h = 0, QLps = 0;
-            if (!DitchDepthForFlow(driven.rainFlowLps + extraLps, d.A_明沟宽_m, d.A_明沟粗糙系数, I, d.A_明沟边坡系数,
+            if (!DitchDepthForFlow(std::max(shownLps, designLps), d.A_明沟宽_m, d.A_明沟粗糙系数, I, d.A_明沟边坡系数,
                                    h, v, QLps)) {
                 stop(DitchTooDeepMessage(segment(r)));
                 return false;

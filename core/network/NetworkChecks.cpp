@@ -27,12 +27,16 @@ struct KnownMaterial {
 };
 
 // A pipe row as the checks need it; none for a ditch, an unknown material or a diameter
-// that is no number.
+// that is no number. inner and outer are those of the size in the catalogue (mm); where it
+// does not list the size, both are the diameter used.
 struct PipeCells {
     const KnownMaterial *known = nullptr;
     QString materialName;
     double nominal = 0, used = 0, slope = 0;
+    double inner = 0, outer = 0;
     QString diameterText() const { return known->material.prefix + GeneralNumberText(nominal); }
+    // "DN800（内径785mm）": where pipes of two materials meet, the bores are what compare.
+    QString innerText() const { return diameterText() + u"（内径"_s + GeneralNumberText(inner) + u"mm）"_s; }
 };
 
 // Reads each material once within one pass over the line (a line may have thousands of
@@ -75,7 +79,13 @@ std::optional<PipeCells> readPipeCells(const NetworkTable &t, int row, MaterialM
     const auto slope = number(t, row, ColSlope);
     if (!nominal || !used || !slope)
         return std::nullopt;
-    return PipeCells{known, name, *nominal, *used, *slope};
+    PipeCells cells{known, name, *nominal, *used, *slope, *used, *used};
+    const qsizetype index = SizeIndex(*material, *nominal);
+    if (const auto inner = ParseDecimal(material->innerDiameters.value(index)); index >= 0 && inner)
+        cells.inner = *inner;
+    if (const auto outer = OuterDiameter(*material, index))
+        cells.outer = *outer;
+    return cells;
 }
 
 const std::optional<PipeCells> &pipeCells(const NetworkTable &t, int row, MaterialMemo &materials)
@@ -122,23 +132,24 @@ std::optional<CheckFinding> decrease(const NetworkTable &t, int row, const PipeC
     // Of several pipes flowing in, the largest is the one the rule compares with.
     std::optional<PipeCells> up;
     for (int r : upstreamRows(t, row, ends))
-        if (const auto &p = pipeCells(t, r, materials); p && (!up || p->used > up->used))
+        if (const auto &p = pipeCells(t, r, materials); p && (!up || p->inner > up->inner))
             up = p;
     if (!up)
         return std::nullopt;
     const bool sameMaterial = up->materialName == down.materialName;
     // The texts of the finding are written only for a pipe that gets smaller.
-    if (sameMaterial ? !DiameterDecreases(up->nominal, down.nominal) : !DiameterDecreases(up->used, down.used))
+    if (sameMaterial ? !DiameterDecreases(up->nominal, down.nominal) : !DiameterDecreases(up->inner, down.inner))
         return std::nullopt;
     const QString segment = t.cell(row, ColSegment).trimmed();
     if (sameMaterial)
         return CheckDiameterDecrease(segment, up->diameterText(), up->nominal, up->slope, down.diameterText(),
                                      down.nominal, down.slope,
                                      CatalogueSteps(down.known->nominals, up->nominal, down.nominal));
-    // Pipes of two materials compare by the diameters they are calculated with, counted
-    // in the steps of the lower pipe's own list.
-    return CheckDiameterDecrease(segment, up->diameterText(), up->used, up->slope, down.diameterText(), down.used,
-                                 down.slope, CatalogueSteps(down.known->inners, up->used, down.used));
+    // Pipes of two materials compare by their inner diameters (the nominal sizes of a dn
+    // and a DN series mean different things), counted in the steps of the lower pipe's own
+    // list of inner diameters.
+    return CheckDiameterDecrease(segment, up->innerText(), up->inner, up->slope, down.innerText(), down.inner,
+                                 down.slope, CatalogueSteps(down.known->inners, up->inner, down.inner));
 }
 
 } // namespace
@@ -201,7 +212,7 @@ CheckFindings checkRow(const NetworkTable &t, int row, MaterialMemo &materials, 
             return out;
         PipeCheckInput in;
         in.segment = segment;
-        SetCheckMaterial(in, pipe->known->material, pipe->known->nominals);
+        SetCheckMaterial(in, pipe->known->material, pipe->known->nominals, pipe->known->inners);
         if (capacity)
             in.designFlowLps = designFlow;
         in.capacityLps = capacity.value_or(0);
@@ -212,9 +223,8 @@ CheckFindings checkRow(const NetworkTable &t, int row, MaterialMemo &materials, 
         append(CheckPipe(in));
         if (const auto f = decrease(t, row, *pipe, materials, ends))
             out.push_back(*f);
-        // The pipe's height over its invert: the outer diameter of a dn series, the bore of
-        // the others (the wall is not in the catalogue).
-        const double height = std::max(pipe->nominal, pipe->used) / 1000;
+        // The cover is measured to the pipe's outer top (GB 50014), as the elevations lay it.
+        const double height = pipe->outer / 1000;
         const auto road = RoadKindOfText(t.cell(row, ColRoadKind)).value_or(RoadKind::Carriageway);
         if (const auto f
             = CheckCover(segment, number(t, row, ColDepthStart), number(t, row, ColDepthEnd), height, road))

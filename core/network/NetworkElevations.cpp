@@ -2,6 +2,7 @@
 
 #include "common/Error.h"
 #include "common/NumberText.h"
+#include "network/NetworkCalc.h"
 
 #include <QHash>
 #include <algorithm>
@@ -77,8 +78,24 @@ bool LineHasElevations(const NetworkTable &table)
     return false;
 }
 
+std::optional<double> PipeOuterDiameterOfRow(const NetworkTable &table, int row, const MaterialLookup &materials)
+{
+    const QString name = table.cell(row, ColMaterial).trimmed();
+    if (DitchKindOfCell(name) != 0)
+        return std::nullopt;
+    const auto used = ParseDecimal(table.cell(row, ColInnerOrSection).trimmed());
+    if (!used || !IsNetworkInputValue(*used, 0, false))
+        return std::nullopt;
+    if (materials)
+        if (const std::optional<TPipeMaterial> material = materials(name))
+            if (const auto nominal = NominalDiameterOfCell(table.cell(row, ColDiameter).trimmed(), material->prefix))
+                if (const auto outer = OuterDiameter(*material, SizeIndex(*material, *nominal)))
+                    return *outer;
+    return *used;
+}
+
 NetworkElevations ComputeNetworkElevations(const NetworkTable &table, const NetworkTopology &topology,
-                                           const ElevationSettings &settings)
+                                           const ElevationSettings &settings, const MaterialLookup &materials)
 {
     if (!topology.error.isEmpty())
         return refused(topology.error.mid(3));
@@ -92,6 +109,14 @@ NetworkElevations ComputeNetworkElevations(const NetworkTable &table, const Netw
     };
     std::vector<Segment> seg(static_cast<size_t>(n));
     int firstSource = 0;
+    // Each material read once: a line may have thousands of rows of a few materials.
+    QHash<QString, std::optional<TPipeMaterial>> known;
+    const MaterialLookup memo = !materials ? MaterialLookup() : [&](const QString &name) {
+        auto it = known.find(name);
+        if (it == known.end())
+            it = known.insert(name, materials(name));
+        return *it;
+    };
     for (int r = 1; r <= n; ++r) {
         Segment &s = seg[size_t(r - 1)];
         for (const auto &[column, into] :
@@ -124,7 +149,7 @@ NetworkElevations ComputeNetworkElevations(const NetworkTable &table, const Netw
             if (!used || !IsNetworkInputValue(*used, 0, false))
                 return refused(u"%1没有计算管径，请先初算！"_s.arg(segmentName(table, r)));
             s.joinDepth = *used / 1000;
-            s.coverDepth = s.joinDepth + settings.minCover;
+            s.coverDepth = *PipeOuterDiameterOfRow(table, r, memo) / 1000 + settings.minCover;
         }
         if (topology.isSource(r)) {
             const QString given = table.cell(r, ColGivenInvertStart).trimmed();

@@ -1,4 +1,5 @@
 #pragma once
+#include "hydraulics/PipeCatalogue.h"
 #include "network/NetworkTable.h"
 #include "network/NetworkTopology.h"
 
@@ -15,10 +16,12 @@ namespace pluvenor {
 // Start invert of a segment = the least of
 //   each incoming segment's end invert (the line never rises),
 //   each incoming end invert + D_in − D (crowns joined),
-//   ground_start − cover − D and ground_end − cover − D + I·L (the cover at both ends);
+//   ground_start − cover − H and ground_end − cover − H + I·L (the cover at both ends);
 // a source segment takes the last two only, or its given start invert when that is lower.
 // End invert = start − I·L (the fall of column 19). D is the diameter the calculation used
-// (column 15 in mm: the inner one when sized by inner diameter). A ditch joins the same way
+// (column 15 in mm: the inner one when sized by inner diameter); H the pipe's outer
+// diameter, as GB 50014 measures the cover to the pipe's outer top (PipeOuterDiameterOfRow).
+// A ditch joins the same way
 // with D its effective depth; it has no cover: its top lies at the ground, so its ground
 // terms use its total depth (明沟总深) when given, else the effective depth, and no cover.
 // Depth = ground − invert. The drop at a segment's start manhole is the highest incoming
@@ -49,12 +52,19 @@ struct NetworkElevations {
     QString error;                      // "出错：…" naming the segment or manhole; rows empty then
 };
 
-// The elevations of every segment of a line whose rows are sized (columns 1, 15, 16, 19),
-// in the topology's order. Refused with the segment or manhole named: a row without both
-// ground elevations, a ground that is no number, a manhole whose rows give it different
-// ground elevations, a pipe without the diameter used, a ditch without its depth.
+// The outer diameter (mm) of a pipe row, where its cover is measured to: OuterDiameter of
+// its size (column 14) in its material (column 13); the diameter used (column 15) where the
+// lookup does not know the material or the size. None for a ditch or a row without a
+// diameter used.
+std::optional<double> PipeOuterDiameterOfRow(const NetworkTable &table, int row, const MaterialLookup &materials);
+
+// The elevations of every segment of a line whose rows are sized (columns 1, 14, 15, 16, 19),
+// in the topology's order; the pipes' outer diameters from `materials` (without it, every
+// pipe is as high as the diameter used). Refused with the segment or manhole named: a row
+// without both ground elevations, a ground that is no number, a manhole whose rows give it
+// different ground elevations, a pipe without the diameter used, a ditch without its depth.
 NetworkElevations ComputeNetworkElevations(const NetworkTable &table, const NetworkTopology &topology,
-                                           const ElevationSettings &settings);
+                                           const ElevationSettings &settings, const MaterialLookup &materials = {});
 // Writes columns 24 to 28 of every row.
 void ApplyNetworkElevations(NetworkTable &table, const NetworkElevations &elevations);
 

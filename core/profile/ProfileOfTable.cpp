@@ -11,7 +11,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace pluvenor {
 
-std::vector<ProfileRow> ProfileRowsOfTable(const NetworkTable &table)
+std::vector<ProfileRow> ProfileRowsOfTable(const NetworkTable &table, const MaterialLookup &materials)
 {
     if (table.IsNetworkEmpty())
         throw Error(u"管线中没有管段，无法绘制纵断面图"_s);
@@ -52,7 +52,8 @@ std::vector<ProfileRow> ProfileRowsOfTable(const NetworkTable &table)
             p.height = *depth;
             p.sizeText = section;
         } else {
-            p.height = number(ColInnerOrSection) / 1000; // mm as the calculation used it
+            number(ColInnerOrSection); // sized: the diameter used is there
+            p.height = PipeOuterDiameterOfRow(table, r, materials).value_or(0) / 1000; // mm → m
             p.sizeText = table.cell(r, ColDiameter).trimmed();
         }
         rows.push_back(std::move(p));
@@ -61,9 +62,9 @@ std::vector<ProfileRow> ProfileRowsOfTable(const NetworkTable &table)
 }
 
 ProfileDrawing ProfileOfTable(const NetworkTable &table, const QString &from, const QString &to,
-                              const ProfileScale &scale)
+                              const ProfileScale &scale, const MaterialLookup &materials)
 {
-    return LayoutProfile(ProfilePathOfRows(ProfileRowsOfTable(table), from, to), scale);
+    return LayoutProfile(ProfilePathOfRows(ProfileRowsOfTable(table, materials), from, to), scale);
 }
 
 } // namespace pluvenor

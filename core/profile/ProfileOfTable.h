@@ -1,4 +1,5 @@
 #pragma once
+#include "hydraulics/PipeCatalogue.h"
 #include "network/NetworkTable.h"
 #include "profile/ProfileDrawing.h"
 #include "profile/ProfileRoute.h"
@@ -13,12 +14,14 @@ namespace pluvenor {
 // the profile. A chain's manholes are named 1, 2, … as its segment numbers
 // count them. Throws Error when the line has no ground elevations or a row
 // lacks what the drawing needs (its inverts or the size the calculation used:
-// the line needs 初算 first).
-std::vector<ProfileRow> ProfileRowsOfTable(const NetworkTable &table);
+// the line needs 初算 first). A pipe is drawn up to its outer top, the outer
+// diameter of its size in `materials` (PipeOuterDiameterOfRow: without the
+// material, the diameter used), as the cover was laid.
+std::vector<ProfileRow> ProfileRowsOfTable(const NetworkTable &table, const MaterialLookup &materials = {});
 
 // The whole road from the table to the drawing: rows, the path from `from` to
 // `to` (empty: the default path) and the layout at the scales.
 ProfileDrawing ProfileOfTable(const NetworkTable &table, const QString &from, const QString &to,
-                              const ProfileScale &scale);
+                              const ProfileScale &scale, const MaterialLookup &materials = {});
 
 } // namespace pluvenor

@@ -17,7 +17,7 @@ struct ProfileManhole {
 // One segment of the path, from manhole i to manhole i + 1.
 struct ProfileSegment {
     double length = 0;        // m
-    double height = 0;        // m: the diameter the calculation used, or a ditch's depth
+    double height = 0;        // m: the pipe's outer diameter, or a ditch's depth
     double slopePermille = 0; // ‰
     double invertStart = 0;   // m
     double invertEnd = 0;     // m

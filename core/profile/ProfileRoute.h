@@ -14,7 +14,7 @@ struct ProfileRow {
     QString startManhole, endManhole;
     double length = 0;        // m
     double slopePermille = 0; // ‰
-    double height = 0;        // m: the diameter used, or a ditch's depth
+    double height = 0;        // m: the pipe's outer diameter, or a ditch's depth
     double groundStart = 0, groundEnd = 0;
     double invertStart = 0, invertEnd = 0;
     QString sizeText; // the 管径 row

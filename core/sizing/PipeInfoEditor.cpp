@@ -50,7 +50,7 @@ const QStringList &PipeInfoModel::PipeTypeItems()
 
 const QStringList &PipeInfoModel::ColumnHeaders()
 {
-    static const QStringList headers = {u"管径"_s, u"计算内径(mm)"_s};
+    static const QStringList headers = {u"管径"_s, u"计算内径(mm)"_s, u"壁厚(mm)"_s};
     return headers;
 }
 
@@ -119,7 +119,8 @@ void PipeInfoModel::cbb_PipeChange()
         metal = material.metal;
         const qsizetype count = std::max(material.diameters.size(), material.innerDiameters.size());
         for (qsizetype i = 0; i < count; ++i)
-            rows.append(PipeInfoRow{material.diameters.value(i), material.innerDiameters.value(i)});
+            rows.append(
+                PipeInfoRow{material.diameters.value(i), material.innerDiameters.value(i), material.walls.value(i)});
         currentRow = rows.isEmpty() ? -1 : 0;
     } catch (const Error &e) {
         m_ui.showMessage(MessageKind::Error, u"错误"_s, u"出错："_s + e.message());
@@ -182,6 +183,9 @@ PipeInfoModel::Fault PipeInfoModel::check() const
         for (int c = 0; c < 2; ++c)
             if (!isPositiveNumber(cells[c]))
                 return {u"第%1行的“%2”应为大于0的数值，请检查！"_s.arg(r + 1).arg(ColumnHeaders()[c]), r, c};
+        // The wall is optional: empty, the cover is measured as if the pipe had none.
+        if (!rows[r].wall.trimmed().isEmpty() && !isPositiveNumber(rows[r].wall))
+            return {u"第%1行的“%2”应为大于0的数值或不填，请检查！"_s.arg(r + 1).arg(ColumnHeaders()[2]), r, 2};
     }
     const auto n = ParseDecimal(roughness);
     if (!n || !(*n > 0 && *n < 1))
@@ -209,11 +213,13 @@ bool PipeInfoModel::save()
         return false;
     }
     const QString name = pipeBox.text.trimmed();
-    QStringList diameters, inner;
+    QStringList diameters, inner, walls;
     for (const PipeInfoRow &row : std::as_const(rows)) {
         diameters << row.diameter.trimmed();
         inner << row.innerDiameter.trimmed();
+        walls << row.wall.trimmed();
     }
+    const bool anyWall = std::any_of(walls.begin(), walls.end(), [](const QString &w) { return !w.isEmpty(); });
     try {
         // Read as Windows would (keys without regard to case), so that a key spelt
         // differently is overwritten rather than repeated; every other line stays.
@@ -226,6 +232,10 @@ bool PipeInfoModel::save()
             ini.writeString(name, KeyRoughness, roughness.trimmed());
             ini.writeString(name, KeyPipeType, PipeTypeItems().value(pipeTypeIndex, PipeTypeItems().first()));
             ini.writeString(name, MetalKey(), MetalFlagText(metal));
+            // Written only where there are walls (or were: then emptied), so that a section
+            // without them stays as older versions wrote it.
+            if (anyWall || ini.hasKey(name, WallKey()))
+                ini.writeString(name, WallKey(), anyWall ? walls.join(u'|') : QString());
         });
     } catch (const Error &e) {
         m_ui.showMessage(MessageKind::Error, u"错误"_s, u"出错："_s + e.message());

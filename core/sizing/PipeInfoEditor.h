@@ -11,10 +11,10 @@ namespace pluvenor {
 class FormulaDatabase;
 class PipeCatalogue;
 
-// One data row of the editor's grid: nominal diameter and calculation inner diameter (mm),
-// as typed.
+// One data row of the editor's grid: nominal diameter, calculation inner diameter and wall
+// thickness (mm), as typed; the wall may stay empty.
 struct PipeInfoRow {
-    QString diameter, innerDiameter;
+    QString diameter, innerDiameter, wall;
     bool operator==(const PipeInfoRow &) const = default;
 };
 
@@ -30,7 +30,7 @@ public:
     static const QStringList &MetalItems();
     static const QString MetalCaption;         // "管材性质：", the caption of cbb_Metal
     static const QString RoughnessCaption;     // "粗糙系数n：", the caption of edt_HW
-    static const QStringList &ColumnHeaders(); // 管径, 计算内径(mm)
+    static const QStringList &ColumnHeaders(); // 管径, 计算内径(mm), 壁厚(mm)
 
     ComboState pipeBox;                    // cbb_Pipe, editable: an entry or a typed name
     QString prefix = QStringLiteral("dn"); // edt_Pre

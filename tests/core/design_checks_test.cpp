@@ -221,7 +221,8 @@ TEST(DesignChecks, FindingTexts)
     ASSERT_EQ(found.size(), 3u);
     EXPECT_EQ(found[0],
               (CheckFinding{u"3-4"_s, u"满流能力"_s, u"400.57L/s"_s, u"≤400.108L/s"_s, u"5.2.4"_s, CheckSeverity::Error,
-                            u"设计流量超过满流排水能力，应加大管径或坡度"_s}));
+                            u"按所示数值比较（设计流量两位小数，排水能力三位小数），"
+                            "设计流量超过满流排水能力，应加大管径或坡度"_s}));
     EXPECT_EQ(FindingLine(found[1]),
               u"警告：最小流速 0.61m/s（限值≥0.75m/s，GB 50014-2021 第5.2.7条）"
               "流速偏低，应采取防止淤积或定期清淤的措施"_s);
@@ -245,10 +246,14 @@ TEST(DesignChecks, ComparedAtTheShownValue)
         QStringList expected;
     };
     const std::vector<Case> cases = {
-        // Flows at the two decimals of the design flow: 50.00 ≤ 50.00 (49.9996); 0.74 < 0.75.
+        // The design flow at its two decimals against the capacity at its three:
+        // 50.00 ≤ 50.000 (49.9996); 0.74 < 0.75.
         {49.996, 49.9996, 0.7449, {u"最小流速"_s}},
-        {50.004, 49.9951, 0.745, {}},              // 50.00 ≤ 50.00; 0.745 shows 0.75
-        {50.006, 50.0004, 5.004, {u"满流能力"_s}}, // 50.01 > 50.00; 5.00 is within 5
+        {50.004, 50.0004, 0.745, {}},              // 50.00 ≤ 50.000; 0.745 shows 0.75
+        {50.004, 49.9951, 0.75, {u"满流能力"_s}},  // 50.00 > 49.995
+        {52.97, 52.965, 0.75, {u"满流能力"_s}},    // DN300 at 3‰ (52.965 L/s) does not carry 52.97
+        {52.964, 52.9651, 0.75, {}},               // 52.96 ≤ 52.965
+        {50.006, 50.0004, 5.004, {u"满流能力"_s}}, // 50.01 > 50.000; 5.00 is within 5
         {1, 2, 5.005, {u"最大流速"_s}},            // 5.01
     };
     for (const Case &c : cases) {
@@ -257,14 +262,20 @@ TEST(DesignChecks, ComparedAtTheShownValue)
         in.velocity = c.velocity;
         EXPECT_EQ(names(CheckPipe(in)), sorted(c.expected)) << c.flow << " " << c.velocity;
     }
-    // A slope that shows as 3.0 is the 3‰ of the minimum diameter; 2.94 shows 2.9.
+    // The slope itself, as typed with up to two decimals, against the 3‰ of the minimum
+    // diameter: 2.95 and 2.99 are below it, 3.00 meets it; the finding shows the slope as
+    // typed.
     in.designFlowLps.reset();
     in.velocity = 1;
     in.nominalD = 300;
-    in.slopePermille = 2.95;
+    for (const auto &[slope, shown] : {std::pair{2.95, u"2.95‰"_s}, {2.99, u"2.99‰"_s}, {2.9, u"2.9‰"_s}}) {
+        in.slopePermille = slope;
+        const CheckFindings found = CheckPipe(in);
+        ASSERT_EQ(names(found), QStringList{u"最小坡度"_s}) << slope;
+        EXPECT_EQ(found[0].value, shown);
+    }
+    in.slopePermille = 3.0;
     EXPECT_TRUE(CheckPipe(in).empty());
-    in.slopePermille = 2.94;
-    EXPECT_EQ(names(CheckPipe(in)), QStringList{u"最小坡度"_s});
 }
 
 struct DitchCase {
@@ -311,7 +322,9 @@ TEST(DesignChecks, ReferenceDitches)
         EXPECT_NEAR(v, c.velocity, 5e-5);
         DitchCheckInput in;
         in.segment = u"2-3"_s;
-        in.designFlowLps = Q * 1000;
+        // A design flow the ditch carries as the table shows them: at two decimals, not above
+        // the capacity (the capacity itself at two decimals may round above its three).
+        in.designFlowLps = std::floor(Q * 1000 * 100) / 100;
         in.capacityLps = Q * 1000;
         in.velocity = v;
         in.bottomWidth = c.b;
@@ -371,6 +384,15 @@ TEST(DesignChecks, DiameterDecrease)
         }
     }
     EXPECT_EQ(CatalogueSteps(concrete, 600, 300), 3);
+    // An upstream bore of another material counts at the first entry at or above it: 785
+    // stands at 800, three steps above 500 (600, 700, 800); 300 → 263 in a dn list is one.
+    EXPECT_EQ(CatalogueSteps(concrete, 785, 500), 3);
+    EXPECT_EQ(CatalogueSteps({209, 263, 335, 418}, 300, 263), 1);
+    // Steeper by the slopes as typed: 3.05 is steeper than 3.0, 3.0 is not steeper than 3.00.
+    EXPECT_FALSE(CheckDiameterDecrease(u"2-3"_s, u"DN500"_s, 500, 3.0, u"DN400"_s, 400, 3.05, 1).has_value());
+    const auto flat = CheckDiameterDecrease(u"2-3"_s, u"DN500"_s, 500, 3.05, u"DN400"_s, 400, 3.0, 1);
+    ASSERT_TRUE(flat.has_value());
+    EXPECT_EQ(flat->note, u"坡度3.0‰未大于上游的3.05‰"_s);
     const auto f = CheckDiameterDecrease(u"2-3"_s, u"DN600"_s, 600, 2, u"DN300"_s, 300, 10, 3);
     ASSERT_TRUE(f.has_value());
     EXPECT_EQ(f->value, u"DN600→DN300"_s);

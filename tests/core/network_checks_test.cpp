@@ -1,11 +1,14 @@
 // The design checks of the sewer line: read from the cells as the grid shows them, written
 // into the 校核 column after 初算 and 复算, listed by pluvenor-cli network check.
 #include "common/FileWrite.h"
+#include "database/FormulaDatabase.h"
+#include "hydraulics/PipeCatalogue.h"
 #include "network/NetworkCalc.h"
 #include "network/NetworkChecks.h"
 #include "network/NetworkFile.h"
 #include "network/StormCalcModelNetworkDriver.h"
 #include "support/Files.h"
+#include "support/FixtureDatabase.h"
 #include "support/NetworkTestSupport.h"
 #include "support/Run.h"
 
@@ -163,6 +166,76 @@ TEST(NetworkChecks, UpstreamByManholes)
     EXPECT_EQ(checksOf(all, u"4-5"_s), QStringList());
     ASSERT_EQ(checksOf(all, u"5-6"_s), QStringList{u"管径减小"_s});
     EXPECT_EQ(CheckNetworkRow(t, 5, lookup)[0].value, u"DN500→DN400"_s);
+}
+
+// Sizes measured as their materials list them, from a catalogue whose table gives walls:
+//   1: concrete DN500, wall 50 (GB/T 11836): outer 600; 1.250 m to the invert leaves
+//      1.250 − 0.600 = 0.650 m over the outer top (0.750 over the bore).
+//   2 → 3: HDPE DN800 of bore 785 into concrete DN500: counted in concrete's own list, 600
+//      and 700 lie between and DN800 is the third step (as concrete DN800 → DN500 is).
+//   4 → 5: concrete DN300 (bore 300) into dn315 (bore 263): smaller, on no steeper slope.
+//   6: in10 of bore 254 mm: below the 300 mm of a main, whose first bore at or above it in
+//      this list is in12's 304.8; 7: in12 is that minimum size, whose 3‰ 2.95‰ does not meet.
+TEST(NetworkChecks, SizesMeasuredAsTheirMaterialsListThem)
+{
+    QTemporaryDir dir;
+    FormulaDatabase db;
+    const QString columns
+        = u"INSERT INTO pipe (PipeName, PipeType, Metal, Diamter, InnerDiamter, Prefix, CrudeRadio, Wall) VALUES "_s;
+    db.open(makeFixtureDatabase(
+        dir,
+        {u"ALTER TABLE pipe ADD COLUMN Metal INTEGER"_s, u"ALTER TABLE pipe ADD COLUMN Wall TEXT"_s,
+         columns
+             + u"('钢筋混凝土管', '铸铁管', 0, '300|400|500|600|700|800', '300|400|500|600|700|800', 'DN', 0.013, "
+               "'30|40|50|60|70|80')"_s,
+         columns + u"('HDPE双壁波纹管', '塑料管', 0, '300|400|500|600|800', '294|392|490|588|785', 'DN', 0.01, NULL)"_s,
+         columns + u"('HDPE外径', '塑料管', 0, '250|315|400|500', '209|263|335|418', 'dn', 0.01, NULL)"_s,
+         columns + u"('英寸管', '铸铁管', 0, '8|10|12|15', '203.2|254|304.8|381', 'in', 0.013, NULL)"_s}));
+    const PipeCatalogue catalogue(db, dir.filePath(UserPipeFileName()));
+    const auto pipe = [](const QString &material, const QString &diameter, const QString &section, const QString &slope,
+                         const QString &from, const QString &to) {
+        return Cells{material,  diameter,     section,    slope,
+                     u"1.20"_s, u"900.000"_s, u"10.00"_s, {{ColStartManhole, from}, {ColEndManhole, to}}};
+    };
+    std::vector<Cells> rows = {
+        pipe(u"钢筋混凝土管"_s, u"DN500"_s, u"500"_s, u"4.0"_s, u"Y0"_s, u"Y9"_s),
+        pipe(u"HDPE双壁波纹管"_s, u"DN800"_s, u"785"_s, u"2.0"_s, u"Y1"_s, u"Y2"_s),
+        pipe(u"钢筋混凝土管"_s, u"DN500"_s, u"500"_s, u"3.0"_s, u"Y2"_s, u"Y3"_s),
+        pipe(u"钢筋混凝土管"_s, u"DN300"_s, u"300"_s, u"3.0"_s, u"Y4"_s, u"Y5"_s),
+        pipe(u"HDPE外径"_s, u"dn315"_s, u"263"_s, u"3.0"_s, u"Y5"_s, u"Y6"_s),
+        pipe(u"英寸管"_s, u"in10"_s, u"254"_s, u"5.0"_s, u"Y7"_s, u"Y8"_s),
+        pipe(u"英寸管"_s, u"in12"_s, u"304.8"_s, u"2.95"_s, u"Y10"_s, u"Y11"_s),
+    };
+    rows[0].more.push_back({ColDepthStart, u"1.250"_s});
+    rows[0].more.push_back({ColDepthEnd, u"1.300"_s});
+    const NetworkTable t = tableOf(rows);
+    const CheckMaterialLookup materials = CatalogueLookup(catalogue);
+
+    const struct {
+        int row;
+        QString check, value, limit, note;
+    } expected[] = {
+        {1, u"覆土"_s, u"0.650m"_s, u"≥0.700m"_s, u"起点管顶覆土不足（车行道下）"_s},
+        {3, u"管径减小"_s, u"DN800（内径785mm）→DN500（内径500mm）"_s, u"坡度增大时至多减小两级"_s, u"减小3级"_s},
+        {5, u"管径减小"_s, u"DN300（内径300mm）→dn315（内径263mm）"_s, u"坡度增大时至多减小两级"_s,
+         u"坡度3.0‰未大于上游的3.0‰"_s},
+        {6, u"最小管径"_s, u"in10（内径254mm）"_s, u"≥内径304.8mm"_s, u"雨水干管最小管径300mm"_s},
+        {7, u"最小坡度"_s, u"2.95‰"_s, u"≥3.0‰"_s, u"最小管径时最小设计坡度3‰"_s},
+    };
+    std::vector<CheckFindings> found = NetworkRowFindings(t, materials);
+    for (const auto &e : expected) {
+        SCOPED_TRACE(e.row);
+        const CheckFindings &f = found[size_t(e.row - 1)];
+        EXPECT_EQ(f.size(), 1u) << NetworkCheckToolTip(f).toStdString();
+        if (f.size() != 1)
+            continue;
+        EXPECT_EQ(f[0].check, e.check);
+        EXPECT_EQ(f[0].value, e.value);
+        EXPECT_EQ(f[0].limit, e.limit);
+        EXPECT_EQ(f[0].note, e.note);
+    }
+    for (int r : {2, 4})
+        EXPECT_TRUE(found[size_t(r - 1)].empty()) << r;
 }
 
 // 初算 writes the 校核 column; network check prints the findings. Tianjin, 3 years: a small

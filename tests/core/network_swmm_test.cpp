@@ -349,15 +349,16 @@ TEST(NetworkSwmmCli, FiveSegmentLineRunsInSwmm)
 }
 
 // The calculation's options reach the export: Y1's invert is its ground 20.00 less the cover
-// and the DN500 the calculation chose, 20 − 0.7 − 0.5 = 18.8 by default, 20 − 1.2 − 0.5 = 18.3
-// with --min-cover 1.2.
+// and the outer diameter of the DN500 the calculation chose (wall 50 mm by GB/T 11836: 0.6 m),
+// 20 − 0.7 − 0.6 = 18.7 by default, 20 − 1.2 − 0.6 = 18.2 with --min-cover 1.2 (the end cover
+// gives 19.90 − 1.3 + 0.15 = 18.75 and 18.25); the junction's depth is the rest to the ground.
 TEST(NetworkSwmmCli, CalculationOptionsReachTheFile)
 {
     QTemporaryDir dir;
     const QString in = dir.filePath(u"线.txt"_s), inp = dir.filePath(u"线.inp"_s);
     writeFile(in, WriteNetworkFileBytes(fiveSegments(true)));
     for (const auto &[cover, junction] :
-         {std::pair{QString(), u"\nY1 +18.8 +1.2 "_s}, std::pair{u"1.2"_s, u"\nY1 +18.3 +1.7 "_s}}) {
+         {std::pair{QString(), u"\nY1 +18.7 +1.3 "_s}, std::pair{u"1.2"_s, u"\nY1 +18.2 +1.8 "_s}}) {
         QStringList args
             = {u"network"_s, u"swmm"_s, in, u"-o"_s, inp, u"--province"_s, u"天津"_s, u"--city"_s, u"天津"_s};
         if (!cover.isEmpty())

@@ -2,12 +2,17 @@
 // elevations by crown joining; expected values are hand calculations written beside them.
 #include "common/Error.h"
 #include "common/TextCodec.h"
+#include "database/FormulaDatabase.h"
 #include "engine/TAllData.h"
+#include "hydraulics/PipeCatalogue.h"
 #include "network/NetworkCalc.h"
+#include "network/NetworkChecks.h"
 #include "network/NetworkElevations.h"
 #include "network/NetworkFile.h"
 #include "network/NetworkTopology.h"
+#include "network/StormCalcModelNetworkDriver.h"
 #include "support/Files.h"
+#include "support/FixtureDatabase.h"
 #include "support/NetworkTestSupport.h"
 #include "support/Run.h"
 
@@ -388,6 +393,128 @@ TEST(NetworkTreeCalc, SmallTreeByHand)
     EXPECT_EQ(CalcDetailNetwork(t, driver, ui, CalcPass::Initial), NetworkCalcResult::Stopped);
     EXPECT_EQ(driver.runs, runs);
     EXPECT_TRUE(ui.errors.last().startsWith(u"出错：管段"_s)) << ui.errors.last().toStdString();
+}
+
+// The calculation reads a stored slope as it stands, to its two decimals: d300 at 0.75‰ and
+// 2.95‰, 100 m each, q 100 L/s·ha, 0.3 ha at ψ 0.6 = 18 L/s.
+//   0.75‰: √0.00075 = 0.027386 (half of √0.003): v = 0.177845·0.027386/0.013 = 0.37465 m/s,
+//          Q = 0.37465·π·0.15² = 26.483 L/s; fall 0.75 × 100 / 1000 = 0.075 m.
+//   2.95‰: √0.00295 = 0.054314: v = 0.74302 m/s, Q = 52.522 L/s; fall 0.295 m.
+// (Cut to 0.8‰ and 3.0‰ they would give 27.351 and 52.965 L/s.) Both are below the 3‰ of
+// the smallest main: 警告.
+TEST(NetworkTreeCalc, StoredSlopeIsCalculatedAsItStands)
+{
+    NetworkTable t;
+    addRow(t, {100, 0.3, 3, 0.6, u"混凝土管"_s, u"0.75"_s});
+    addRow(t, {100, 0.0, 3, 0.6, u"混凝土管"_s, u"2.95"_s});
+    ConstantDriver driver;
+    ScriptedNetworkUi ui;
+    ASSERT_EQ(CalcDetailNetwork(t, driver, ui, CalcPass::Initial), NetworkCalcResult::Done)
+        << ui.errors.join(u'\n').toStdString();
+    const QString expected[][6] = {
+        // 坡度, 管径, 流速, 满流能力, 管段落差, 校核
+        {u"0.75"_s, u"d300"_s, u"0.37"_s, u"26.483"_s, u"0.075"_s, u"警告"_s},
+        {u"2.95"_s, u"d300"_s, u"0.74"_s, u"52.522"_s, u"0.295"_s, u"警告"_s},
+    };
+    const int columns[] = {ColSlope, ColDiameter, ColVelocity, ColCapacity, ColFall, ColCheck};
+    for (int r = 1; r <= 2; ++r)
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(t.cell(r, columns[k]), expected[r - 1][k])
+                << "row " << r << ", " << NetworkHeadings()[columns[k]].toStdString();
+}
+
+// The driver above with its pipes from a catalogue whose table gives walls, as the shipped
+// one does (the column Wall).
+class WalledDriver : public ConstantDriver {
+public:
+    WalledDriver()
+    {
+        const QString columns
+            = u"INSERT INTO pipe (PipeName, PipeType, Metal, Diamter, InnerDiamter, Prefix, CrudeRadio, Wall) "_s;
+        db.open(makeFixtureDatabase(
+            dir,
+            {u"ALTER TABLE pipe ADD COLUMN Metal INTEGER"_s, u"ALTER TABLE pipe ADD COLUMN Wall TEXT"_s,
+             columns + u"VALUES ('钢筋混凝土管', '铸铁管', 0, '300|400|500', '300|400|500', 'DN', 0.013, '30|40|50')"_s,
+             columns + u"VALUES ('HDPE外径', '塑料管', 0, '400|500', '335|418', 'dn', 0.010, NULL)"_s}));
+        catalogue = std::make_unique<PipeCatalogue>(db, dir.filePath(UserPipeFileName()));
+    }
+    TPipeMaterial loadPipeMaterial(const QString &name) override { return catalogue->LoadPipeMaterial(name); }
+    QTemporaryDir dir;
+    FormulaDatabase db;
+    std::unique_ptr<PipeCatalogue> catalogue;
+};
+
+// GB 50014 measures the cover to the pipe's outer top: where the cover governs, the layout
+// leaves exactly the minimum 0.70 m over it, and the 覆土 check passes its own layout.
+// Sized by inner diameter, q 100 L/s·ha:
+//   1: concrete, 0.5 ha, ψ 0.6: 30 L/s → DN300 (52.965 L/s at 3‰); outer 300 + 2 × 30 = 360.
+//      min(10.000 − 0.70 − 0.360 = 8.940, 10.000 − 0.70 − 0.360 + 0.300) = 8.940 → 8.640.
+//   2: HDPE of the outer-diameter series, 0.3 ha: 100 × 0.6 × 0.8 = 48 L/s → dn400, bore 335
+//      (R^(2/3) = 0.191421, v = 0.191421·0.054772/0.010 = 1.05 m/s, Q = 92.412 L/s); outer 400.
+//      min(8.640, 8.640 + 0.300 − 0.335 = 8.605, 10.000 − 1.100 = 8.900,
+//      9.300 − 1.100 + 0.300 = 8.500) = 8.500 → 8.200; cover at the end 9.300 − 8.200 − 0.400 = 0.700.
+// (Laid over the bores, the second pipe would end at 8.265: 0.635 m over its outer top.)
+TEST(NetworkElevations, CoverIsKeptToTheOuterTop)
+{
+    NetworkTable t;
+    addRow(t, {100, 0.5, 3, 0.6, u"钢筋混凝土管"_s, u"3.0"_s});
+    addRow(t, {100, 0.3, 3, 0.6, u"HDPE外径"_s, u"3.0"_s});
+    const QString ground[][2] = {{u"10.000"_s, u"10.000"_s}, {u"10.000"_s, u"9.300"_s}};
+    for (int r = 1; r <= 2; ++r) {
+        t.setCell(r, ColGroundStart, ground[r - 1][0]);
+        t.setCell(r, ColGroundEnd, ground[r - 1][1]);
+    }
+    WalledDriver driver;
+    driver.data.A_按内径计算 = true;
+    ScriptedNetworkUi ui;
+    ASSERT_EQ(CalcDetailNetwork(t, driver, ui, CalcPass::Initial), NetworkCalcResult::Done)
+        << ui.errors.join(u'\n').toStdString();
+    const QString expected[][7] = {
+        // 管径, 计算内径, 起点/终点管内底标高, 起点/终点埋深, 校核
+        {u"DN300"_s, u"300"_s, u"8.940"_s, u"8.640"_s, u"1.060"_s, u"1.360"_s, u"通过"_s},
+        {u"dn400"_s, u"335"_s, u"8.500"_s, u"8.200"_s, u"1.500"_s, u"1.100"_s, u"通过"_s},
+    };
+    const int columns[]
+        = {ColDiameter, ColInnerOrSection, ColInvertStart, ColInvertEnd, ColDepthStart, ColDepthEnd, ColCheck};
+    for (int r = 1; r <= 2; ++r)
+        for (int k = 0; k < 7; ++k)
+            EXPECT_EQ(t.cell(r, columns[k]), expected[r - 1][k])
+                << "row " << r << ", " << NetworkHeadings()[columns[k]].toStdString();
+}
+
+// The shipped catalogue: HDPE of the outer-diameter series dn500 (bore 418 by GB/T 19472.1),
+// kept by 复算 and calculated by its bore, lies 0.70 m under the ground at its outer top:
+// min(10.000 − 0.70 − 0.500 = 8.800, 10.000 − 0.70 − 0.500 + 0.300) = 8.800 → 8.500, 埋深 1.200.
+// Concrete DN500 has the wall 50 of GB/T 11836: 10.000 − 0.70 − 0.600 = 8.700, 埋深 1.300.
+TEST(NetworkElevations, ShippedPipesAreCoveredAtTheirOuterTop)
+{
+    ShippedModel shipped(u"天津"_s, u"天津"_s);
+    ASSERT_TRUE(shipped.ok);
+    shipped.model->calcByInner = true;
+    const struct {
+        QString material, diameter, used, invertStart, depthStart;
+    } cases[] = {
+        {u"HDPE双壁波纹管（外径系列）"_s, u"dn500"_s, u"418"_s, u"8.800"_s, u"1.200"_s},
+        {u"钢筋混凝土管"_s, u"DN500"_s, u"500"_s, u"8.700"_s, u"1.300"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.material.toStdString());
+        NetworkTable t;
+        addRow(t, {100, 0.1, 3, 0.6, c.material, u"3.0"_s});
+        t.setCell(1, ColDiameter, c.diameter);
+        t.setCell(1, ColGroundStart, u"10.000"_s);
+        t.setCell(1, ColGroundEnd, u"10.000"_s);
+        StormCalcModelNetworkDriver driver(*shipped.model);
+        ScriptedNetworkUi ui;
+        ASSERT_EQ(CalcDetailNetwork(t, driver, ui, CalcPass::Repeat), NetworkCalcResult::Done)
+            << ui.errors.join(u'\n').toStdString();
+        EXPECT_EQ(t.cell(1, ColInnerOrSection), c.used);
+        EXPECT_EQ(t.cell(1, ColInvertStart), c.invertStart);
+        EXPECT_EQ(t.cell(1, ColDepthStart), c.depthStart);
+        EXPECT_FALSE(t.cell(1, ColCheck).isEmpty());
+        EXPECT_FALSE(NetworkCheckToolTip(CheckNetworkRow(t, 1, CatalogueLookup(shipped.model->catalogue())))
+                         .contains(u"覆土"_s));
+    }
 }
 
 // network calc of a branched line with elevations: the line inputs from the options go into

@@ -423,3 +423,82 @@ TEST_F(PipeCatalogueTest, SlopeSearchGivesUpAfterTenThousandSteps)
     EXPECT_EQ(s.Q, fullPipeFlow(100, 10001, 1000));
     EXPECT_LT(s.Q, 1.0);
 }
+
+// The outer diameter of each size, where GB 50014 measures the cover to. The column Wall of
+// the table and the key Wall of a user section hold the walls; data without them read as
+// before. Expected values by hand from the standards' outside × wall tables:
+//   dn series (GB/T 19472.1 DN/OD, GB/T 5836.1): the nominal size, whatever the bore;
+//   GB/T 11836 reinforced concrete DN500, wall 50: 500 + 2 × 50 = 600;
+//   GB/T 12772 cast iron DN100: 103 + 2 × 3.5 = 110 (its outside diameter);
+//   HDPE DN/ID DN300, bore 294, no wall given: not below its DN, 300;
+//   a material in inches (in12, bore 304.8), no wall: its bore 304.8.
+TEST_F(PipeCatalogueTest, OuterDiameterOfEachSize)
+{
+    const QString columns
+        = u"INSERT INTO pipe (PipeName, PipeType, Metal, Diamter, InnerDiamter, Prefix, CrudeRadio, Wall) "_s;
+    FormulaDatabase db;
+    db.open(test::makeFixtureDatabase(
+        m_dir,
+        {
+            u"ALTER TABLE pipe ADD COLUMN Metal INTEGER"_s,
+            u"ALTER TABLE pipe ADD COLUMN Wall TEXT"_s,
+            columns + u"VALUES ('HDPE外径', '塑料管', 0, '400|500', '335|418', 'dn', 0.010, NULL)"_s,
+            columns + u"VALUES ('钢筋混凝土管', '铸铁管', 0, '400|500', '400|500', 'DN', 0.013, '40|50')"_s,
+            columns + u"VALUES ('铸铁排水管', '铸铁管', 1, '75|100', '76|103', 'DN', 0.013, '3.5|3.5')"_s,
+            columns + u"VALUES ('HDPE内径', '塑料管', 0, '300|400', '294|392', 'DN', 0.010, NULL)"_s,
+            // A wall where the standard gives one only: the second size has none.
+            columns + u"VALUES ('半有壁厚', '铸铁管', 0, '300|400', '300|400', 'DN', 0.013, '30|')"_s,
+        },
+        u"walls.db"_s));
+    writeUserSection(u"英寸管"_s,
+                     {{u"Diamter"_s, u"10|12"_s},
+                      {u"InnerDiamter"_s, u"254|304.8"_s},
+                      {u"Prefix"_s, u"in"_s},
+                      {u"CrudeRadio"_s, u"0.013"_s}});
+    writeUserSection(u"用户壁厚"_s,
+                     {{u"Diamter"_s, u"300"_s},
+                      {u"InnerDiamter"_s, u"300"_s},
+                      {u"Prefix"_s, u"DN"_s},
+                      {u"CrudeRadio"_s, u"0.013"_s},
+                      {u"wall"_s, u"35"_s}}); // keys in any letter case, as Windows reads them
+    const PipeCatalogue catalogue(db, userFile());
+
+    const struct {
+        const char *material;
+        double nominal;
+        std::optional<double> outer;
+    } cases[] = {
+        {"HDPE外径", 500, 500}, {"HDPE外径", 400, 400},    {"钢筋混凝土管", 500, 600}, {"铸铁排水管", 100, 110},
+        {"HDPE内径", 300, 300}, {"半有壁厚", 300, 360},    {"半有壁厚", 400, 400},     {"英寸管", 12, 304.8},
+        {"用户壁厚", 300, 370}, {"钢筋混凝土管", 600, {}}, // a size the material does not list
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.material) + " " + std::to_string(c.nominal));
+        const TPipeMaterial m = catalogue.LoadPipeMaterial(QString::fromUtf8(c.material));
+        const auto outer = OuterDiameter(m, SizeIndex(m, c.nominal));
+        ASSERT_EQ(outer.has_value(), c.outer.has_value());
+        if (outer) {
+            EXPECT_NEAR(*outer, *c.outer, 1e-9);
+        }
+    }
+    EXPECT_TRUE(SizesInMillimetres(catalogue.LoadPipeMaterial(u"HDPE外径"_s)));
+    EXPECT_FALSE(SizesInMillimetres(catalogue.LoadPipeMaterial(u"英寸管"_s)));
+    for (const auto &[prefix, millimetres] : {std::pair{u""_s, true},
+                                              {u"DN."_s, true},
+                                              {u"Φ"_s, true},
+                                              {u"De "_s, true},
+                                              {u"in"_s, false},
+                                              {u"英寸"_s, false}}) {
+        TPipeMaterial m;
+        m.prefix = prefix;
+        EXPECT_EQ(SizesInMillimetres(m), millimetres) << prefix.toStdString();
+    }
+
+    // A database of the schema's seven columns (no Wall) reads as before: no walls, the
+    // outside of a DN size its DN.
+    const PipeCatalogue plain(m_db, m_dir.filePath(u"没有.ini"_s));
+    for (const Row &r : kTableRows) {
+        const TPipeMaterial m = plain.LoadPipeMaterial(r.name);
+        EXPECT_TRUE(m.walls.isEmpty()) << r.name.toStdString();
+    }
+}

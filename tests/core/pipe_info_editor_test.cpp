@@ -197,6 +197,46 @@ TEST_F(PipeInfoEditorTest, MetalFlagIsShownFollowsTheClassAndIsSaved)
     EXPECT_FALSE(e->metal);
 }
 
+// The optional wall column: shown as stored, saved as the key Wall only where a wall is
+// given (or was: then emptied), checked when given.
+TEST_F(PipeInfoEditorTest, WallsAreShownCheckedAndSaved)
+{
+    writeFile(userFile(),
+              gbk(u"[混凝土管]\r\nDiamter=300|400\r\nInnerDiamter=300|400\r\nPrefix=DN\r\n"
+                  "CrudeRadio=0.013\r\nPipeType=铸铁管\r\nMetal=0\r\nWall=30|40\r\n"_s));
+    auto e = editor(u"PVC-U排水管"_s);
+    EXPECT_EQ(e->rows[0].wall, QString());
+    e->pipeTextEdited(u"混凝土管"_s);
+    EXPECT_EQ(e->rows, (QList<PipeInfoRow>{{u"300"_s, u"300"_s, u"30"_s}, {u"400"_s, u"400"_s, u"40"_s}}));
+
+    e->rows[1].wall = u"-4"_s;
+    EXPECT_FALSE(e->save());
+    EXPECT_EQ(m_ui.messages.last(), u"注意|第2行的“壁厚(mm)”应为大于0的数值或不填，请检查！"_s);
+    EXPECT_EQ(e->currentRow, 1);
+    EXPECT_EQ(e->currentColumn, 2);
+
+    // One wall given, one left empty: the outer diameter 300 + 2 × 35 = 370 of the first.
+    e->rows[0].wall = u"35"_s;
+    e->rows[1].wall = QString();
+    ASSERT_TRUE(e->save());
+    const TPipeMaterial m = m_catalogue->LoadPipeMaterial(u"混凝土管"_s);
+    EXPECT_EQ(m.walls, (QStringList{u"35"_s, QString()}));
+    EXPECT_EQ(OuterDiameter(m, 0), 370);
+
+    // Every wall emptied: the key stays, empty, and says nothing.
+    e->rows[0].wall = QString();
+    ASSERT_TRUE(e->save());
+    EXPECT_TRUE(fromGbk(readFile(userFile())).endsWith(u"Metal=0\r\nWall=\r\n"_s));
+    EXPECT_TRUE(m_catalogue->LoadPipeMaterial(u"混凝土管"_s).walls.isEmpty());
+
+    // A material that never had walls is saved as before, without the key.
+    e->pipeTextEdited(u"铸铁管"_s);
+    ASSERT_TRUE(e->save());
+    EXPECT_TRUE(fromGbk(readFile(userFile()))
+                    .endsWith(u"[铸铁管]\r\nDiamter=100|150|200\r\nInnerDiamter=100|150|200\r\n"
+                              "Prefix=DN\r\nCrudeRadio=0.013\r\nPipeType=铸铁管\r\nMetal=1\r\n"_s));
+}
+
 TEST_F(PipeInfoEditorTest, RowOperations)
 {
     auto e = editor(u"PVC-U排水管"_s);

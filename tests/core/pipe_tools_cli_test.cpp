@@ -195,7 +195,7 @@ TEST(PipeToolsCli, PipeMaterialShowsAndSavesLikeTheEditor)
     EXPECT_EQ(shown.code, 0);
     EXPECT_TRUE(shown.out.startsWith(u"管道材质：柔性接口铸铁排水管\n管径符号：DN\n管道类别：铸铁管\n"
                                      "管材性质：金属管（最大流速10m/s）\n粗糙系数n：0.013\n"
-                                     "管径\t计算内径(mm)\n50\t51\n75\t76\n"_s))
+                                     "管径\t计算内径(mm)\t壁厚(mm)\n50\t51\t3.5\n75\t76\t3.5\n"_s))
         << qPrintable(shown.out);
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_TRUE(cli(cmd + QStringList{u"钢筋混凝土管"_s})
@@ -242,4 +242,12 @@ TEST(PipeToolsCli, PipeMaterialShowsAndSavesLikeTheEditor)
     EXPECT_TRUE(
         cli(cmd + QStringList{u"PE管"_s}).out.contains(u"管道类别：钢管\n管材性质：非金属管（最大流速5m/s）\n"_s));
     EXPECT_EQ(cli(cmd + QStringList{u"PE管"_s, u"--metal"_s, u"--non-metal"_s}).code, 2);
+
+    // Walls: listed in a third column once given, refused when no number.
+    EXPECT_EQ(cli(cmd + QStringList{u"PE管"_s, u"--walls"_s, u"5.8|"_s}).code, 0);
+    EXPECT_TRUE(
+        cli(cmd + QStringList{u"PE管"_s}).out.endsWith(u"管径\t计算内径(mm)\t壁厚(mm)\n63\t51.4\t5.8\n110\t90\t\n"_s));
+    const CliRun badWall = cli(cmd + QStringList{u"PE管"_s, u"--walls"_s, u"厚|"_s});
+    EXPECT_EQ(badWall.code, 2);
+    EXPECT_EQ(badWall.err, u"第1行的“壁厚(mm)”应为大于0的数值或不填，请检查！\n"_s);
 }

@@ -19,8 +19,12 @@ using pluvenor::test::CliRun;
 namespace {
 
 // The worked check of the elevations: DN600/800/900 of 钢筋混凝土管, 120/150/100 m at 3/3/2 ‰,
-// cover 0.70, ground 10.50 / 10.40 / 10.25 / 10.10; 复算 keeps the diameters, and by the
-// nominal diameter the inverts are 9.200→8.840, 8.640→8.190 and 8.090→7.890.
+// cover 0.70, ground 10.50 / 10.40 / 10.25 / 10.10; 复算 keeps the diameters. The cover is
+// kept over the outer top: walls of GB/T 11836 60, 80 and 90 mm, outer diameters 0.72, 0.96
+// and 1.08 m. By the nominal diameter (crowns joined):
+//   1: min(10.50 − 0.70 − 0.72 = 9.080, 10.40 − 1.42 + 0.36 = 9.340) = 9.080 → 8.720
+//   2: min(8.720, 8.720 + 0.6 − 0.8 = 8.520, 10.40 − 1.66 = 8.740, 10.25 − 1.66 + 0.45) = 8.520 → 8.070
+//   3: min(8.070, 8.070 + 0.8 − 0.9 = 7.970, 10.25 − 1.78 = 8.470, 10.10 − 1.78 + 0.2) = 7.970 → 7.770
 NetworkTable WorkedLine(bool named)
 {
     NetworkTable t;
@@ -93,7 +97,7 @@ QJsonArray Points(std::initializer_list<std::pair<double, double>> points)
 
 } // namespace
 
-// At 1:1000 / 1:100 with the datum at 6.00 (lowest invert 7.890 less one step, whole metres)
+// At 1:1000 / 1:100 with the datum at 6.00 (lowest invert 7.770 less one step, whole metres)
 // and the graph 130 mm up: x = station mm, y = 130 + (elevation − 6)·10.
 TEST(ProfileCli, WorkedLineToDxf)
 {
@@ -106,25 +110,28 @@ TEST(ProfileCli, WorkedLineToDxf)
     EXPECT_EQ(dxf.value(u"ground"_s).toArray(),
               QJsonArray{QJsonValue(Points({{0, 175}, {120, 174}, {270, 172.5}, {370, 171}}))});
     const QJsonArray pipes = dxf.value(u"pipes"_s).toArray();
-    // Inverts 9.200→8.840, 8.640→8.190, 8.090→7.890 and the crowns D above them.
-    for (const QJsonArray &p : {Points({{0, 162}, {120, 158.4}}), Points({{120, 156.4}, {270, 151.9}}),
-                                Points({{270, 150.9}, {370, 148.9}}), Points({{270, 159.9}, {370, 157.9}})})
+    // Inverts 9.080→8.720, 8.520→8.070, 7.970→7.770 and the outer tops 0.72, 0.96, 1.08 m above
+    // them (the last 9.050→8.850).
+    for (const QJsonArray &p :
+         {Points({{0, 160.8}, {120, 157.2}}), Points({{0, 168}, {120, 164.4}}), Points({{120, 155.2}, {270, 150.7}}),
+          Points({{270, 149.7}, {370, 147.7}}), Points({{270, 160.5}, {370, 158.5}})})
         EXPECT_TRUE(pipes.contains(p)) << QJsonDocument(p).toJson().toStdString();
     const QJsonArray table = dxf.value(u"table"_s).toArray();
-    for (const char16_t *text : {u"DN600", u"K0+370.000", u"8.840", u"8.640", u"Y4", u"1.76"})
+    // The depth at Y2: 10.40 − 8.520.
+    for (const char16_t *text : {u"DN600", u"K0+370.000", u"8.720", u"8.520", u"Y4", u"1.88"})
         EXPECT_TRUE(table.contains(QString::fromUtf16(text))) << QString::fromUtf16(text).toStdString();
 
-    // A cover of 1.00 m: the first pipe lies under 10.50 − 1.00 − 0.60 = 8.900 (the end cover
-    // gives 10.40 − 1.60 + 0.36 = 9.160), down to 8.540; the datum stays 6.00 (lowest 7.590).
+    // A cover of 1.00 m: the first pipe lies under 10.50 − 1.00 − 0.72 = 8.780 (the end cover
+    // gives 10.40 − 1.72 + 0.36 = 9.040), down to 8.420; the datum stays 6.00 (lowest 7.470).
     ASSERT_EQ(Profile(WriteLine(dir, WorkedLine(true)), out, {u"--min-cover"_s, u"1.00"_s}).code, 0);
-    EXPECT_TRUE(ReadDxf(out).value(u"pipes"_s).toArray().contains(Points({{0, 159}, {120, 155.4}})));
+    EXPECT_TRUE(ReadDxf(out).value(u"pipes"_s).toArray().contains(Points({{0, 157.8}, {120, 154.2}})));
     // From Y2 down: the stations start there.
     ASSERT_EQ(Profile(WriteLine(dir, WorkedLine(true)), out, {u"--from"_s, u"Y2"_s}).code, 0);
     EXPECT_EQ(ReadDxf(out).value(u"ground"_s).toArray(),
               QJsonArray{QJsonValue(Points({{0, 174}, {150, 172.5}, {250, 171}}))});
     // Y1 to Y3 at 1:500 / 1:50: x = 2·station; the ruler steps 0.5 m (10 mm, the first step
     // of 8 mm or more), the datum one step under 8.00, the step at or below the lowest
-    // invert 8.190: 7.50. y = 130 + (elevation − 7.5)·20.
+    // invert 8.070: 7.50. y = 130 + (elevation − 7.5)·20.
     ASSERT_EQ(Profile(WriteLine(dir, WorkedLine(true)), out,
                       {u"--to"_s, u"Y3"_s, u"--scale-h"_s, u"500"_s, u"--scale-v"_s, u"50"_s})
                   .code,

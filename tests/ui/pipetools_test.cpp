@@ -321,7 +321,11 @@ private slots:
                 QCOMPARE(w->SpeedButton1->text(), u"粗糙系数n："_s);
                 QCOMPARE(w->StringGrid1->horizontalHeaderItem(0)->text(), u"管径"_s);
                 QCOMPARE(w->StringGrid1->horizontalHeaderItem(1)->text(), u"计算内径(mm)"_s);
+                QCOMPARE(w->StringGrid1->horizontalHeaderItem(2)->text(), u"壁厚(mm)"_s);
                 QCOMPARE(w->StringGrid1->columnWidth(0), 104);
+                // The grid and the buttons beside it lie within the window.
+                QVERIFY(w->StringGrid1->geometry().right() < w->Button2->geometry().left());
+                QVERIFY(w->Button2->geometry().right() < w->width());
                 QCOMPARE(items(w->cbb_Pipe), items(main->cbb_Pipe));
                 QCOMPARE(w->cbb_Pipe->currentText(), selected);
                 QVERIFY(w->StringGrid1->rowCount() > 1);
@@ -351,6 +355,8 @@ private slots:
                     w->StringGrid1->item(r, 0)->setText(QString::fromUtf8(row[0]));
                     w->StringGrid1->item(r, 1)->setText(QString::fromUtf8(row[1]));
                 }
+                // A wall for the first size only (63 − 2 × 5.8 = 51.4).
+                w->StringGrid1->item(0, 2)->setText(u"5.8"_s);
                 QCOMPARE(w->StringGrid1->rowCount(), 3);
 
                 // Up on the first row and down on the last do nothing.
@@ -409,7 +415,7 @@ private slots:
         QCOMPARE(readBytes(userFile()),
                  original
                      + gbk(u"[PE100]\r\nDiamter=63|90\r\nInnerDiamter=51.4|73.6\r\nPrefix=de\r\n"
-                           "CrudeRadio=0.009\r\nPipeType=钢管\r\nMetal=0\r\n"_s));
+                           "CrudeRadio=0.009\r\nPipeType=钢管\r\nMetal=0\r\nWall=5.8|\r\n"_s));
         // The main window lists it at once, its selection kept.
         QCOMPARE(main->cbb_Pipe->count(), count + 1);
         // User materials follow the shipped ones in reverse file order.
