@@ -83,5 +83,7 @@ QString PipeDiameterMissingMessage(const QString &segment); // 复算, pipe with
 QString DitchDepthMissingMessage(const QString &segment);   // 复算, ditch without depth
 QString PipeOverflowMessage(const QString &segment);        // no diameter carries the flow
 QString DitchTooDeepMessage(const QString &segment);        // no depth up to 1000 m
+// 复算 of a pipe whose size the material does not list (after "出错：管段"1-2"：").
+QString NotListedSizeText(const QString &material, const QString &size);
 
 } // namespace pluvenor
