@@ -355,8 +355,8 @@ void NetworkTable::Renumber()
         const Row &row = m_rows[size_t(r - 1)];
         const QString id = row[ColSegment].trimmed();
         const bool named = !row[ColStartManhole].trimmed().isEmpty() && !row[ColEndManhole].trimmed().isEmpty();
-        if (named ? id.isEmpty() : id.isEmpty() || isRowNumberId(id))
-            setCell(r, ColSegment, NewSegmentId(row[ColStartManhole], row[ColEndManhole], r));
+        if (id.isEmpty() || (!named && isRowNumberId(id)))
+            setCell(r, ColSegment, SegmentNumber(r));
     }
 }
 

@@ -231,9 +231,12 @@ public:
     // --- building blocks of the row dialog and the file reader (no listener call; the
     // operation that uses them calls notifyChanged when it is done) ------------------
     int appendRow();                    // a blank row at the end; its index
-    void insertBlankRowBefore(int row); // rows row…n move down with columns 1…19
+    void insertBlankRowBefore(int row); // rows row…n move down with their cells and ids
     void clearRow(int row);
-    void Renumber(); // column 0 of every data row
+    // Column 0: an empty id, and the row number ("3-4") of a row that names no manholes, is
+    // the row's number; any other id (a segment named by its manholes or as typed, an id
+    // imported) stays with its segment. Delete, move and insert renumber so.
+    void Renumber();
     // Replaces all data rows (at least one); column texts as given. The table counts as
     // never calculated.
     void setRows(std::vector<Row> rows);
