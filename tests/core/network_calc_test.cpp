@@ -517,7 +517,7 @@ TEST_F(NetworkCalc, ALengthOfZeroAndAnAbsurdSlopeStopTheLine)
     table.setCell(1, ColSlope, QString());
     shipped.model->edit(Box::HengGuanPoDu) = u"3333"_s;
     EXPECT_EQ(calc(false), NetworkCalcResult::Stopped);
-    EXPECT_EQ(ui.errors.last(), u"出错：[默认坡度(‰)]数值有误，请检查！"_s);
+    EXPECT_EQ(ui.errors, QStringList{u"出错：[默认坡度(‰)]数值有误，请检查！"_s});
 }
 
 // A slope kept to 0.01 ‰ is calculated with: 0.75 ‰, not the 0.8 ‰ the dialog used to keep.
