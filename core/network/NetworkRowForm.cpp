@@ -4,6 +4,7 @@
 #include "common/Error.h"
 #include "common/NumberText.h"
 #include "engine/TAllData.h"
+#include "network/NetworkTopology.h"
 
 #include <cmath>
 
@@ -470,13 +471,39 @@ NetworkRowForm::ActionResult NetworkRowForm::btn_AddClick(NetworkTable &table, i
         result.error = error;
         return result;
     }
+    // A start invert is given where a line starts: below a junction it follows from the
+    // segments above. Tried on a copy, so that the table is not touched when it is refused.
+    if (!text(RowField::InvertStart).isEmpty()) {
+        NetworkTable trial = table;
+        trial.setChangeListener(nullptr);
+        const int row = writeRow(trial, currentRow);
+        const NetworkTopology topology = NetworkTopologyOf(trial);
+        if (row > 0 && topology.error.isEmpty() && !topology.isSource(row)) {
+            result.error = FieldError{RowField::InvertStart,
+                                      u"出错：[起点管内底标高]只能给起端管段，本管段有上游管段流入，请清空！"_s};
+            return result;
+        }
+    }
+    const int target = writeRow(table, currentRow);
+    if (target == 0)
+        return result;
+    // The next segment entered in the open dialog is another one: its id is not this one's.
+    if (m_mode != Mode::Modify)
+        text(RowField::SegmentId).clear();
+    table.notifyChanged();
+    result.targetRow = target;
+    return result;
+}
+
+int NetworkRowForm::writeRow(NetworkTable &table, int currentRow)
+{
     const auto value = [this](RowField f) { return *ParseDecimal(text(f)); };
 
     int target = 0;
     const bool rowValid = currentRow >= 1 && currentRow <= table.rowCount() && !table.IsNetworkEmpty();
     if (m_mode == Mode::Modify) {
         if (!rowValid)
-            return result;
+            return 0;
         target = currentRow;
     } else if (m_mode == Mode::Insert && rowValid) {
         table.insertBlankRowBefore(currentRow);
@@ -552,12 +579,7 @@ NetworkRowForm::ActionResult NetworkRowForm::btn_AddClick(NetworkTable &table, i
         table.setCell(target, ColDitchLining, text(RowField::DitchLining));
         table.setCell(target, ColDitchTotalDepth, elevation(RowField::DitchTotalDepth));
     }
-    // The next segment entered in the open dialog is another one: its id is not this one's.
-    if (m_mode != Mode::Modify)
-        text(RowField::SegmentId).clear();
-    table.notifyChanged();
-    result.targetRow = target;
-    return result;
+    return target;
 }
 
 void NetworkRowForm::FillFromRow(const NetworkTable &table, int row)

@@ -164,6 +164,10 @@ public:
     void FillFromRow(const NetworkTable &table, int row);
 
 private:
+    // The action's writing, after the checks: the target row chosen, emptied and written
+    // (0 when modify has no row); no listener call.
+    int writeRow(NetworkTable &table, int currentRow);
+
     Mode m_mode;
     std::array<QString, RowFieldCount> m_texts;
     NetworkRowDefaults m_defaults;

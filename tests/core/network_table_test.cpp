@@ -1,5 +1,6 @@
 // The sewer-line table's row operations and the row dialog's rules, without a window.
 #include "common/Error.h"
+#include "network/NetworkFile.h"
 #include "network/NetworkRowForm.h"
 #include "network/NetworkTable.h"
 #include "network/NetworkTableModel.h"
@@ -568,6 +569,39 @@ TEST(NetworkRowForm, SegmentIdsFromManholes)
     m->text(RowField::EndManhole) = u"Y4"_s;
     ASSERT_FALSE(m->btn_AddClick(t, 2).error);
     EXPECT_EQ(segments(t), (QStringList{u"Y2-Y1"_s, u"Y7-Y4"_s, u"支1"_s}));
+}
+
+// A start invert is given where a line starts: the dialog refuses it for a segment others
+// flow into, and leaves the table as it was.
+TEST(NetworkRowForm, AGivenStartInvertOnlyWhereTheLineStarts)
+{
+    NetworkTable t;
+    NetworkRowForm f = form();
+    const auto add = [&](const QString &from, const QString &to) {
+        f.text(RowField::StartManhole) = from;
+        f.text(RowField::EndManhole) = to;
+        ASSERT_FALSE(f.btn_AddClick(t, t.rowCount()).error);
+    };
+    add(u"Y1"_s, u"Y2"_s);
+    add(u"Y2"_s, u"Y3"_s);
+    const QByteArray before = WriteNetworkFileBytes(t);
+    auto m = NetworkRowForm::ForModify(t, 2, defaults(), testMaterial);
+    ASSERT_TRUE(m);
+    m->text(RowField::InvertStart) = u"9"_s;
+    const auto refused = m->btn_AddClick(t, 2);
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(refused.error->field, RowField::InvertStart);
+    EXPECT_EQ(refused.error->message, u"出错：[起点管内底标高]只能给起端管段，本管段有上游管段流入，请清空！"_s);
+    EXPECT_EQ(WriteNetworkFileBytes(t), before);
+    // The source takes it; so does a new source added below it in the list.
+    m = NetworkRowForm::ForModify(t, 1, defaults(), testMaterial);
+    ASSERT_TRUE(m);
+    m->text(RowField::InvertStart) = u"9"_s;
+    ASSERT_FALSE(m->btn_AddClick(t, 1).error);
+    EXPECT_EQ(t.cell(1, ColGivenInvertStart), u"9.000"_s);
+    f.text(RowField::InvertStart) = u"9.5"_s;
+    add(u"Y4"_s, u"Y2"_s);
+    EXPECT_EQ(t.cell(3, ColGivenInvertStart), u"9.500"_s);
 }
 
 } // namespace
