@@ -471,6 +471,15 @@ NetworkRowForm::ActionResult NetworkRowForm::btn_AddClick(NetworkTable &table, i
         result.error = error;
         return result;
     }
+    // A typed id names one segment: another row of that id would make every message about
+    // it ambiguous.
+    if (const QString &id = text(RowField::SegmentId); !id.isEmpty())
+        for (int r = 1; r <= table.rowCount(); ++r)
+            if (!(m_mode == Mode::Modify && r == currentRow) && table.cell(r, ColSegment).trimmed() == id) {
+                result.error
+                    = FieldError{RowField::SegmentId, u"出错：[管段编号]“%1”已经用于另一管段，请检查！"_s.arg(id)};
+                return result;
+            }
     // A start invert is given where a line starts: below a junction it follows from the
     // segments above. Tried on a copy, so that the table is not touched when it is refused.
     if (!text(RowField::InvertStart).isEmpty()) {

@@ -544,6 +544,13 @@ TEST(NetworkRowForm, SegmentIdsFromManholes)
     EXPECT_EQ(f.text(RowField::SegmentId), QString()); // not carried to the next segment
     add(u"Y7"_s, u"Y6"_s);
     EXPECT_EQ(segments(t), (QStringList{u"Y5-Y2"_s, u"支1"_s, u"Y7-Y6"_s}));
+    // A typed id names one segment only.
+    f.text(RowField::SegmentId) = u"Y5-Y2"_s;
+    const auto twice = f.btn_AddClick(t, 3);
+    ASSERT_TRUE(twice.error);
+    EXPECT_EQ(twice.error->field, RowField::SegmentId);
+    EXPECT_EQ(twice.error->message, u"出错：[管段编号]“Y5-Y2”已经用于另一管段，请检查！"_s);
+    EXPECT_EQ(t.rowCount(), 3);
 
     // Moved, inserted before and deleted, the ids stay with their segments.
     EXPECT_EQ(t.MoveSegmentUp(3), 2);
