@@ -65,7 +65,8 @@ enum class NetworkCalcResult {
 // texts as they stand, so every step uses the rounded texts of the steps before it.
 // A stop (one of the four stop messages, a row the driver computed nothing for or whose
 // intensity or design flow is not positive, a cell that is no number or not a valid input
-// (IsNetworkInputValue), an arithmetic failure) shows its message through ui with the
+// (IsNetworkInputValue), a length of 0 or a slope out of range (IsSlopeInRange), a given
+// start invert on a segment that is no source, an arithmetic failure) shows its message through ui with the
 // caption "错误"; rows above keep their new results, the failing row what was written so
 // far, rows below their former texts. The totals and the table's listener are updated in
 // every case.

@@ -12,7 +12,7 @@ namespace pluvenor {
 // P years, times min, intensities and unit flows L/s·ha, flows L/s, diameters mm, ditch
 // widths and depths m, slopes ‰, velocities m/s, falls m.
 enum NetworkColumn : int {
-    ColSegment = 0,         // "1-2": positional, rewritten by the renumbering
+    ColSegment = 0,         // "1-2" by row (see Renumber), or a segment's own id ("Y5-Y2")
     ColLength = 1,          // FormatFixed 2
     ColArea = 2,            // own area, FormatFixed 4
     ColTransferArea = 3,    // area of all rows above, FormatFixed 4
