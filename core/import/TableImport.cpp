@@ -298,7 +298,8 @@ NetworkImport ImportNetworkRows(const SheetRows &sheet)
                 continue;
             // The texts the line's writers must carry: one rule for the import, the row
             // dialog and the data file.
-            if (c.kind == Kind::Segment || c.kind == Kind::Manhole || c.kind == Kind::Material)
+            if (c.kind == Kind::Segment || c.kind == Kind::Manhole || c.kind == Kind::Material
+                || c.kind == Kind::Diameter)
                 if (const QString problem = UnwritableTextProblem(text, c.kind != Kind::Material); !problem.isEmpty())
                     return fail(where + problem + u"，请检查！"_s);
             if (text.isEmpty()) {

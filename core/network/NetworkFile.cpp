@@ -45,7 +45,8 @@ QString refusedCell(const std::vector<NetworkTable::Row> &rows)
                 = u"第%1个管段"_s.arg(r + 1) + (idWritable ? u"“"_s + row[ColSegment].trimmed() + u"”"_s : QString());
             return u"出错：数据文件中%1的“%2”%3，数据没有载入。"_s.arg(segment, headings[column], why);
         };
-        for (int c : {int(ColSegment), int(ColStartManhole), int(ColEndManhole), int(ColMaterial)})
+        // The size text is drawn into the profile as the ids are.
+        for (int c : {int(ColSegment), int(ColStartManhole), int(ColEndManhole), int(ColMaterial), int(ColDiameter)})
             if (const QString problem = UnwritableTextProblem(row[size_t(c)], c != ColMaterial); !problem.isEmpty())
                 return refused(c, problem);
         const QString length = row[ColLength].trimmed();

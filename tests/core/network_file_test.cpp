@@ -249,6 +249,8 @@ TEST(NetworkFile, CellsTheLineCannotTakeAreRefusedAtReading)
          u"出错：数据文件中第1个管段“1-2”的“坡度‰”是“0.00”，坡度应大于0‰且不大于300‰，数据没有载入。"_s},
         {1, ColMaterial, u"PE\uFFFF"_s,
          u"出错：数据文件中第1个管段“1-2”的“管(沟)材质”含有不能保存的字符（U+FFFF），数据没有载入。"_s},
+        {1, ColDiameter, u"DN300\uFFFF"_s,
+         u"出错：数据文件中第1个管段“1-2”的“管径|沟底宽(m)”含有不能保存的字符（U+FFFF），数据没有载入。"_s},
         {2, ColStartManhole, u"Y\uFFFE"_s,
          u"出错：数据文件中第2个管段“2-3”的“起点井号”含有不能保存的字符（U+FFFE），数据没有载入。"_s},
     };

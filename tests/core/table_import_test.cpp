@@ -309,6 +309,11 @@ TEST(TableImport, TheRowDialogsRulesAndIds)
         EXPECT_EQ(r.error, c.error);
         EXPECT_TRUE(r.rows.empty()) << c.error.toStdString();
     }
+    // A pipe's size text is drawn into the profile as the ids are.
+    EXPECT_EQ(importCsv(u"管段编号,管段长度m,本段面积ha,重现期Y,径流系数,管(沟)材质,管径|沟底宽(m),坡度‰\n"
+                        "1-2,30,0.1,3,0.65,PE管,dn300\uFFFF,3\n"_s)
+                  .error,
+              u"第2行“管径|沟底宽(m)”列含有不能保存的字符（U+FFFF），请检查！"_s);
 }
 
 TEST(TableImport, LoadingATableReplacesTheLineOnlyWhenEveryRowReads)
