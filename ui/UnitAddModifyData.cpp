@@ -84,15 +84,11 @@ TFormAddDetailData::TFormAddDetailData(NetworkRowForm form, BalloonHint *balloon
         RowField field;
         const char *name;
     } optional[] = {
-        {RowField::StartManhole, "edt_StartManhole"},
-        {RowField::EndManhole, "edt_EndManhole"},
-        {RowField::GroundStart, "edt_GroundStart"},
-        {RowField::GroundEnd, "edt_GroundEnd"},
-        {RowField::InvertStart, "edt_InvertStart"},
-        {RowField::SegmentKind, "cbb_SegmentKind"},
-        {RowField::RoadKind, "cbb_RoadKind"},
-        {RowField::DitchLining, "cbb_DitchLining"},
-        {RowField::DitchTotalDepth, "edt_DitchTotalDepth"},
+        {RowField::StartManhole, "edt_StartManhole"}, {RowField::EndManhole, "edt_EndManhole"},
+        {RowField::SegmentId, "edt_SegmentId"},       {RowField::GroundStart, "edt_GroundStart"},
+        {RowField::GroundEnd, "edt_GroundEnd"},       {RowField::InvertStart, "edt_InvertStart"},
+        {RowField::SegmentKind, "cbb_SegmentKind"},   {RowField::RoadKind, "cbb_RoadKind"},
+        {RowField::DitchLining, "cbb_DitchLining"},   {RowField::DitchTotalDepth, "edt_DitchTotalDepth"},
     };
     for (const auto &e : optional) {
         auto *l = new QLabel(NetworkRowForm::labelOf(e.field), GroupBox2);

@@ -10,6 +10,7 @@
 #include "import/XlsxReader.h"
 #include "network/NetworkFile.h"
 #include "network/NetworkRowForm.h"
+#include "network/NetworkTopology.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,7 +29,8 @@ struct Unit {
 };
 
 enum class Kind {
-    Ignored,  // the segment number: the table numbers its rows itself
+    Ignored,  // not read
+    Segment,  // the segment id: kept; an empty cell is numbered as the row dialog does
     Number,   // an input number in FormatFixed `decimals`
     Material, // a pipe material name or a ditch descriptor
     Diameter, // a pipe's diameter text, or a ditch's bottom width (m)
@@ -56,7 +58,7 @@ struct ImportColumn {
 const std::vector<ImportColumn> &importColumns()
 {
     static const std::vector<ImportColumn> columns = {
-        {ColSegment, Kind::Ignored, {u"管段编号", u"设计管段编号", u"编号"}, {}, 0, true, false},
+        {ColSegment, Kind::Segment, {u"管段编号", u"设计管段编号", u"编号"}, {}, 0, true, false},
         {ColLength,
          Kind::Number,
          {u"管段长度", u"管道长度", u"管长l", u"管长", u"长度"},
@@ -85,7 +87,8 @@ const std::vector<ImportColumn> &importColumns()
          0,
          true,
          false},
-        {ColSlope, Kind::Number, {u"坡度", u"管道坡度", u"管道坡度i"}, {{u"‰", 1}}, 1, false, false},
+        // Slopes to 0.01‰, as typed (FormatSlope).
+        {ColSlope, Kind::Number, {u"坡度", u"管道坡度", u"管道坡度i"}, {{u"‰", 1}}, 2, false, false},
         // The branched line's manholes and ground, and the design inputs of the checks.
         {ColStartManhole, Kind::Manhole, {u"起点井号"}, {}, 0, true, false},
         {ColEndManhole, Kind::Manhole, {u"终点井号"}, {}, 0, true, false},
@@ -293,6 +296,12 @@ NetworkImport ImportNetworkRows(const SheetRows &sheet)
             const auto where = u"第%1行“%2”列"_s.arg(row.number).arg(h->heading);
             if (c.kind == Kind::Ignored || (c.ditchOnly && !ditch))
                 continue;
+            // The texts the line's writers must carry: one rule for the import, the row
+            // dialog and the data file.
+            if (c.kind == Kind::Segment || c.kind == Kind::Manhole || c.kind == Kind::Material
+                || c.kind == Kind::Diameter)
+                if (const QString problem = UnwritableTextProblem(text, c.kind != Kind::Material); !problem.isEmpty())
+                    return fail(where + problem + u"，请检查！"_s);
             if (text.isEmpty()) {
                 if (c.required)
                     return fail(where + u"是空的，请填写！"_s);
@@ -305,6 +314,15 @@ NetworkImport ImportNetworkRows(const SheetRows &sheet)
                 const double held = v ? RoundHalfUp(*v * h->match.scale, c.decimals) : 0;
                 if (!v || *v < 0 || !IsNetworkInputValue(held, c.decimals, c.zeroAllowed))
                     return fail(where + u"的“%1”不是有效的数值，请检查！"_s.arg(text));
+                // A segment has a length, and a slope no steeper than a sewer is laid.
+                if (c.column == ColLength && held == 0)
+                    return fail(where + u"的“%1”超出范围，%2，请检查！"_s.arg(text, LengthRangeText()));
+                if (c.column == ColSlope) {
+                    if (!IsSlopeInRange(held))
+                        return fail(where + u"的“%1”超出范围，%2，请检查！"_s.arg(text, SlopeRangeText()));
+                    cells[size_t(c.column)] = FormatSlope(*v * h->match.scale);
+                    break;
+                }
                 cells[size_t(c.column)] = FormatFixed(*v * h->match.scale, c.decimals);
                 break;
             }
@@ -351,17 +369,29 @@ NetworkImport ImportNetworkRows(const SheetRows &sheet)
                     return fail(where + u"的“%1”不是可选的值（%2）"_s.arg(text, c.choices().join(u"、"_s)));
                 cells[size_t(c.column)] = text;
                 break;
+            case Kind::Segment:
+                cells[size_t(c.column)] = text;
+                break;
             case Kind::Ignored:
                 break;
             }
         }
         if (ditch && cells[ColDiameter].isEmpty())
             return fail(u"第%1行是明沟，缺少沟底宽（“%2”列）"_s.arg(row.number).arg(NetworkHeadings()[ColDiameter]));
-        cells[ColSegment] = SegmentNumber(int(result.rows.size()) + 1);
+        // The file's own id stands; a row without one is numbered as the row dialog numbers it.
+        if (cells[ColSegment].isEmpty())
+            cells[ColSegment] = NewSegmentId(cells[ColStartManhole], cells[ColEndManhole], int(result.rows.size()) + 1);
         result.rows.push_back(std::move(cells));
     }
     if (result.rows.empty())
         return fail(u"第%1行的标题之下没有管段数据"_s.arg(headingNumber));
+    // A start invert given below a junction would be ignored: refused before anything loads.
+    {
+        NetworkTable table;
+        table.setRows(result.rows);
+        if (const QString error = GivenInvertOffSourceError(table, NetworkTopologyOf(table)); !error.isEmpty())
+            return fail(error.mid(QStringLiteral("出错：").size()));
+    }
     return result;
 }
 

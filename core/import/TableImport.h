@@ -15,13 +15,16 @@ namespace pluvenor {
 // known columns; rows above it (a title block) and blank rows below it are skipped.
 //
 // Cells become the texts the row dialog writes: length m with 2 decimals, area ha with 4,
-// P 1, ψ 3, additional flow L/s 2 (an empty cell 0), slope ‰ 1 (an empty cell is filled
-// by the calculation with the default slope); a ditch's material as its descriptor
+// P 1, ψ 3, additional flow L/s 2 (an empty cell 0), slope ‰ as FormatSlope (an empty
+// cell is filled by the calculation with the default slope), each within the row dialog's
+// range (a length above 0, a slope within MaxSlopePermille); a ditch's material as its descriptor
 // ("梯形明沟 n=0.013 m=2"), its bottom width in general form. The optional columns of a
 // branched line: manhole ids (起点井号, 终点井号), ground elevations in m with 3 decimals
 // (negative ones too), 管段类型 and 道路类型 as one of their choices; a ditch's 明沟衬砌 and
-// 明沟总深m (3 decimals), which a pipe row leaves empty. The segment numbers are renumbered
-// "1-2", "2-3" …; computed columns stay empty for the calculation.
+// 明沟总深m (3 decimals), which a pipe row leaves empty; a start invert only on a source.
+// Manhole ids, segment ids and material names as UnwritableTextProblem allows. A segment id
+// the file gives stays; a row without one is named as the row dialog names it (NewSegmentId).
+// Computed columns stay empty for the calculation.
 struct NetworkImport {
     std::vector<NetworkTable::Row> rows;
     QString error; // empty when every row was read; else why not, naming row and column

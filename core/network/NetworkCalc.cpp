@@ -8,6 +8,7 @@
 #include "network/NetworkTopology.h"
 
 #include <QHash>
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -57,6 +58,11 @@ QString PipeOverflowMessage(const QString &segment)
     return u"管段"_s + quoted(segment) + u"流量超出了所选管材的管径上限，"_s + CRLF + u"请增加坡度或者更换管材！"_s;
 }
 
+QString NotListedSizeText(const QString &material, const QString &size)
+{
+    return u"管材“%1”没有管径“%2”，请选用该管材所列的管径或先初算"_s.arg(material, size);
+}
+
 QString DitchTooDeepMessage(const QString &segment)
 {
     return u"管段"_s + quoted(segment) + u"有效水深将超过1000米，"_s + CRLF + u"请增加沟宽或者更换管材！"_s;
@@ -98,6 +104,28 @@ private:
     double extraFlow(int row) const
     {
         return t.cell(row, ColExtraFlow).trimmed().isEmpty() ? 0 : input(row, ColExtraFlow, 2, true);
+    }
+    // The length and the slope of a segment: numbers in their range (a length of 0, a slope
+    // of 3333‰ from a held key are typing errors, not a line).
+    double length(int row) const
+    {
+        const double v = input(row, ColLength, 2, true);
+        if (RoundHalfUp(v, 2) == 0)
+            throw Error(outOfRange(row, ColLength, LengthRangeText()));
+        return v;
+    }
+    double slope(int row) const
+    {
+        const double v = input(row, ColSlope, 2, false);
+        if (!IsSlopeInRange(v))
+            throw Error(outOfRange(row, ColSlope, SlopeRangeText()));
+        return v;
+    }
+    QString outOfRange(int row, int column, const QString &rule) const
+    {
+        return atSegment(segment(row),
+                         u'[' + NetworkHeadings()[column] + u"]为"_s + t.cell(row, column).trimmed() + u'，' + rule
+                             + u"，请检查！"_s);
     }
     QString columnError(int row, int column) const
     {
@@ -149,6 +177,8 @@ NetworkCalcResult NetworkRun::run()
     t.beginCalculation(drv.calcSettings());
     NetworkCalcResult result = NetworkCalcResult::Done;
     m_topology = NetworkTopologyOf(t);
+    if (m_topology.error.isEmpty())
+        m_topology.error = GivenInvertOffSourceError(t, m_topology);
     if (!m_topology.error.isEmpty()) {
         stop(m_topology.error);
         t.notifyChanged();
@@ -159,7 +189,7 @@ NetworkCalcResult NetworkRun::run()
     try {
         double totalLength = 0;
         for (int r = 1; r <= n; ++r)
-            totalLength += input(r, ColLength, 2, true);
+            totalLength += length(r);
         t.totalLength = FormatFixed(totalLength, 2);
 
         // 转输面积: what flows in, each segment with the area it carries. In a chain row r − 1
@@ -182,14 +212,14 @@ NetworkCalcResult NetworkRun::run()
                 continue;
             if (defaultSlope.isNull()) {
                 const auto v = ParseDecimal(drv.defaultSlopeText());
-                if (!v || !IsNetworkInputValue(RoundHalfUp(*v, 1), 1, false))
+                if (!v || !IsNetworkInputValue(RoundHalfUp(*v, 2), 2, false) || !IsSlopeInRange(*v))
                     throw Error(u"[默认坡度(‰)]数值有误，请检查！"_s);
-                defaultSlope = FormatFixed(*v, 1);
+                defaultSlope = FormatSlope(*v);
             }
             set(r, ColSlope, defaultSlope);
         }
         for (int r = 1; r <= n; ++r)
-            set(r, ColFall, FormatFixed(input(r, ColSlope, 1, false) * num(r, ColLength) / 1000, 3));
+            set(r, ColFall, FormatFixed(slope(r) * num(r, ColLength) / 1000, 3));
 
         // ψavg = (ψ·F + Σ ψavg_in · (F_in + Ft_in)) / (F + Ft), each carried area as the
         // 4-decimal text it has in the table; a source has its own ψ.
@@ -202,10 +232,18 @@ NetworkCalcResult NetworkRun::run()
             const double F = num(r, ColArea), Ft = num(r, ColTransferArea);
             const double psi = input(r, ColRunoff, 3, true);
             double carried = 0;
-            for (int in : incoming)
-                carried += num(in, ColAvgRunoff) * FixedValue(num(in, ColArea) + num(in, ColTransferArea), 4);
-            if (F + Ft == 0)
-                throw Error(atSegment(segment(r), u"本段面积与转输面积之和为0，无法求平均径流系数"_s));
+            for (int in : incoming) {
+                // A segment without area carries none and has no coefficient ("—").
+                const double area = FixedValue(num(in, ColArea) + num(in, ColTransferArea), 4);
+                if (area != 0)
+                    carried += num(in, ColAvgRunoff) * area;
+            }
+            // Nothing but additional flows above and in it: no area to weight by. The
+            // segment is sized for its additional flow; its coefficient is undefined.
+            if (F + Ft == 0) {
+                set(r, ColAvgRunoff, NoValueText());
+                continue;
+            }
             set(r, ColAvgRunoff, FormatFixed((psi * F + carried) / (F + Ft), 3));
         }
 
@@ -300,7 +338,10 @@ bool NetworkRun::calcRow(int r)
     d.A_重现期 = input(r, ColRepeatYear, 1, false);
     d.A_降雨历时 = num(r, ColConcTime);
     d.A_汇水面积 = (num(r, ColArea) + num(r, ColTransferArea)) * 10000;
-    d.A_综合径流系数 = num(r, ColAvgRunoff);
+    // Without area the coefficient is undefined; the rain flow is 0 with any, as at a source
+    // with no area, which takes its own.
+    const bool noCoefficient = t.cell(r, ColAvgRunoff) == NoValueText();
+    d.A_综合径流系数 = noCoefficient ? input(r, ColRunoff, 3, true) : num(r, ColAvgRunoff);
     d.A_横管坡度 = num(r, ColSlope);
     d.A_管道数量 = 1;
     d.A_管道材质 = materialCell;
@@ -336,7 +377,7 @@ bool NetworkRun::calcRow(int r)
     }
     const double q = driven.intensityLsha;
     set(r, ColIntensity, FormatFixed(q, 2));
-    set(r, ColUnitFlow, FormatFixed(num(r, ColAvgRunoff) * q, 2));
+    set(r, ColUnitFlow, noCoefficient ? NoValueText() : FormatFixed(num(r, ColAvgRunoff) * q, 2));
     const double extraLps = extraFlow(r);
     // Own area 0 with an additional flow is a valid segment; nothing at all to carry is not.
     const double designLps = driven.rainFlowLps + extraLps;
@@ -348,8 +389,8 @@ bool NetworkRun::calcRow(int r)
     // it shows (three) is never below it: the check compares the two as shown.
     const double shownLps = RoundHalfUp(designLps, 2);
 
-    const double slope = input(r, ColSlope, 1, false);
-    const double length = input(r, ColLength, 2, true);
+    const double slope = this->slope(r);
+    const double length = this->length(r);
     double v = 0, capacityLps = 0;
     if (kind == 0) {
         const TPipeMaterial &pipe = material(d.A_管道材质);
@@ -373,6 +414,10 @@ bool NetworkRun::calcRow(int r)
             if (!parsed)
                 throw Error(atSegment(segment(r), u"管径“"_s + diameterText + u"”数值有误，请检查！"_s));
             nominal = *parsed;
+            // A size the material does not list is no overflow: say which size.
+            if (std::none_of(pipe.diameters.begin(), pipe.diameters.end(),
+                             [&](const QString &d) { return ParseDecimal(d) == nominal; }))
+                throw Error(atSegment(segment(r), NotListedSizeText(d.A_管道材质, diameterText)));
             ok = PipeCapacityOfDiameter(pipe, d.A_按内径计算, nominal, 1.0, slope, used, prefix, v, Q);
         }
         d.A_横管状态 = ok;

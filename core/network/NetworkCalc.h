@@ -65,7 +65,8 @@ enum class NetworkCalcResult {
 // texts as they stand, so every step uses the rounded texts of the steps before it.
 // A stop (one of the four stop messages, a row the driver computed nothing for or whose
 // intensity or design flow is not positive, a cell that is no number or not a valid input
-// (IsNetworkInputValue), an arithmetic failure) shows its message through ui with the
+// (IsNetworkInputValue), a length of 0 or a slope out of range (IsSlopeInRange), a given
+// start invert on a segment that is no source, an arithmetic failure) shows its message through ui with the
 // caption "错误"; rows above keep their new results, the failing row what was written so
 // far, rows below their former texts. The totals and the table's listener are updated in
 // every case.
@@ -83,5 +84,7 @@ QString PipeDiameterMissingMessage(const QString &segment); // 复算, pipe with
 QString DitchDepthMissingMessage(const QString &segment);   // 复算, ditch without depth
 QString PipeOverflowMessage(const QString &segment);        // no diameter carries the flow
 QString DitchTooDeepMessage(const QString &segment);        // no depth up to 1000 m
+// 复算 of a pipe whose size the material does not list (after "出错：管段"1-2"：").
+QString NotListedSizeText(const QString &material, const QString &size);
 
 } // namespace pluvenor

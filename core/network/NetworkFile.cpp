@@ -2,6 +2,7 @@
 
 #include "common/BuildSettings.h"
 #include "common/FileWrite.h"
+#include "common/NumberText.h"
 #include "common/QuotedField.h"
 #include "common/TextCodec.h"
 #include "common/UserFileRead.h"
@@ -27,6 +28,35 @@ bool isBlankOrControl(QChar c)
 QString damaged(const QString &why)
 {
     return u"出错：数据文件已损坏，"_s + why + u"，数据没有载入。"_s;
+}
+
+// The first cell of the rows the line cannot take: a text its writers cannot carry, a
+// length of 0, a slope out of range. Texts that are no number are left to the calculation,
+// which names them as it always did. Empty when every cell is fine.
+QString refusedCell(const std::vector<NetworkTable::Row> &rows)
+{
+    const QStringList &headings = NetworkHeadings();
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const NetworkTable::Row &row = rows[r];
+        // The segment by its number in the file and its id, unless the id is what is wrong.
+        const bool idWritable = UnwritableTextProblem(row[ColSegment]).isEmpty();
+        const auto refused = [&](int column, const QString &why) {
+            const QString segment
+                = u"第%1个管段"_s.arg(r + 1) + (idWritable ? u"“"_s + row[ColSegment].trimmed() + u"”"_s : QString());
+            return u"出错：数据文件中%1的“%2”%3，数据没有载入。"_s.arg(segment, headings[column], why);
+        };
+        // The size text is drawn into the profile as the ids are.
+        for (int c : {int(ColSegment), int(ColStartManhole), int(ColEndManhole), int(ColMaterial), int(ColDiameter)})
+            if (const QString problem = UnwritableTextProblem(row[size_t(c)], c != ColMaterial); !problem.isEmpty())
+                return refused(c, problem);
+        const QString length = row[ColLength].trimmed();
+        if (const auto v = ParseDecimal(length); v && !(RoundHalfUp(*v, 2) > 0))
+            return refused(ColLength, u"是“%1”，%2"_s.arg(length, LengthRangeText()));
+        const QString slope = row[ColSlope].trimmed();
+        if (const auto v = ParseDecimal(slope); v && !IsSlopeInRange(*v))
+            return refused(ColSlope, u"是“%1”，%2"_s.arg(slope, SlopeRangeText()));
+    }
+    return QString();
 }
 } // namespace
 
@@ -287,6 +317,11 @@ NetworkFileContent ParseNetworkFileBytes(const QByteArray &bytes)
     }
     for (int c = NetworkBaseColumnCount; c < NetworkColumnCount; ++c)
         content.namedColumns[size_t(c)] = true; // read empty when the file has no line for them
+    if (const QString why = refusedCell(content.rows); !why.isEmpty()) {
+        content.rows.clear();
+        content.error = why;
+        return content;
+    }
     content.minCover = titleValue(lines[0], MinCoverKey);
     content.startInvert = titleValue(lines[0], StartInvertKey);
     content.bookTitle = {titleValue(lines[0], ProjectKey), titleValue(lines[0], DesignerKey),

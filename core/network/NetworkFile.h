@@ -52,7 +52,9 @@ struct NetworkFileContent {
 // the same field count, at least one data row, a line for every column (the additional
 // flow of a version 1.00 file reads 0). The lines of columns 20…32 are optional (a file of
 // 1.10 or 1.00 has none: they read empty). A file cut short or with a line of another field
-// count is refused as a whole.
+// count is refused as a whole, and so is a file whose rows hold what the row dialog refuses:
+// a length of 0, a slope out of range, an id or material name UnwritableTextProblem names
+// (the message names the segment and the column).
 NetworkFileContent ParseNetworkFileBytes(const QByteArray &bytes);
 
 // Puts parsed content into the table (row count of the file; unnamed columns keep their

@@ -4,6 +4,7 @@
 #include "common/Error.h"
 #include "common/NumberText.h"
 #include "engine/TAllData.h"
+#include "network/NetworkTopology.h"
 
 #include <cmath>
 
@@ -166,9 +167,9 @@ std::vector<RowField> NetworkRowForm::rowsBelowMaterial() const
 const std::vector<RowField> &NetworkRowForm::OptionalFields()
 {
     static const std::vector<RowField> fields = {
-        RowField::StartManhole, RowField::EndManhole,  RowField::GroundStart,
-        RowField::GroundEnd,    RowField::InvertStart, RowField::SegmentKind,
-        RowField::RoadKind,     RowField::DitchLining, RowField::DitchTotalDepth,
+        RowField::StartManhole, RowField::EndManhole,      RowField::SegmentId,   RowField::GroundStart,
+        RowField::GroundEnd,    RowField::InvertStart,     RowField::SegmentKind, RowField::RoadKind,
+        RowField::DitchLining,  RowField::DitchTotalDepth,
     };
     return fields;
 }
@@ -203,6 +204,7 @@ bool NetworkRowForm::isShown(RowField f) const
     case RowField::Pipe:
     case RowField::StartManhole:
     case RowField::EndManhole:
+    case RowField::SegmentId:
     case RowField::GroundStart:
     case RowField::GroundEnd:
     case RowField::InvertStart:
@@ -269,6 +271,8 @@ QString NetworkRowForm::labelOf(RowField f)
         return u"明沟衬砌："_s;
     case RowField::DitchTotalDepth:
         return u"明沟总深："_s;
+    case RowField::SegmentId:
+        return u"管段编号："_s;
     }
     return QString();
 }
@@ -327,6 +331,8 @@ QString NetworkRowForm::placeholderOf(RowField f)
         return u"按最小覆土确定"_s;
     case RowField::DitchTotalDepth:
         return u"可不填"_s;
+    case RowField::SegmentId:
+        return u"按井号生成"_s;
     default:
         return QString();
     }
@@ -347,6 +353,8 @@ QString NetworkRowForm::hintOf(RowField f)
         return u"起端管段给定的管内底标高，低于按最小覆土求得的标高时采用"_s;
     case RowField::DitchTotalDepth:
         return u"有效水深加超高"_s;
+    case RowField::SegmentId:
+        return u"不填时按“起点井号-终点井号”生成（如Y5-Y2），未填井号时按行号编号"_s;
     default:
         return QString();
     }
@@ -388,7 +396,7 @@ std::optional<NetworkRowForm::FieldError> NetworkRowForm::Validate()
         {RowField::PipeLength, u"[管段长度]", 2, true, lengthUnit == u"km"_s ? 1000.0 : 1.0},
         {RowField::WaterArea, u"[汇水面积]", 4, true, areaUnit == u"m2"_s ? 1 / 10000.0 : 1.0},
         {RowField::JingLiuXiShu, u"[径流系数]", 3, true},
-        {RowField::HengGuanPoDu, u"[管段坡度]", 1, false},
+        {RowField::HengGuanPoDu, u"[管段坡度]", 2, false},
         {RowField::ZhuanFlow, u"[附加流量]", 2, true},
     };
     const QString material = selectedMaterial();
@@ -410,6 +418,11 @@ std::optional<NetworkRowForm::FieldError> NetworkRowForm::Validate()
         const double held = v ? (c.decimals > 0 ? RoundHalfUp(*v * c.scale, c.decimals) : *v) : 0;
         if (!v || *v < 0 || !IsNetworkInputValue(held, c.decimals, c.zeroAllowed))
             return FieldError{c.field, balloonText(QString::fromUtf16(c.label))};
+        // A segment has a length, and a slope no steeper than a sewer is laid.
+        if (c.field == RowField::PipeLength && held == 0)
+            return FieldError{c.field, u"出错：[管段长度]应大于0，请检查！"_s};
+        if (c.field == RowField::HengGuanPoDu && !IsSlopeInRange(held))
+            return FieldError{c.field, u"出错：[管段坡度]"_s + SlopeRangeText() + u"，请检查！"_s};
         // The depth goes into the table as this text: to the millimetre, as the line keeps it.
         t = GeneralNumberText(c.field == RowField::GouShen ? held : *v);
     }
@@ -419,6 +432,14 @@ std::optional<NetworkRowForm::FieldError> NetworkRowForm::Validate()
         t = t.trimmed();
         if (!t.isEmpty() && !IsManholeId(t))
             return FieldError{f, u"出错：["_s + labelOf(f).chopped(1) + u"]不能含有空格、逗号或引号，请检查！"_s};
+        if (const QString problem = UnwritableTextProblem(t); !problem.isEmpty())
+            return FieldError{f, u"出错：["_s + labelOf(f).chopped(1) + u"]"_s + problem + u"，请检查！"_s};
+    }
+    {
+        QString &t = text(RowField::SegmentId);
+        t = t.trimmed();
+        if (const QString problem = UnwritableTextProblem(t); !problem.isEmpty())
+            return FieldError{RowField::SegmentId, u"出错：[管段编号]"_s + problem + u"，请检查！"_s};
     }
     for (RowField f : {RowField::GroundStart, RowField::GroundEnd, RowField::InvertStart}) {
         QString &t = text(f);
@@ -450,13 +471,48 @@ NetworkRowForm::ActionResult NetworkRowForm::btn_AddClick(NetworkTable &table, i
         result.error = error;
         return result;
     }
+    // A typed id names one segment: another row of that id would make every message about
+    // it ambiguous.
+    if (const QString &id = text(RowField::SegmentId); !id.isEmpty())
+        for (int r = 1; r <= table.rowCount(); ++r)
+            if (!(m_mode == Mode::Modify && r == currentRow) && table.cell(r, ColSegment).trimmed() == id) {
+                result.error
+                    = FieldError{RowField::SegmentId, u"出错：[管段编号]“%1”已经用于另一管段，请检查！"_s.arg(id)};
+                return result;
+            }
+    // A start invert is given where a line starts: below a junction it follows from the
+    // segments above. Tried on a copy, so that the table is not touched when it is refused.
+    if (!text(RowField::InvertStart).isEmpty()) {
+        NetworkTable trial = table;
+        trial.setChangeListener(nullptr);
+        const int row = writeRow(trial, currentRow);
+        const NetworkTopology topology = NetworkTopologyOf(trial);
+        if (row > 0 && topology.error.isEmpty() && !topology.isSource(row)) {
+            result.error = FieldError{RowField::InvertStart,
+                                      u"出错：[起点管内底标高]只能给起端管段，本管段有上游管段流入，请清空！"_s};
+            return result;
+        }
+    }
+    const int target = writeRow(table, currentRow);
+    if (target == 0)
+        return result;
+    // The next segment entered in the open dialog is another one: its id is not this one's.
+    if (m_mode != Mode::Modify)
+        text(RowField::SegmentId).clear();
+    table.notifyChanged();
+    result.targetRow = target;
+    return result;
+}
+
+int NetworkRowForm::writeRow(NetworkTable &table, int currentRow)
+{
     const auto value = [this](RowField f) { return *ParseDecimal(text(f)); };
 
     int target = 0;
     const bool rowValid = currentRow >= 1 && currentRow <= table.rowCount() && !table.IsNetworkEmpty();
     if (m_mode == Mode::Modify) {
         if (!rowValid)
-            return result;
+            return 0;
         target = currentRow;
     } else if (m_mode == Mode::Insert && rowValid) {
         table.insertBlankRowBefore(currentRow);
@@ -468,6 +524,11 @@ NetworkRowForm::ActionResult NetworkRowForm::btn_AddClick(NetworkTable &table, i
         target = table.rowCount();
     }
     table.clearRow(target);
+    // A typed id stands; else the segment is named by its manholes, or numbered.
+    table.setCell(target, ColSegment,
+                  text(RowField::SegmentId).isEmpty()
+                      ? NewSegmentId(text(RowField::StartManhole), text(RowField::EndManhole), target)
+                      : text(RowField::SegmentId));
     table.Renumber();
 
     double length = value(RowField::PipeLength);
@@ -512,7 +573,7 @@ NetworkRowForm::ActionResult NetworkRowForm::btn_AddClick(NetworkTable &table, i
             table.setCell(target, ColInnerOrSection, used);
         }
     }
-    table.setCell(target, ColSlope, FormatFixed(value(RowField::HengGuanPoDu), 1));
+    table.setCell(target, ColSlope, FormatSlope(value(RowField::HengGuanPoDu)));
 
     table.setCell(target, ColStartManhole, text(RowField::StartManhole));
     table.setCell(target, ColEndManhole, text(RowField::EndManhole));
@@ -527,9 +588,7 @@ NetworkRowForm::ActionResult NetworkRowForm::btn_AddClick(NetworkTable &table, i
         table.setCell(target, ColDitchLining, text(RowField::DitchLining));
         table.setCell(target, ColDitchTotalDepth, elevation(RowField::DitchTotalDepth));
     }
-    table.notifyChanged();
-    result.targetRow = target;
-    return result;
+    return target;
 }
 
 void NetworkRowForm::FillFromRow(const NetworkTable &table, int row)
@@ -578,6 +637,9 @@ void NetworkRowForm::FillFromRow(const NetworkTable &table, int row)
 
     text(RowField::StartManhole) = cell(ColStartManhole);
     text(RowField::EndManhole) = cell(ColEndManhole);
+    // An id the row would be given anyway shows empty, so that new manholes rename it.
+    const QString id = cell(ColSegment).trimmed();
+    text(RowField::SegmentId) = id == NewSegmentId(cell(ColStartManhole), cell(ColEndManhole), row) ? QString() : id;
     text(RowField::GroundStart) = cell(ColGroundStart);
     text(RowField::GroundEnd) = cell(ColGroundEnd);
     text(RowField::InvertStart) = cell(ColGivenInvertStart);

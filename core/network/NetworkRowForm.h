@@ -36,8 +36,9 @@ enum class RowField {
     RoadKind,        // cbb_RoadKind: 车行道 / 人行道
     DitchLining,     // cbb_DitchLining: the eight linings; ditches
     DitchTotalDepth, // edt_DitchTotalDepth, 明沟总深 (m); ditches
+    SegmentId,       // edt_SegmentId, 管段编号: empty for the one NewSegmentId gives
 };
-constexpr int RowFieldCount = int(RowField::DitchTotalDepth) + 1;
+constexpr int RowFieldCount = int(RowField::SegmentId) + 1;
 
 // What the row dialog takes from the main window's mode-4 boxes (see
 // NetworkRowDefaultsOf in StormCalcModelNetworkDriver.h).
@@ -163,6 +164,10 @@ public:
     void FillFromRow(const NetworkTable &table, int row);
 
 private:
+    // The action's writing, after the checks: the target row chosen, emptied and written
+    // (0 when modify has no row); no listener call.
+    int writeRow(NetworkTable &table, int currentRow);
+
     Mode m_mode;
     std::array<QString, RowFieldCount> m_texts;
     NetworkRowDefaults m_defaults;

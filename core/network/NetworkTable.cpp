@@ -24,6 +24,11 @@ const QStringList &NetworkHeadings()
     return headings;
 }
 
+QString NoValueText()
+{
+    return u"—"_s;
+}
+
 bool IsStoredExtraColumn(int column)
 {
     return column >= NetworkBaseColumnCount && column < NetworkColumnCount && column != ColDrop && column != ColCheck;
@@ -84,6 +89,52 @@ bool IsManholeId(const QString &text)
     return true;
 }
 
+QString UnwritableTextProblem(const QString &text, bool basicPlaneOnly)
+{
+    const auto problem = [](char32_t u) {
+        return u"含有不能保存的字符（U+%1）"_s.arg(QString::number(uint(u), 16).toUpper().rightJustified(4, u'0'));
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) || QChar::isLowSurrogate(c)) {
+            // A pair is a character outside the basic plane; a lone half cannot be written at all.
+            if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+                const char32_t u = QChar::surrogateToUcs4(c, text[i + 1].unicode());
+                if (basicPlaneOnly || QChar::isNonCharacter(u))
+                    return problem(u);
+                ++i;
+                continue;
+            }
+            return problem(c);
+        }
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0) || QChar::isNonCharacter(c))
+            return problem(c);
+    }
+    return QString();
+}
+
+QString FormatSlope(double permille)
+{
+    const QString two = FormatFixed(permille, 2);
+    return two.endsWith(u'0') ? two.chopped(1) : two;
+}
+
+bool IsSlopeInRange(double permille)
+{
+    const double held = RoundHalfUp(permille, 2);
+    return std::isfinite(held) && held > 0 && held <= MaxSlopePermille;
+}
+
+QString SlopeRangeText()
+{
+    return u"坡度应大于0‰且不大于%1‰"_s.arg(GeneralNumberText(MaxSlopePermille));
+}
+
+QString LengthRangeText()
+{
+    return u"管段长度应大于0"_s;
+}
+
 QString TextAfterMarker(const QString &text, const QString &marker)
 {
     const qsizetype at = text.indexOf(marker);
@@ -115,6 +166,12 @@ int DitchKindOfCell(const QString &materialCell)
 QString SegmentNumber(int row)
 {
     return QString::number(row) + u'-' + QString::number(row + 1);
+}
+
+QString NewSegmentId(const QString &startManhole, const QString &endManhole, int row)
+{
+    const QString from = startManhole.trimmed(), to = endManhole.trimmed();
+    return from.isEmpty() || to.isEmpty() ? SegmentNumber(row) : from + u'-' + to;
 }
 
 NetworkTable::NetworkTable() : m_rows(1) { }
@@ -189,11 +246,9 @@ bool NetworkTable::DeleteSegment(int currentRow, NetworkUserInterface &ui)
     if (rowCount() == 1) {
         m_rows[0] = Row();
     } else {
-        // Column 0 is positional: the rows below move up without their numbers.
-        for (int r = currentRow; r < rowCount(); ++r)
-            for (int c = 1; c < NetworkColumnCount; ++c)
-                m_rows[size_t(r - 1)][size_t(c)] = m_rows[size_t(r)][size_t(c)];
-        m_rows.pop_back();
+        // The rows below move up with their ids; the numbers of a chain stay positional.
+        m_rows.erase(m_rows.begin() + (currentRow - 1));
+        Renumber();
     }
     notifyChanged();
     return true;
@@ -202,8 +257,7 @@ bool NetworkTable::DeleteSegment(int currentRow, NetworkUserInterface &ui)
 namespace {
 void swapData(NetworkTable::Row &a, NetworkTable::Row &b)
 {
-    for (int c = 1; c < NetworkColumnCount; ++c)
-        std::swap(a[size_t(c)], b[size_t(c)]);
+    std::swap(a, b);
 }
 } // namespace
 
@@ -213,6 +267,7 @@ int NetworkTable::MoveSegmentUp(int currentRow)
         return currentRow;
     swapData(m_rows[size_t(currentRow - 1)], m_rows[size_t(currentRow - 2)]);
     changedFrom(currentRow - 1);
+    Renumber();
     notifyChanged();
     return currentRow - 1;
 }
@@ -223,6 +278,7 @@ int NetworkTable::MoveSegmentDown(int currentRow)
         return currentRow;
     swapData(m_rows[size_t(currentRow - 1)], m_rows[size_t(currentRow)]);
     changedFrom(currentRow);
+    Renumber();
     notifyChanged();
     return currentRow + 1;
 }
@@ -278,14 +334,10 @@ void NetworkTable::insertBlankRowBefore(int row)
         appendRow();
         return;
     }
-    m_rows.emplace_back();
     changedFrom(row);
-    // From the bottom up, so that no row is overwritten; column 0 stays positional.
-    for (int r = rowCount(); r > row; --r)
-        for (int c = 1; c < NetworkColumnCount; ++c)
-            m_rows[size_t(r - 1)][size_t(c)] = m_rows[size_t(r - 2)][size_t(c)];
-    for (int c = 1; c < NetworkColumnCount; ++c)
-        m_rows[size_t(row - 1)][size_t(c)].clear();
+    // The rows move down with their ids; the numbers of a chain stay positional.
+    m_rows.insert(m_rows.begin() + (row - 1), Row());
+    Renumber();
 }
 
 void NetworkTable::clearRow(int row)
@@ -296,10 +348,26 @@ void NetworkTable::clearRow(int row)
     }
 }
 
+namespace {
+// "3-4": an id of the positional form, which a row without manholes is renumbered by.
+bool isRowNumberId(const QString &id)
+{
+    const qsizetype dash = id.indexOf(u'-');
+    bool fromOk = false, toOk = false;
+    const qlonglong from = id.left(dash).toLongLong(&fromOk), to = id.mid(dash + 1).toLongLong(&toOk);
+    return dash > 0 && fromOk && toOk && to == from + 1 && id == QString::number(from) + u'-' + QString::number(to);
+}
+} // namespace
+
 void NetworkTable::Renumber()
 {
-    for (int r = 1; r <= rowCount(); ++r)
-        setCell(r, ColSegment, SegmentNumber(r));
+    for (int r = 1; r <= rowCount(); ++r) {
+        const Row &row = m_rows[size_t(r - 1)];
+        const QString id = row[ColSegment].trimmed();
+        const bool named = !row[ColStartManhole].trimmed().isEmpty() && !row[ColEndManhole].trimmed().isEmpty();
+        if (id.isEmpty() || (!named && isRowNumberId(id)))
+            setCell(r, ColSegment, SegmentNumber(r));
+    }
 }
 
 void NetworkTable::setRows(std::vector<Row> rows)

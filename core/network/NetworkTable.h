@@ -12,7 +12,7 @@ namespace pluvenor {
 // P years, times min, intensities and unit flows L/s·ha, flows L/s, diameters mm, ditch
 // widths and depths m, slopes ‰, velocities m/s, falls m.
 enum NetworkColumn : int {
-    ColSegment = 0,         // "1-2": positional, rewritten by the renumbering
+    ColSegment = 0,         // "1-2" by row (see Renumber), or a segment's own id ("Y5-Y2")
     ColLength = 1,          // FormatFixed 2
     ColArea = 2,            // own area, FormatFixed 4
     ColTransferArea = 3,    // area of all rows above, FormatFixed 4
@@ -21,14 +21,14 @@ enum NetworkColumn : int {
     ColFlowTime = 6,        // time in the segment, FormatFixed 3
     ColIntensity = 7,       // FormatFixed 2
     ColRunoff = 8,          // own runoff coefficient, FormatFixed 3
-    ColAvgRunoff = 9,       // area-weighted, FormatFixed 3
-    ColUnitFlow = 10,       // FormatFixed 2
+    ColAvgRunoff = 9,       // area-weighted, FormatFixed 3; NoValueText() below a segment without area
+    ColUnitFlow = 10,       // FormatFixed 2; NoValueText() where ColAvgRunoff is
     ColExtraFlow = 11,      // additional flow of this segment only, FormatFixed 2
     ColDesignFlow = 12,     // FormatFixed 2
     ColMaterial = 13,       // pipe material name or ditch descriptor ("梯形明沟 n=0.013 m=2")
     ColDiameter = 14,       // pipe: prefix + nominal ("dn300"); ditch: bottom width
     ColInnerOrSection = 15, // pipe: diameter calculated with; ditch: "width×depth"
-    ColSlope = 16,          // FormatFixed 1
+    ColSlope = 16,          // FormatSlope: 1 decimal, 2 when the slope has them
     ColVelocity = 17,       // FormatFixed 2
     ColCapacity = 18,       // FormatFixed 3
     ColFall = 19,           // FormatFixed 3
@@ -57,6 +57,10 @@ constexpr int NetworkColumnCount = 35;
 // The columns of data files 1.10 and 1.00, and of a chain as printed and written before
 // manholes and elevations existed.
 constexpr int NetworkBaseColumnCount = 20;
+
+// A result a segment does not have: "—" (the average runoff coefficient of a segment whose
+// own and transferred areas are 0, which carries additional flows only).
+QString NoValueText();
 
 // The column headings, the names of the columns in the data file as well.
 const QStringList &NetworkHeadings();
@@ -90,6 +94,28 @@ QString DefaultMinCoverText(); // "0.70"
 // quote (the separators of the data file and of the printed table).
 bool IsManholeId(const QString &text);
 
+// What a text cell of the line (a manhole id, a segment id, a material name) may not hold,
+// because a writer of the line could not carry it: an SVG or an XML book refuses control
+// characters and noncharacters such as U+FFFE/U+FFFF, and a lone surrogate changes on the
+// next save. The ids are drawn into the profile, whose DXF of R12 cannot carry a character
+// outside the basic plane either (basicPlaneOnly); a material name is not, and the data
+// file keeps such a character in UTF-8. Empty when the text is fine; else the reason, e.g.
+// "含有不能保存的字符（U+FFFF）".
+QString UnwritableTextProblem(const QString &text, bool basicPlaneOnly = true);
+
+// Slopes are kept to 0.01‰ as typed; the steepest slope the line takes (‰). Steeper than
+// 1 : 3.3 is no sewer but a key held down (3333‰ gave 25 m/s and inverts of −140 m).
+constexpr double MaxSlopePermille = 300;
+// A slope as its column holds it (‰): rounded half up to 0.01‰, written with one decimal
+// when that holds it exactly (3.0, 2.5: the form of every line saved before) and with two
+// otherwise (0.75).
+QString FormatSlope(double permille);
+// A slope the line takes, as its column would hold it: above 0 and at most the bound.
+bool IsSlopeInRange(double permille);
+// What the messages say of a slope or a length out of range (no "出错：", no full stop).
+QString SlopeRangeText();  // "坡度应大于0‰且不大于300‰"
+QString LengthRangeText(); // "管段长度应大于0"
+
 // The text after the first occurrence of marker up to the next blank or the end
 // ("n=", "m=", "×"); empty when the marker is absent.
 QString TextAfterMarker(const QString &text, const QString &marker);
@@ -100,6 +126,9 @@ int DitchKindOfCell(const QString &materialCell);
 
 // Segment number of data row i: "i-(i+1)".
 QString SegmentNumber(int row);
+// The id of a new segment at data row `row` whose id is not given: its manholes joined by
+// "-" ("Y5-Y2") when both are named, else the row's number.
+QString NewSegmentId(const QString &startManhole, const QString &endManhole, int row);
 
 // A number of an input column (length, areas, P, runoff coefficient, additional flow,
 // slope, ditch width, roughness, side slope, depth), written with `decimals` decimals
@@ -218,9 +247,12 @@ public:
     // --- building blocks of the row dialog and the file reader (no listener call; the
     // operation that uses them calls notifyChanged when it is done) ------------------
     int appendRow();                    // a blank row at the end; its index
-    void insertBlankRowBefore(int row); // rows row…n move down with columns 1…19
+    void insertBlankRowBefore(int row); // rows row…n move down with their cells and ids
     void clearRow(int row);
-    void Renumber(); // column 0 of every data row
+    // Column 0: an empty id, and the row number ("3-4") of a row that names no manholes, is
+    // the row's number; any other id (a segment named by its manholes or as typed, an id
+    // imported) stays with its segment. Delete, move and insert renumber so.
+    void Renumber();
     // Replaces all data rows (at least one); column texts as given. The table counts as
     // never calculated.
     void setRows(std::vector<Row> rows);

@@ -116,6 +116,17 @@ NetworkTopology NetworkTopologyOf(const NetworkTable &table)
     return topology;
 }
 
+QString GivenInvertOffSourceError(const NetworkTable &table, const NetworkTopology &topology)
+{
+    if (!topology.error.isEmpty())
+        return QString();
+    for (int r = 1; r <= table.rowCount() && size_t(r) <= topology.incoming.size(); ++r)
+        if (!table.cell(r, ColGivenInvertStart).trimmed().isEmpty() && !topology.isSource(r))
+            return u"出错：管段%1有上游管段流入，不是起端管段，起点管内底标高由上游管段确定，请删去它的“%2”。"_s.arg(
+                segmentName(table, r), NetworkHeadings()[ColGivenInvertStart]);
+    return QString();
+}
+
 std::vector<int> NetworkPathFrom(const NetworkTable &table, const NetworkTopology &topology, int fromRow)
 {
     if (!topology.error.isEmpty() || topology.order.empty())

@@ -32,6 +32,11 @@ struct NetworkTopology {
 // segment may come back to a manhole upstream of it.
 NetworkTopology NetworkTopologyOf(const NetworkTable &table);
 
+// A row that gives a start invert (给定起点管内底标高m) but is no source: the invert of a
+// segment others flow into follows from theirs. Empty when there is none; else "出错：…"
+// naming the first such row.
+QString GivenInvertOffSourceError(const NetworkTable &table, const NetworkTopology &topology);
+
 // Every row leaves both manhole ids empty: the line is a chain as before.
 bool IsChainTable(const NetworkTable &table);
 

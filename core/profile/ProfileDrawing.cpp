@@ -2,6 +2,7 @@
 
 #include "common/Error.h"
 #include "common/NumberText.h"
+#include "network/NetworkTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -224,7 +225,7 @@ ProfileDrawing LayoutProfile(const ProfilePath &path, const ProfileScale &scale)
             text(ProfileLayer::Table, {x, rowMid[row]}, G::textHeight, 0, ProfileTextAlign::Center, t);
         };
         across(RowSize, s.sizeText);
-        across(RowSlope, FormatFixed(s.slopePermille, 1));
+        across(RowSlope, FormatSlope(s.slopePermille)); // as the line's column holds it
         across(RowLength, FormatFixed(s.length, 2));
     }
 

@@ -1,10 +1,15 @@
 // 初算 and 复算 of the sewer-line table over the main window's driver and the shipped
 // database: chain values, rounding from the texts, the stops and their messages.
+#include "book/CalcBook.h"
+#include "book/NetworkCalcBook.h"
 #include "hydraulics/Hydraulics.h"
+#include "import/XlsxReader.h"
 #include "network/NetworkCalc.h"
+#include "network/NetworkFile.h"
 #include "network/StormCalcModelNetworkDriver.h"
 #include "support/NetworkTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -116,7 +121,7 @@ TEST_F(NetworkCalc, EdgeCasesOfTheChain)
              EXPECT_EQ(t.cell(2, ColDesignFlow), FormatFixed(rainFlow(t, 2), 2));
          }},
         {"empty slope takes the default before the fall",
-         {{50, 0.1, 3, 0.65, Hdpe, QString()}},
+         {{40, 0.1, 3, 0.65, Hdpe, QString()}},
          false,
          u"2.75"_s,
          true,
@@ -124,9 +129,18 @@ TEST_F(NetworkCalc, EdgeCasesOfTheChain)
          NetworkCalcResult::Done,
          {},
          [](const NetworkTable &t) {
-             EXPECT_EQ(t.cell(1, ColSlope), u"2.8"_s);
-             EXPECT_EQ(t.cell(1, ColFall), u"0.140"_s); // 2.8 ‰ over 50 m, not 2.75
+             EXPECT_EQ(t.cell(1, ColSlope), u"2.75"_s); // kept to 0.01 ‰
+             EXPECT_EQ(t.cell(1, ColFall), u"0.110"_s); // 2.75 ‰ over 40 m (2.8 ‰ gave 0.112)
          }},
+        {"a default slope of one decimal stays one decimal",
+         {{40, 0.1, 3, 0.65, Hdpe, QString()}},
+         false,
+         u"3"_s,
+         true,
+         nullptr,
+         NetworkCalcResult::Done,
+         {},
+         [](const NetworkTable &t) { EXPECT_EQ(t.cell(1, ColSlope), u"3.0"_s); }},
         {"a ditch keeps its own slope",
          {{60, 0.3, 3, 0.65, u"矩形明沟 n=0.013"_s, u"5.0"_s, 0, u"0.4"_s}},
          false,
@@ -242,8 +256,21 @@ TEST_F(NetworkCalc, EdgeCasesOfTheChain)
          true,
          [](NetworkTable &t) { t.setCell(1, ColDiameter, u"dn350"_s); },
          NetworkCalcResult::Stopped,
-         PipeOverflowMessage(u"1-2"_s),
+         // Not an overflow: the size is not one of dn110 … dn315, dn400 … dn1000.
+         u"出错：管段\"1-2\"：管材“HDPE双壁波纹管（外径系列）”没有管径“dn350”，请选用该管材所列的管径或先初算"_s,
          nullptr},
+        {"repeat: DN350 of HDPE双壁波纹管, whose DN series goes 300, 400",
+         {{40, 0.2, 3, 0.65, u"HDPE双壁波纹管"_s, u"3.0"_s}, {40, 0.2, 3, 0.65, u"HDPE双壁波纹管"_s, u"3.0"_s}},
+         true,
+         u"3.0"_s,
+         true,
+         [](NetworkTable &t) {
+             t.setCell(1, ColDiameter, u"DN300"_s);
+             t.setCell(2, ColDiameter, u"DN350"_s);
+         },
+         NetworkCalcResult::Stopped,
+         u"出错：管段\"2-3\"：管材“HDPE双壁波纹管”没有管径“DN350”，请选用该管材所列的管径或先初算"_s,
+         [](const NetworkTable &t) { EXPECT_EQ(t.cell(1, ColInnerOrSection), u"294"_s); }},
     };
     for (const CalcCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -453,6 +480,124 @@ TEST(NetworkCalcAutomaticChoice, RowIntensityIsTheDriversForItsPAndT)
         shipped.model->MyCalcFuncMain();
         EXPECT_EQ(table.cell(r, ColIntensity), FormatFixed(shipped.model->AllData.A_暴雨强度_LSha, 2)) << r;
     }
+}
+
+// A length of 0 and a slope beyond 300‰ (a held key: 3333‰ gave 24.98 m/s and inverts of
+// −140 m) stop the line at their segment, naming the column and the range.
+TEST_F(NetworkCalc, ALengthOfZeroAndAnAbsurdSlopeStopTheLine)
+{
+    const struct {
+        int column;
+        QString text, message;
+    } cases[] = {
+        {ColLength, u"0.00"_s, u"出错：管段\"2-3\"：[管段长度m]为0.00，管段长度应大于0，请检查！"_s},
+        {ColLength, u"0.004"_s, u"出错：管段\"2-3\"：[管段长度m]为0.004，管段长度应大于0，请检查！"_s},
+        {ColSlope, u"3333.0"_s, u"出错：管段\"2-3\"：[坡度‰]为3333.0，坡度应大于0‰且不大于300‰，请检查！"_s},
+        {ColSlope, u"300.01"_s, u"出错：管段\"2-3\"：[坡度‰]为300.01，坡度应大于0‰且不大于300‰，请检查！"_s},
+        {ColSlope, u"0.004"_s, u"出错：管段\"2-3\"：[坡度‰]为0.004，坡度应大于0‰且不大于300‰，请检查！"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        table = NetworkTable();
+        ui = ScriptedNetworkUi();
+        for (int r = 0; r < 2; ++r)
+            addRow(table, {40, 0.2, 3, 0.65, Hdpe, u"3.0"_s});
+        table.setCell(2, c.column, c.text);
+        EXPECT_EQ(calc(false), NetworkCalcResult::Stopped);
+        EXPECT_EQ(ui.errors, QStringList{c.message});
+        EXPECT_TRUE(table.cell(2, ColVelocity).isEmpty());
+    }
+    // 300‰ itself is a slope the line takes.
+    table = NetworkTable();
+    ui = ScriptedNetworkUi();
+    addRow(table, {40, 0.2, 3, 0.65, Hdpe, u"300.0"_s});
+    EXPECT_EQ(calc(false), NetworkCalcResult::Done) << ui.errors.join(u'\n').toStdString();
+    EXPECT_EQ(table.cell(1, ColFall), u"12.000"_s); // 300 ‰ over 40 m
+    // The default slope box is held to the same range.
+    table.setCell(1, ColSlope, QString());
+    shipped.model->edit(Box::HengGuanPoDu) = u"3333"_s;
+    EXPECT_EQ(calc(false), NetworkCalcResult::Stopped);
+    EXPECT_EQ(ui.errors, QStringList{u"出错：[默认坡度(‰)]数值有误，请检查！"_s});
+}
+
+// A slope kept to 0.01 ‰ is calculated with: 0.75 ‰, not the 0.8 ‰ the dialog used to keep.
+// Full-pipe Manning, dn400 inner 335 mm, n 0.010: R = 0.08375 m, R^(2/3) = 0.19142;
+// v = 0.19142 · √0.00075 / 0.010 = 0.19142 · 0.027386 / 0.010 = 0.5242 m/s → "0.52"
+// (√0.0008 = 0.028284 gave 0.5414 → "0.54"); the fall over 40 m is 0.030 (0.8 ‰: 0.032).
+TEST_F(NetworkCalc, ASlopeOfTwoDecimalsIsCalculatedWith)
+{
+    addRow(table, {40, 0.1, 3, 0.65, Hdpe, u"0.75"_s});
+    table.setCell(1, ColDiameter, u"dn400"_s);
+    ASSERT_EQ(calc(true), NetworkCalcResult::Done) << ui.errors.join(u'\n').toStdString();
+    EXPECT_EQ(table.cell(1, ColSlope), u"0.75"_s);
+    EXPECT_EQ(table.cell(1, ColFall), u"0.030"_s);
+    EXPECT_EQ(table.cell(1, ColVelocity), u"0.52"_s);
+}
+
+// A segment others flow into takes its start invert from them: a given one there is
+// refused naming the segment, in a chain and in a tree, before anything is calculated.
+TEST_F(NetworkCalc, AGivenStartInvertBelowTheSourceIsRefused)
+{
+    for (int r = 0; r < 3; ++r)
+        addRow(table, {40, 0.2, 3, 0.65, Hdpe, u"3.0"_s});
+    table.setCell(1, ColGivenInvertStart, u"9.000"_s); // the source: allowed
+    table.setCell(3, ColGivenInvertStart, u"8.000"_s);
+    EXPECT_EQ(calc(false), NetworkCalcResult::Stopped);
+    EXPECT_EQ(ui.errors,
+              QStringList{u"出错：管段\"3-4\"有上游管段流入，不是起端管段，起点管内底标高由上游管段确定，"
+                          "请删去它的“给定起点管内底标高m”。"_s});
+    EXPECT_TRUE(table.cell(1, ColDesignFlow).isEmpty());
+
+    // A tree: Y1 → Y3 and Y2 → Y3 are sources, Y3 → Y4 is not.
+    table = NetworkTable();
+    ui = ScriptedNetworkUi();
+    const QString manholes[][2] = {{u"Y1"_s, u"Y3"_s}, {u"Y3"_s, u"Y4"_s}, {u"Y2"_s, u"Y3"_s}};
+    for (const auto &m : manholes) {
+        const int r = addRow(table, {40, 0.2, 3, 0.65, Hdpe, u"3.0"_s});
+        table.setCell(r, ColStartManhole, m[0]);
+        table.setCell(r, ColEndManhole, m[1]);
+    }
+    table.setCell(3, ColGivenInvertStart, u"9.000"_s);
+    EXPECT_EQ(calc(false), NetworkCalcResult::Done) << ui.errors.join(u'\n').toStdString();
+    table.setCell(2, ColGivenInvertStart, u"8.000"_s);
+    EXPECT_EQ(calc(false), NetworkCalcResult::Stopped);
+    ASSERT_EQ(ui.errors.size(), 1);
+    EXPECT_TRUE(ui.errors[0].startsWith(u"出错：管段\"2-3\"有上游管段流入"_s)) << ui.errors[0].toStdString();
+}
+
+// A line of additional flows alone: below the first segment own and carried areas are 0, so
+// the area-weighted coefficient is undefined and shows "—", as does the unit flow ψavg·q.
+// The segment is sized for its own additional flow; the row with area below weights only it.
+TEST_F(NetworkCalc, ALineOfAdditionalFlowsAlone)
+{
+    addRow(table, {40, 0, 3, 0.65, Hdpe, u"3.0"_s, 20});
+    addRow(table, {40, 0, 3, 0.65, Hdpe, u"3.0"_s, 30});
+    addRow(table, {40, 0.5, 3, 0.9, Hdpe, u"3.0"_s});
+    ASSERT_EQ(calc(false), NetworkCalcResult::Done) << ui.errors.join(u'\n').toStdString();
+    EXPECT_EQ(table.cell(1, ColAvgRunoff), u"0.650"_s); // a source has its own
+    EXPECT_EQ(table.cell(2, ColAvgRunoff), u"—"_s);
+    EXPECT_EQ(table.cell(2, ColUnitFlow), u"—"_s);
+    EXPECT_EQ(table.cell(2, ColDesignFlow), u"30.00"_s);
+    EXPECT_FALSE(table.cell(2, ColDiameter).isEmpty());
+    // Row 3: (0.9·0.5 + 0·0.65 + 0·—) / 0.5 = 0.900.
+    EXPECT_EQ(table.cell(3, ColAvgRunoff), u"0.900"_s);
+    EXPECT_EQ(table.cell(3, ColDesignFlow), FormatFixed(rainFlow(table, 3), 2));
+    EXPECT_FALSE(table.cell(2, ColCheck).isEmpty()); // the design checks ran there too
+    // The data file holds the dash in GBK and reads it back; the book shows it as a text cell.
+    const QByteArray file = WriteNetworkFileBytes(table);
+    EXPECT_FALSE(file.startsWith("\xEF\xBB\xBF"));
+    const NetworkFileContent content = ParseNetworkFileBytes(file);
+    ASSERT_EQ(content.error, QString());
+    EXPECT_EQ(content.rows[1][ColAvgRunoff], u"—"_s);
+    const SheetRows book = ReadXlsxFirstSheet(BuildCalcBook(CalcBookDataOf(table, *shipped.model)));
+    EXPECT_TRUE(std::any_of(book.begin(), book.end(), [](const SheetRow &row) {
+        return row.cells.count(u"—"_s) == 2 && row.cells.contains(u"30.00"_s);
+    }));
+    // 复算 reads its own "—" again.
+    const NetworkTable initial = table;
+    ASSERT_EQ(calc(true), NetworkCalcResult::Done) << ui.errors.join(u'\n').toStdString();
+    for (int c = 0; c < NetworkColumnCount; ++c)
+        EXPECT_EQ(table.cell(2, c), initial.cell(2, c)) << c;
 }
 
 } // namespace

@@ -232,6 +232,50 @@ TEST(NetworkFile, SaveAndLoadActions)
     EXPECT_TRUE(ui.messages.isEmpty());
 }
 
+// The reader refuses what the row dialog refuses, naming the segment and the column: a
+// length of 0, a slope beyond 300‰, a text its writers cannot carry. A slope of two
+// decimals reads and writes back as it is.
+TEST(NetworkFile, CellsTheLineCannotTakeAreRefusedAtReading)
+{
+    const NetworkTable good = threeSegments();
+    const struct {
+        int row, column;
+        QString text, message;
+    } cases[] = {
+        {2, ColLength, u"0.00"_s,
+         u"出错：数据文件中第2个管段“2-3”的“管段长度m”是“0.00”，管段长度应大于0，数据没有载入。"_s},
+        {3, ColSlope, u"3333.0"_s,
+         u"出错：数据文件中第3个管段“3-4”的“坡度‰”是“3333.0”，坡度应大于0‰且不大于300‰，数据没有载入。"_s},
+        {1, ColSlope, u"0.00"_s,
+         u"出错：数据文件中第1个管段“1-2”的“坡度‰”是“0.00”，坡度应大于0‰且不大于300‰，数据没有载入。"_s},
+        {1, ColMaterial, u"PE\uFFFF"_s,
+         u"出错：数据文件中第1个管段“1-2”的“管(沟)材质”含有不能保存的字符（U+FFFF），数据没有载入。"_s},
+        {1, ColDiameter, u"DN300\uFFFF"_s,
+         u"出错：数据文件中第1个管段“1-2”的“管径|沟底宽(m)”含有不能保存的字符（U+FFFF），数据没有载入。"_s},
+        {2, ColStartManhole, u"Y\uFFFE"_s,
+         u"出错：数据文件中第2个管段“2-3”的“起点井号”含有不能保存的字符（U+FFFE），数据没有载入。"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        NetworkTable t = good;
+        t.setCell(c.row, c.column, c.text);
+        const NetworkFileContent content = ParseNetworkFileBytes(WriteNetworkFileBytes(t));
+        EXPECT_EQ(content.error, c.message);
+        EXPECT_TRUE(content.rows.empty());
+    }
+    // A segment id the writers cannot carry; an empty slope, which the calculation fills.
+    NetworkTable t = good;
+    t.setCell(2, ColSegment, u"2\u0007"_s);
+    EXPECT_EQ(ParseNetworkFileBytes(WriteNetworkFileBytes(t)).error,
+              u"出错：数据文件中第2个管段的“管段编号”含有不能保存的字符（U+0007），数据没有载入。"_s);
+    t = good;
+    t.setCell(2, ColSlope, QString());
+    t.setCell(3, ColSlope, u"0.75"_s);
+    const QByteArray bytes = WriteNetworkFileBytes(t);
+    EXPECT_TRUE(fromGbk(bytes).contains(u"\r\n坡度‰,3.0,,0.75\r\n"_s));
+    EXPECT_EQ(WriteNetworkFileBytes(loaded(bytes)), bytes);
+}
+
 } // namespace
 
 #ifdef Q_OS_UNIX

@@ -1,5 +1,6 @@
 // The sewer-line table's row operations and the row dialog's rules, without a window.
 #include "common/Error.h"
+#include "network/NetworkFile.h"
 #include "network/NetworkRowForm.h"
 #include "network/NetworkTable.h"
 #include "network/NetworkTableModel.h"
@@ -14,6 +15,12 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// A chain: its manhole columns stay empty (a row naming its manholes keeps its own id).
+bool isManholeColumn(int c)
+{
+    return c == ColStartManhole || c == ColEndManhole;
+}
+
 // Rows whose every input cell names the row, so moved rows are recognisable.
 NetworkTable tableOf(int rows)
 {
@@ -22,7 +29,8 @@ NetworkTable tableOf(int rows)
         if (r > 1)
             t.appendRow();
         for (int c = 1; c < NetworkColumnCount; ++c)
-            t.setCell(r, c, u"r%1c%2"_s.arg(r).arg(c));
+            if (!isManholeColumn(c))
+                t.setCell(r, c, u"r%1c%2"_s.arg(r).arg(c));
     }
     t.Renumber();
     return t;
@@ -40,7 +48,8 @@ QStringList segments(const NetworkTable &t)
 void expectRowFrom(const NetworkTable &t, int row, int from)
 {
     for (int c = 1; c < NetworkColumnCount; ++c)
-        EXPECT_EQ(t.cell(row, c), u"r%1c%2"_s.arg(from).arg(c)) << "row " << row << " column " << c;
+        EXPECT_EQ(t.cell(row, c), isManholeColumn(c) ? QString() : u"r%1c%2"_s.arg(from).arg(c))
+            << "row " << row << " column " << c;
 }
 
 TEST(NetworkTable, HeadingsTextFormsAndMarkers)
@@ -277,8 +286,8 @@ TEST(NetworkRowForm, EveryFieldIsCheckedBeforeTheTableIsTouched)
         {NetworkRowForm::Mode::Modify, 2, RowField::GouShen, u"深"_s, u"出错：[有效水深]数值有误，请检查！"_s},
         // Numbers the line cannot use: refused here, not blamed on the flow at the calculation.
         {NetworkRowForm::Mode::Add, 1, RowField::HengGuanPoDu, u"-3"_s, u"出错：[管段坡度]数值有误，请检查！"_s},
-        {NetworkRowForm::Mode::Add, 1, RowField::HengGuanPoDu, u"0.04"_s,
-         u"出错：[管段坡度]数值有误，请检查！"_s}, // "0.0"
+        {NetworkRowForm::Mode::Add, 1, RowField::HengGuanPoDu, u"0.004"_s,
+         u"出错：[管段坡度]数值有误，请检查！"_s}, // "0.00"
         {NetworkRowForm::Mode::Add, 1, RowField::ZhuanFlow, u"-30"_s, u"出错：[附加流量]数值有误，请检查！"_s},
         {NetworkRowForm::Mode::Add, 1, RowField::ZhuanFlow, u"-0.001"_s, u"出错：[附加流量]数值有误，请检查！"_s},
         {NetworkRowForm::Mode::Add, 1, RowField::PipeLength, u"1e307"_s,
@@ -417,6 +426,189 @@ TEST(NetworkTableModel, FollowsTheTableAfterEveryOperation)
     const auto widths = NetworkColumnWidths([](const QString &s) { return int(s.size()) * 12; });
     EXPECT_EQ(widths[ColSegment], 4 * 12 + 10);
     EXPECT_EQ(widths[ColMaterial], 120);
+}
+
+// A slope is kept to 0.01‰ as typed: 0.75‰ cut to 0.8‰ overstated a pipe's capacity by
+// √(0.8/0.75) − 1 = 3.3 %. One decimal stays one decimal, as every saved line has it.
+TEST(NetworkRowForm, SlopesAreKeptToTwoDecimalsAsTyped)
+{
+    const struct {
+        QString typed, cell;
+    } cases[] = {
+        {u"0.75"_s, u"0.75"_s}, {u"0.963"_s, u"0.96"_s}, {u"1.25"_s, u"1.25"_s}, {u"0.005"_s, u"0.01"_s},
+        {u"3"_s, u"3.0"_s},     {u"2.5"_s, u"2.5"_s},    {u"3.50"_s, u"3.5"_s},  {u"300"_s, u"300.0"_s},
+    };
+    NetworkTable t;
+    NetworkRowForm f = form();
+    for (const auto &c : cases) {
+        f.text(RowField::HengGuanPoDu) = c.typed;
+        const auto r = f.btn_AddClick(t, t.rowCount());
+        ASSERT_FALSE(r.error) << c.typed.toStdString();
+        EXPECT_EQ(t.cell(r.targetRow, ColSlope), c.cell) << c.typed.toStdString();
+    }
+    // Modify shows the slope as the cell holds it and writes it back unchanged.
+    auto m = NetworkRowForm::ForModify(t, 1, defaults(), testMaterial);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->text(RowField::HengGuanPoDu), u"0.75"_s);
+    ASSERT_FALSE(m->btn_AddClick(t, 1).error);
+    EXPECT_EQ(t.cell(1, ColSlope), u"0.75"_s);
+}
+
+// A segment has a length, and no sewer is laid steeper than 300‰ (a held key gave 3333‰).
+TEST(NetworkRowForm, ALengthOfZeroAndAnAbsurdSlopeAreRefused)
+{
+    const QString noLength = u"出错：[管段长度]应大于0，请检查！"_s;
+    const QString slopeRange = u"出错：[管段坡度]坡度应大于0‰且不大于300‰，请检查！"_s;
+    const struct {
+        RowField field;
+        QString text, unit, message;
+    } cases[] = {
+        {RowField::PipeLength, u"0"_s, u"m"_s, noLength},
+        {RowField::PipeLength, u"0.004"_s, u"m"_s, noLength},     // 0.00 m as the column holds it
+        {RowField::PipeLength, u"0.000004"_s, u"km"_s, noLength}, // 0.004 m
+        {RowField::HengGuanPoDu, u"3333"_s, u"m"_s, slopeRange},
+        {RowField::HengGuanPoDu, u"300.01"_s, u"m"_s, slopeRange},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        NetworkTable t = tableOf(2);
+        NetworkRowForm f = form();
+        f.lengthUnit = c.unit;
+        f.text(c.field) = c.text;
+        const auto r = f.btn_AddClick(t, 1);
+        ASSERT_TRUE(r.error);
+        EXPECT_EQ(r.error->field, c.field);
+        EXPECT_EQ(r.error->message, c.message);
+        EXPECT_EQ(t.rowCount(), 2);
+        expectRowFrom(t, 2, 2);
+    }
+}
+
+// Texts a writer of the line cannot carry (the SVG and the book's XML, the DXF of R12, the
+// data file) are refused where they are typed, by one rule.
+TEST(NetworkRowForm, TextsTheWritersCannotCarryAreRefused)
+{
+    const QString loneHigh = QString(QChar(0xD840));
+    const QString outsideBasicPlane = QString::fromUcs4(U"Y\U00020000");
+    const struct {
+        QString text, problem;
+    } texts[] = {
+        {u"Y\uFFFF1"_s, u"含有不能保存的字符（U+FFFF）"_s},      {u"Y\uFFFE"_s, u"含有不能保存的字符（U+FFFE）"_s},
+        {u"Y\uFDD0"_s, u"含有不能保存的字符（U+FDD0）"_s},       {u"Y"_s + loneHigh, u"含有不能保存的字符（U+D840）"_s},
+        {outsideBasicPlane, u"含有不能保存的字符（U+20000）"_s}, {u"Y\u0085"_s, u"含有不能保存的字符（U+0085）"_s},
+        {u"Y\u0007"_s, u"含有不能保存的字符（U+0007）"_s},
+    };
+    for (const auto &c : texts)
+        EXPECT_EQ(UnwritableTextProblem(c.text), c.problem) << c.problem.toStdString();
+    for (const QString &fine : {u"Y5-Y2"_s, u"雨水井①"_s, u"Ｙ５"_s, u"\uFFFD"_s, QString()})
+        EXPECT_EQ(UnwritableTextProblem(fine), QString()) << fine.toStdString();
+    // A material name is not drawn into the profile: the data file keeps it in UTF-8.
+    EXPECT_EQ(UnwritableTextProblem(outsideBasicPlane, false), QString());
+    EXPECT_EQ(UnwritableTextProblem(u"\uFFFF"_s, false), u"含有不能保存的字符（U+FFFF）"_s);
+
+    NetworkTable t = tableOf(2);
+    for (RowField field : {RowField::StartManhole, RowField::EndManhole, RowField::SegmentId}) {
+        NetworkRowForm f = form();
+        f.text(RowField::StartManhole) = u"Y1"_s;
+        f.text(RowField::EndManhole) = u"Y2"_s;
+        f.text(field) = texts[0].text;
+        const auto r = f.btn_AddClick(t, 1);
+        ASSERT_TRUE(r.error);
+        EXPECT_EQ(r.error->field, field);
+        EXPECT_EQ(r.error->message,
+                  u"出错：["_s + NetworkRowForm::labelOf(field).chopped(1)
+                      + u"]含有不能保存的字符（U+FFFF），请检查！"_s);
+    }
+    NetworkRowForm f = form();
+    f.text(RowField::SegmentId) = u"A\u0007"_s;
+    ASSERT_TRUE(f.btn_AddClick(t, 1).error);
+    EXPECT_EQ(t.rowCount(), 2);
+}
+
+// With manholes a new segment is named by them ("Y5-Y2") unless an id is typed; the ids
+// travel with their rows, while a chain keeps its positional numbers.
+TEST(NetworkRowForm, SegmentIdsFromManholes)
+{
+    NetworkTable t;
+    NetworkRowForm f = form();
+    const auto add = [&](const QString &from, const QString &to, const QString &id = {}) {
+        f.text(RowField::StartManhole) = from;
+        f.text(RowField::EndManhole) = to;
+        f.text(RowField::SegmentId) = id;
+        const auto r = f.btn_AddClick(t, t.rowCount());
+        EXPECT_FALSE(r.error);
+        return r.targetRow;
+    };
+    add(u"Y5"_s, u"Y2"_s);
+    add(u"Y6"_s, u"Y5"_s, u" 支1 "_s);
+    EXPECT_EQ(f.text(RowField::SegmentId), QString()); // not carried to the next segment
+    add(u"Y7"_s, u"Y6"_s);
+    EXPECT_EQ(segments(t), (QStringList{u"Y5-Y2"_s, u"支1"_s, u"Y7-Y6"_s}));
+    // A typed id names one segment only.
+    f.text(RowField::SegmentId) = u"Y5-Y2"_s;
+    const auto twice = f.btn_AddClick(t, 3);
+    ASSERT_TRUE(twice.error);
+    EXPECT_EQ(twice.error->field, RowField::SegmentId);
+    EXPECT_EQ(twice.error->message, u"出错：[管段编号]“Y5-Y2”已经用于另一管段，请检查！"_s);
+    EXPECT_EQ(t.rowCount(), 3);
+
+    // Moved, inserted before and deleted, the ids stay with their segments.
+    EXPECT_EQ(t.MoveSegmentUp(3), 2);
+    EXPECT_EQ(segments(t), (QStringList{u"Y5-Y2"_s, u"Y7-Y6"_s, u"支1"_s}));
+    NetworkRowForm insert = NetworkRowForm::ForInsert(t, 1, defaults(), testMaterial);
+    insert.text(RowField::StartManhole) = u"Y2"_s;
+    insert.text(RowField::EndManhole) = u"Y1"_s;
+    ASSERT_FALSE(insert.btn_AddClick(t, 1).error);
+    EXPECT_EQ(segments(t), (QStringList{u"Y2-Y1"_s, u"Y5-Y2"_s, u"Y7-Y6"_s, u"支1"_s}));
+    ScriptedNetworkUi ui;
+    ui.answers = {true};
+    ASSERT_TRUE(t.DeleteSegment(2, ui));
+    EXPECT_EQ(segments(t), (QStringList{u"Y2-Y1"_s, u"Y7-Y6"_s, u"支1"_s}));
+    EXPECT_EQ(t.cell(2, ColStartManhole), u"Y7"_s);
+
+    // Modify shows a typed id, and leaves a derived one empty so that new manholes rename it.
+    auto m = NetworkRowForm::ForModify(t, 3, defaults(), testMaterial);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->text(RowField::SegmentId), u"支1"_s);
+    m = NetworkRowForm::ForModify(t, 2, defaults(), testMaterial);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->text(RowField::SegmentId), QString());
+    m->text(RowField::EndManhole) = u"Y4"_s;
+    ASSERT_FALSE(m->btn_AddClick(t, 2).error);
+    EXPECT_EQ(segments(t), (QStringList{u"Y2-Y1"_s, u"Y7-Y4"_s, u"支1"_s}));
+}
+
+// A start invert is given where a line starts: the dialog refuses it for a segment others
+// flow into, and leaves the table as it was.
+TEST(NetworkRowForm, AGivenStartInvertOnlyWhereTheLineStarts)
+{
+    NetworkTable t;
+    NetworkRowForm f = form();
+    const auto add = [&](const QString &from, const QString &to) {
+        f.text(RowField::StartManhole) = from;
+        f.text(RowField::EndManhole) = to;
+        ASSERT_FALSE(f.btn_AddClick(t, t.rowCount()).error);
+    };
+    add(u"Y1"_s, u"Y2"_s);
+    add(u"Y2"_s, u"Y3"_s);
+    const QByteArray before = WriteNetworkFileBytes(t);
+    auto m = NetworkRowForm::ForModify(t, 2, defaults(), testMaterial);
+    ASSERT_TRUE(m);
+    m->text(RowField::InvertStart) = u"9"_s;
+    const auto refused = m->btn_AddClick(t, 2);
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(refused.error->field, RowField::InvertStart);
+    EXPECT_EQ(refused.error->message, u"出错：[起点管内底标高]只能给起端管段，本管段有上游管段流入，请清空！"_s);
+    EXPECT_EQ(WriteNetworkFileBytes(t), before);
+    // The source takes it; so does a new source added below it in the list.
+    m = NetworkRowForm::ForModify(t, 1, defaults(), testMaterial);
+    ASSERT_TRUE(m);
+    m->text(RowField::InvertStart) = u"9"_s;
+    ASSERT_FALSE(m->btn_AddClick(t, 1).error);
+    EXPECT_EQ(t.cell(1, ColGivenInvertStart), u"9.000"_s);
+    f.text(RowField::InvertStart) = u"9.5"_s;
+    add(u"Y4"_s, u"Y2"_s);
+    EXPECT_EQ(t.cell(3, ColGivenInvertStart), u"9.500"_s);
 }
 
 } // namespace

@@ -170,14 +170,16 @@ TEST(TableImport, HeadingsUnitsAndTheRowDialogsTextForms)
         "起点,HDPE双壁波纹管,3,0.65,3,1000,0.03,,dn300,A\n"
         ",,,,,,,,,\n"
         ",梯形明沟 n=0.0130 m=2.00,2.56,.7,5,12345.678,1.23456,1.006,0.40,\n"
-        ",矩形明沟 n=0.013,,0.9,2,100,0,0,1.5,\n"_s);
+        ",矩形明沟 n=0.013,,0.9,2,100,0.05,0,1.5,\n"_s);
     ASSERT_EQ(a.error, QString());
-    // 12345.678 m² = 1.2345678 ha → 1.2346; 1.23456 km = 1234.56 m; P, ψ, flow and slope
-    // rounded half up to 1, 3, 2 and 1 decimals; an empty slope stays for the default one.
+    // 12345.678 m² = 1.2345678 ha → 1.2346; 1.23456 km = 1234.56 m; P, ψ and flow rounded
+    // half up to 1, 3 and 2 decimals, the slope kept to 0.01 ‰ (one decimal when that holds
+    // it); an empty slope stays for the default one. The file's own segment id stands, a
+    // row without one is numbered.
     EXPECT_EQ(inputs(a),
-              (QStringList{u"1-2|30.00|0.1000|3.0|0.650|0.00|HDPE双壁波纹管|dn300|3.0"_s,
-                           u"2-3|1234.56|1.2346|5.0|0.700|1.01|梯形明沟 n=0.013 m=2|0.4|2.6"_s,
-                           u"3-4|0.00|0.0100|2.0|0.900|0.00|矩形明沟 n=0.013|1.5|"_s}));
+              (QStringList{u"A|30.00|0.1000|3.0|0.650|0.00|HDPE双壁波纹管|dn300|3.0"_s,
+                           u"2-3|1234.56|1.2346|5.0|0.700|1.01|梯形明沟 n=0.013 m=2|0.4|2.56"_s,
+                           u"3-4|50.00|0.0100|2.0|0.900|0.00|矩形明沟 n=0.013|1.5|"_s}));
     for (const auto &row : a.rows)
         for (int c : {ColTransferArea, ColConcTime, ColIntensity, ColAvgRunoff, ColDesignFlow, ColInnerOrSection,
                       ColVelocity, ColFall})
@@ -265,6 +267,53 @@ TEST(TableImport, RefusedRowsNameRowAndColumnAndLoadNothing)
               u"第2行的标题中缺少“重现期Y”列"_s);
     EXPECT_EQ(importCsv(u"管段长度m,管长L（米）,本段面积ha,重现期Y,径流系数,管(沟)材质\n"_s).error,
               u"第1行的标题“管段长度m”和“管长L（米）”是同一列"_s);
+}
+
+// The import takes what the row dialog takes, by the same rules: slopes to 0.01 ‰ within
+// 300 ‰, a length above 0, ids and names its writers can carry, a start invert only where a
+// line starts; segment ids as the file gives them, else from the manholes.
+TEST(TableImport, TheRowDialogsRulesAndIds)
+{
+    const QString heading = u"管段编号,起点井号,终点井号,管段长度m,本段面积ha,重现期Y,径流系数,管(沟)材质,坡度‰,"
+                            "给定起点管内底标高m\n"_s;
+    const NetworkImport a = importCsv(heading
+                                      + u"支1,Y6,Y5,30,0.1,3,0.65,PE管,0.75,9.5\n"
+                                        ",Y5,Y2,30,0.1,3,0.65,PE管,0.963,\n"
+                                        ",Y7,Y5,30,0.1,3,0.65,PE管,300,8.8\n"_s);
+    ASSERT_EQ(a.error, QString());
+    EXPECT_EQ(
+        inputs(a),
+        (QStringList{u"支1|30.00|0.1000|3.0|0.650|0.00|PE管||0.75"_s, u"Y5-Y2|30.00|0.1000|3.0|0.650|0.00|PE管||0.96"_s,
+                     u"Y7-Y5|30.00|0.1000|3.0|0.650|0.00|PE管||300.0"_s}));
+
+    const QString good = u"1-2,Y1,Y2,30,0.1,3,0.65,PE管,3,\n"_s;
+    const struct {
+        QString row, error;
+    } cases[] = {
+        {u"2-3,Y2,Y3,0,0.1,3,0.65,PE管,3,"_s, u"第3行“管段长度m”列的“0”超出范围，管段长度应大于0，请检查！"_s},
+        {u"2-3,Y2,Y3,0.004,0.1,3,0.65,PE管,3,"_s, u"第3行“管段长度m”列的“0.004”超出范围，管段长度应大于0，请检查！"_s},
+        {u"2-3,Y2,Y3,30,0.1,3,0.65,PE管,3333,"_s,
+         u"第3行“坡度‰”列的“3333”超出范围，坡度应大于0‰且不大于300‰，请检查！"_s},
+        {u"2-3,Y2,Y3,30,0.1,3,0.65,PE管,0.004,"_s, u"第3行“坡度‰”列的“0.004”不是有效的数值，请检查！"_s},
+        {u"2-3,Y2\uFFFF,Y3,30,0.1,3,0.65,PE管,3,"_s, u"第3行“起点井号”列含有不能保存的字符（U+FFFF），请检查！"_s},
+        {u"2-3\uFDD0,Y2,Y3,30,0.1,3,0.65,PE管,3,"_s, u"第3行“管段编号”列含有不能保存的字符（U+FDD0），请检查！"_s},
+        {u"2-3,Y2,Y3,30,0.1,3,0.65,PE\u0080管,3,"_s, u"第3行“管(沟)材质”列含有不能保存的字符（U+0080），请检查！"_s},
+        {QString::fromUcs4(U"2-3,Y2,Y\U0002000B,30,0.1,3,0.65,PE管,3,"),
+         u"第3行“终点井号”列含有不能保存的字符（U+2000B），请检查！"_s},
+        // Y2 → Y3 has Y1 → Y2 above it: its start invert follows from that one.
+        {u"2-3,Y2,Y3,30,0.1,3,0.65,PE管,3,8.5"_s,
+         u"管段\"2-3\"有上游管段流入，不是起端管段，起点管内底标高由上游管段确定，请删去它的“给定起点管内底标高m”。"_s},
+    };
+    for (const auto &c : cases) {
+        const NetworkImport r = importCsv(heading + good + c.row + u'\n');
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_TRUE(r.rows.empty()) << c.error.toStdString();
+    }
+    // A pipe's size text is drawn into the profile as the ids are.
+    EXPECT_EQ(importCsv(u"管段编号,管段长度m,本段面积ha,重现期Y,径流系数,管(沟)材质,管径|沟底宽(m),坡度‰\n"
+                        "1-2,30,0.1,3,0.65,PE管,dn300\uFFFF,3\n"_s)
+                  .error,
+              u"第2行“管径|沟底宽(m)”列含有不能保存的字符（U+FFFF），请检查！"_s);
 }
 
 TEST(TableImport, LoadingATableReplacesTheLineOnlyWhenEveryRowReads)
