@@ -792,7 +792,7 @@ private slots:
         m_answers.saveName = m_dir->filePath(u"标题.txt"_s);
         button(*w, 2)->click();
         p.table().setBookTitle({});
-        m_answers.okAnswers = {true};
+        m_answers.choices = {1}; // the names cleared since the save: 不保存
         m_answers.openName = m_answers.saveName;
         button(*w, 3)->click();
         QVERIFY(p.table().bookTitle == typed);
