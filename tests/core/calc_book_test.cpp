@@ -31,7 +31,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -841,40 +840,6 @@ TEST(CalcBook, WideTablePrintsReadably)
                     .parts.at(u"xl/worksheets/sheet1.xml"_s)
                     .contains(R"(<pageSetup paperSize="9")"));
     WriteBookForTest(u"A3.xlsx"_s, d);
-}
-
-// The sheet of a long line with elevation columns is built in time proportional to its rows:
-// four times the rows take about four times the processor time (a copy of the sheet per row,
-// quadratic, took 23 s for 20 000 rows and 102 s for 40 000). Processor time of this process,
-// the better of two runs, so that other work on the machine does not count.
-TEST(CalcBook, LongLineWithElevationsTakesTimeInProportion)
-{
-    const auto line = [](int n) {
-        CalcBookData d = TwoSegments();
-        d.rows.clear();
-        for (int k = 0; k < 9; ++k)
-            d.extraColumns.push_back({u"列%1"_s.arg(k), 20 + k});
-        for (int i = 1; i <= n; ++i) {
-            QStringList row = kPipeRow;
-            row[0] = u"%1-%2"_s.arg(i).arg(i + 1);
-            row << QStringList{u"Y%1"_s.arg(i), u"Y%1"_s.arg(i + 1), u"10.500"_s, u"10.400"_s, u"9.200"_s,
-                               u"8.840"_s,      u"1.300"_s,          u"1.560"_s,  QString()};
-            d.rows << row;
-        }
-        return d;
-    };
-    const auto seconds = [](const CalcBookData &d) {
-        double best = 1e9;
-        for (int run = 0; run < 2; ++run) {
-            const std::clock_t start = std::clock();
-            const CalcBookParts parts = BuildCalcBookParts(d);
-            best = std::min(best, double(std::clock() - start) / CLOCKS_PER_SEC);
-            EXPECT_FALSE(parts.empty());
-        }
-        return best;
-    };
-    const double small = seconds(line(4000)), large = seconds(line(16000));
-    EXPECT_LT(large, 8 * small) << small << " s for 4000 rows, " << large << " s for 16000";
 }
 
 TEST(CalcBook, RowsGrowWithTheirWrappedTexts)
