@@ -20,15 +20,21 @@ namespace pluvenor {
 
 namespace {
 
-bool ours(const QFileInfo &info, const QDateTime &before)
+// Not a link, last changed before `before`, and this user's (where the system tells owners).
+bool ownedAndOld(const QFileInfo &info, const QDateTime &before)
 {
-    if (!info.isFile() || info.isSymLink() || info.lastModified() > before)
+    if (info.isSymLink() || info.lastModified() > before)
         return false;
 #ifdef Q_OS_UNIX
     return info.ownerId() == ::getuid();
 #else
     return true;
 #endif
+}
+
+bool ours(const QFileInfo &info, const QDateTime &before)
+{
+    return info.isFile() && ownedAndOld(info, before);
 }
 
 void removeMatching(const QString &folder, const QRegularExpression &name, const QDateTime &before, bool emptyOnly,
@@ -47,13 +53,7 @@ void removeMatching(const QString &folder, const QRegularExpression &name, const
 
 bool ourFolder(const QFileInfo &info, const QDateTime &before)
 {
-    if (!info.isDir() || info.isSymLink() || info.isJunction() || info.lastModified() > before)
-        return false;
-#ifdef Q_OS_UNIX
-    return info.ownerId() == ::getuid();
-#else
-    return true;
-#endif
+    return info.isDir() && !info.isJunction() && ownedAndOld(info, before);
 }
 
 // How many names the file has (hard links); 1 where the system cannot tell.
