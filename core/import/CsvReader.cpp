@@ -1,9 +1,11 @@
 #include "import/CsvReader.h"
 
+#include "common/Error.h"
 #include "common/QuotedField.h"
 #include "common/TextCodec.h"
 
 #include <QStringDecoder>
+#include <climits>
 
 namespace pluvenor {
 
@@ -54,19 +56,33 @@ SheetRows ReadCsv(const QByteArray &bytes)
     SheetRows rows;
     const qsizetype n = text.size();
     qsizetype i = 0;
+    int number = 0;
     while (i < n) {
-        SheetRow row{int(rows.size()) + 1, {}};
+        ++number;
+        SheetRow row{number, {}};
+        qsizetype column = 0;
         for (;;) {
             QString field;
-            if (i < n && text[i] == u'"')
+            if (text[i] == u'"')
                 field = TakeQuotedField(text, i); // may run over line breaks
             // Anything after the closing quote (or an unquoted field) up to the separator.
+            const qsizetype from = i;
             while (i < n && text[i] != separator && !endsRecord(text[i]))
-                field += text[i++];
-            row.cells << field;
+                ++i;
+            field += QStringView(text).mid(from, i - from);
+            // Empty fields are not kept: a line of commas costs nothing.
+            if (!field.isEmpty()) {
+                if (number > MaxSheetRows)
+                    throw Error(SheetLimitText(number, -1));
+                if (column >= MaxSheetColumns)
+                    throw Error(SheetLimitText(number, int(std::min<qsizetype>(column, INT_MAX - 1))));
+                row.cells.push_back({int(column), std::move(field)});
+            }
+            ++column;
             if (i < n && text[i] == separator) {
                 ++i;
-                continue;
+                if (i < n)
+                    continue;
             }
             break;
         }
@@ -74,7 +90,9 @@ SheetRows ReadCsv(const QByteArray &bytes)
             ++i;
         if (i < n && text[i] == u'\n')
             ++i;
-        rows.push_back(std::move(row));
+        // Blank lines past the last row that may hold something are not kept.
+        if (number <= MaxSheetRows)
+            rows.push_back(std::move(row));
     }
     return rows;
 }

@@ -162,18 +162,43 @@ QString decodeEscapes(const QString &text)
     return out;
 }
 
+// All text inside the element the reader stands on (its start), its children's too, the
+// reader left on its end. Read with a depth count, not by recursion: a cell nested a
+// hundred thousand elements deep must not use up the stack.
+QString readTextWithin(QXmlStreamReader &xml)
+{
+    QString text;
+    for (qint64 depth = 1; depth > 0 && !xml.atEnd();) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference:
+            text += xml.text();
+            break;
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
 // The text of a string item (<si> or <is>, the reader on its start): its plain <t>, or the
 // <t> of every rich-text run joined; the phonetic hints (<rPh>) of East Asian text are no
 // part of the cell's text.
 QString readStringItem(QXmlStreamReader &xml)
 {
     QString text;
-    int depth = 1, phonetic = 0;
+    qint64 depth = 1, phonetic = 0;
     while (depth > 0 && !xml.atEnd()) {
         switch (xml.readNext()) {
         case QXmlStreamReader::StartElement:
             if (xml.name() == u"t"_s && phonetic == 0) {
-                text += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                text += readTextWithin(xml);
             } else {
                 ++depth;
                 if (xml.name() == u"rPh"_s)
@@ -226,6 +251,86 @@ QString firstSheetId(const Package &package, const QString &workbookPart)
     notAWorkbook(u"工作簿中没有工作表"_s);
 }
 
+// Whether a number format code shows a date or a time: it holds one of the letters y, m, d,
+// h, s outside quoted texts, escaped characters, fill and space marks and brackets (a
+// colour, a condition, a locale), or an elapsed time in brackets ([h], [mm], [ss]).
+bool isDateFormatCode(QStringView code)
+{
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const char16_t c = code[i].toLower().unicode();
+        switch (c) {
+        case u'"': {
+            const qsizetype close = code.indexOf(u'"', i + 1);
+            i = close < 0 ? code.size() : close;
+            break;
+        }
+        case u'\\':
+        case u'_':
+        case u'*':
+            ++i; // the next character is shown as it is, or only spaces the number
+            break;
+        case u'[': {
+            const qsizetype close = code.indexOf(u']', i + 1);
+            const QString inside = code.mid(i + 1, (close < 0 ? code.size() : close) - i - 1).toString().toLower();
+            static const QRegularExpression elapsed(u"^(h+|m+|s+)$"_s);
+            if (elapsed.match(inside).hasMatch())
+                return true;
+            i = close < 0 ? code.size() : close;
+            break;
+        }
+        case u'y':
+        case u'm':
+        case u'd':
+        case u'h':
+        case u's':
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+// The built-in number formats that show a date or a time: 14–22 and 45–47 in every
+// language, 27–36 and 50–58 in the East Asian ones (yyyy"年"m"月"d"日", h"时"mm"分" …).
+bool isBuiltInDateFormat(int id)
+{
+    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
+}
+
+// Per cell format (the s="…" of a cell, an index into <cellXfs>): whether it shows a number
+// as a date or a time. An absent styles part formats nothing.
+std::vector<bool> readDateStyles(const Package &package, const QString &partName)
+{
+    std::vector<bool> dates;
+    if (partName.isEmpty())
+        return dates;
+    const auto data = package.part(partName);
+    if (!data)
+        return dates;
+    QHash<int, bool> custom; // numFmtId → shows a date, from the workbook's own formats
+    QXmlStreamReader xml(*data);
+    bool inCellFormats = false;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement && xml.name() == u"cellXfs"_s)
+            inCellFormats = false;
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        if (xml.name() == u"numFmt"_s) {
+            custom.insert(a.value(u"numFmtId"_s).toInt(), isDateFormatCode(a.value(u"formatCode"_s)));
+        } else if (xml.name() == u"cellXfs"_s) {
+            inCellFormats = true;
+        } else if (inCellFormats && xml.name() == u"xf"_s) {
+            const int id = a.value(u"numFmtId"_s).toInt();
+            dates.push_back(custom.contains(id) ? custom.value(id) : isBuiltInDateFormat(id));
+        }
+    }
+    failOnXmlError(xml, partName);
+    return dates;
+}
+
 // The text of a cell from its type (t="…") and what it holds.
 QString cellText(const QString &type, const QString &value, const std::optional<QString> &inlineText,
                  const QStringList &sharedStrings, const QString &reference)
@@ -248,15 +353,39 @@ QString cellText(const QString &type, const QString &value, const std::optional<
     return value; // a number ("n" or no type), an error value ("e") or a date text ("d")
 }
 
-SheetRows readSheet(const Package &package, const QString &partName, const QStringList &sharedStrings)
+// The merged areas of the sheet that reach into the rows and columns a table may use; a
+// sheet that merges more areas than a table has rows is refused (nothing lawful needs so
+// many, and each costs memory).
+void addMergedArea(SheetRows &rows, QStringView reference)
+{
+    const qsizetype colon = reference.indexOf(u':');
+    if (colon < 0)
+        return; // one cell merged with itself
+    const auto first = ParseCellReference(reference.left(colon));
+    const auto last = ParseCellReference(reference.mid(colon + 1));
+    if (!first || !last)
+        notAWorkbook(u"合并单元格“%1”有误"_s.arg(reference.toString()));
+    if (first->row > MaxSheetRows || first->column >= MaxSheetColumns)
+        return;
+    if (rows.merged.size() >= size_t(MaxSheetRows))
+        throw Error(u"工作表中的合并单元格超过了可导入的范围（最多%1处）"_s.arg(MaxSheetRows));
+    rows.merged.push_back({std::min(first->row, last->row), std::min(first->column, last->column),
+                           std::max(first->row, last->row), std::max(first->column, last->column)});
+}
+
+SheetRows readSheet(const Package &package, const QString &partName, const QStringList &sharedStrings,
+                    const std::vector<bool> &dateStyles)
 {
     SheetRows rows;
     QXmlStreamReader xml(package.requiredPart(partName));
-    int nextRow = 1, nextColumn = 0;
-    SheetRow *row = nullptr;
+    int nextRow = 1, nextColumn = 0, lastRow = 0;
+    bool inRow = false;
     const auto badReference = [&](const QString &r) { notAWorkbook(u"单元格位置“%1”有误"_s.arg(r)); };
     while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement && xml.name() == u"sheetData"_s)
+            inRow = false;
+        if (token != QXmlStreamReader::StartElement)
             continue;
         if (xml.name() == u"row"_s) {
             const QStringView r = xml.attributes().value(u"r"_s);
@@ -268,48 +397,72 @@ SheetRows readSheet(const Package &package, const QString &partName, const QStri
                     badReference(r.toString());
             }
             // Rows are written top to bottom: a row that goes back would merge with another.
-            if (!rows.empty() && number <= rows.back().number)
-                badReference(r.toString());
-            rows.push_back({number, {}});
-            row = &rows.back();
+            if (number <= lastRow || number > MaxRows)
+                badReference(r.isEmpty() ? QString::number(number) : r.toString());
+            lastRow = number;
+            inRow = true;
             nextRow = number + 1;
             nextColumn = 0;
         } else if (xml.name() == u"c"_s) {
-            if (!row) // a cell outside any row: no sheet writes one
+            if (!inRow) // a cell outside any row: no sheet writes one
                 notAWorkbook(u"“%1”中有不属于任何行的单元格"_s.arg(partName));
             const QXmlStreamAttributes a = xml.attributes();
             const QString reference = a.value(u"r"_s).toString();
             int column = nextColumn;
             if (!reference.isEmpty()) {
                 const auto parsed = ParseCellReference(reference);
-                if (!parsed || parsed->row != row->number)
+                if (!parsed || parsed->row != lastRow)
                     badReference(reference);
                 column = parsed->column;
             }
             if (column >= MaxColumns)
                 badReference(reference);
             const QString type = a.value(u"t"_s).toString();
+            const qint64 style = a.value(u"s"_s).toLongLong();
             QString value;
+            bool hasValue = false, hasFormula = false;
             std::optional<QString> inlineText;
             while (xml.readNextStartElement()) {
-                if (xml.name() == u"v"_s)
-                    value = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-                else if (xml.name() == u"is"_s)
+                if (xml.name() == u"v"_s) {
+                    value = readTextWithin(xml);
+                    hasValue = true;
+                } else if (xml.name() == u"is"_s) {
                     inlineText = readStringItem(xml);
-                else
+                } else {
+                    hasFormula = hasFormula || xml.name() == u"f"_s;
                     xml.skipCurrentElement(); // the formula <f>, extensions
-            }
-            const QString text = cellText(type, value, inlineText, sharedStrings, reference);
-            if (!text.isEmpty()) {
-                while (row->cells.size() <= column)
-                    row->cells << QString();
-                row->cells[column] = text;
+                }
             }
             nextColumn = column + 1;
+            SheetCell cell{column, cellText(type, value, inlineText, sharedStrings, reference)};
+            if (hasFormula && !hasValue && !inlineText)
+                cell.kind = SheetCellKind::FormulaNoValue;
+            else if (!cell.text.isEmpty()
+                     && (type == u"d"_s
+                         || ((type.isEmpty() || type == u"n"_s) && style >= 0 && style < qint64(dateStyles.size())
+                             && dateStyles[size_t(style)])))
+                cell.kind = SheetCellKind::DateTime;
+            if (cell.text.isEmpty() && cell.kind == SheetCellKind::Plain)
+                continue;
+            if (lastRow > MaxSheetRows)
+                throw Error(SheetLimitText(lastRow, -1));
+            if (column >= MaxSheetColumns)
+                throw Error(SheetLimitText(lastRow, column));
+            if (rows.empty() || rows.back().number != lastRow)
+                rows.push_back({lastRow, {}});
+            // Cells are written left to right; one that goes back takes its place.
+            std::vector<SheetCell> &cells = rows.back().cells;
+            const auto at = std::lower_bound(cells.begin(), cells.end(), column,
+                                             [](const SheetCell &c, int col) { return c.column < col; });
+            if (at != cells.end() && at->column == column)
+                *at = std::move(cell);
+            else
+                cells.insert(at, std::move(cell));
+        } else if (xml.name() == u"mergeCell"_s) {
+            addMergedArea(rows, xml.attributes().value(u"ref"_s));
         }
     }
     failOnXmlError(xml, partName);
-    std::erase_if(rows, [](const SheetRow &r) { return r.cells.isEmpty(); });
     return rows;
 }
 
@@ -346,7 +499,8 @@ SheetRows ReadXlsxFirstSheet(const QByteArray &bytes)
     if (sheet == relationships.cend())
         notAWorkbook(u"找不到第一个工作表"_s);
     const QStringList strings = readSharedStrings(package, targetOfType(relationships, u"/sharedStrings"_s));
-    return readSheet(package, sheet->target, strings);
+    const std::vector<bool> dates = readDateStyles(package, targetOfType(relationships, u"/styles"_s));
+    return readSheet(package, sheet->target, strings, dates);
 }
 
 } // namespace pluvenor
