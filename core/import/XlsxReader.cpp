@@ -108,6 +108,14 @@ void failOnXmlError(const QXmlStreamReader &xml, const QString &partName)
         notAWorkbook(u"“%1”第%2行：%3"_s.arg(partName).arg(xml.lineNumber()).arg(xml.errorString()));
 }
 
+// No part of a workbook declares entities of its own: one that did could make a few bytes
+// expand into gigabytes ("billion laughs"). An entity that expands to anything makes the
+// part ill-formed; the five predefined ones and character references are not affected.
+void noEntityExpansion(QXmlStreamReader &xml)
+{
+    xml.setEntityExpansionLimit(0);
+}
+
 struct Relationship {
     QString type, target;
 };
@@ -121,6 +129,7 @@ QHash<QString, Relationship> readRelationships(const Package &package, const QSt
     if (!data)
         return relationships;
     QXmlStreamReader xml(*data);
+    noEntityExpansion(xml);
     while (!xml.atEnd()) {
         if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"Relationship"_s)
             continue;
@@ -217,18 +226,46 @@ QString readStringItem(QXmlStreamReader &xml)
     return decodeEscapes(text);
 }
 
-QStringList readSharedStrings(const Package &package, const QString &partName)
+// The shared strings of a workbook, kept as one text with the end of each item: a part of
+// millions of short or empty items costs four bytes an item, not a string each. A cell
+// gets its item as a string of its own once; the cells that use the same item share it.
+class SharedStrings {
+public:
+    void append(const QString &item)
+    {
+        m_all += item;
+        m_ends.push_back(quint32(m_all.size()));
+    }
+    qsizetype size() const { return qsizetype(m_ends.size()); }
+    QString at(qsizetype index) const
+    {
+        if (const auto found = m_used.constFind(index); found != m_used.cend())
+            return *found;
+        const quint32 from = index == 0 ? 0 : m_ends[size_t(index) - 1];
+        const QString item = m_all.mid(from, m_ends[size_t(index)] - from);
+        m_used.insert(index, item);
+        return item;
+    }
+
+private:
+    QString m_all; // at most the part's 64 MB of characters: the ends fit 32 bits
+    std::vector<quint32> m_ends;
+    mutable QHash<qsizetype, QString> m_used;
+};
+
+SharedStrings readSharedStrings(const Package &package, const QString &partName)
 {
-    QStringList strings;
+    SharedStrings strings;
     if (partName.isEmpty())
         return strings;
     const auto data = package.part(partName);
     if (!data)
         return strings;
     QXmlStreamReader xml(*data);
+    noEntityExpansion(xml);
     while (!xml.atEnd()) {
         if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"si"_s)
-            strings << readStringItem(xml);
+            strings.append(readStringItem(xml));
     }
     failOnXmlError(xml, partName);
     return strings;
@@ -238,6 +275,7 @@ QStringList readSharedStrings(const Package &package, const QString &partName)
 QString firstSheetId(const Package &package, const QString &workbookPart)
 {
     QXmlStreamReader xml(package.requiredPart(workbookPart));
+    noEntityExpansion(xml);
     while (!xml.atEnd()) {
         if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"sheet"_s) {
             // r:id, in whatever namespace prefix (transitional or strict relationships).
@@ -310,6 +348,7 @@ std::vector<bool> readDateStyles(const Package &package, const QString &partName
         return dates;
     QHash<int, bool> custom; // numFmtId → shows a date, from the workbook's own formats
     QXmlStreamReader xml(*data);
+    noEntityExpansion(xml);
     bool inCellFormats = false;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
@@ -333,7 +372,7 @@ std::vector<bool> readDateStyles(const Package &package, const QString &partName
 
 // The text of a cell from its type (t="…") and what it holds.
 QString cellText(const QString &type, const QString &value, const std::optional<QString> &inlineText,
-                 const QStringList &sharedStrings, const QString &reference)
+                 const SharedStrings &sharedStrings, const QString &reference)
 {
     if (type == u"inlineStr"_s)
         return inlineText.value_or(value);
@@ -344,7 +383,7 @@ QString cellText(const QString &type, const QString &value, const std::optional<
         const int index = value.trimmed().toInt(&ok);
         if (!ok || index < 0 || index >= sharedStrings.size())
             notAWorkbook(u"单元格%1指向不存在的字符串"_s.arg(reference));
-        return sharedStrings[index];
+        return sharedStrings.at(index);
     }
     if (type == u"b"_s)
         return value.trimmed().isEmpty() ? QString() : value.trimmed() == u"0"_s ? u"FALSE"_s : u"TRUE"_s;
@@ -373,11 +412,12 @@ void addMergedArea(SheetRows &rows, QStringView reference)
                            std::max(first->row, last->row), std::max(first->column, last->column)});
 }
 
-SheetRows readSheet(const Package &package, const QString &partName, const QStringList &sharedStrings,
+SheetRows readSheet(const Package &package, const QString &partName, const SharedStrings &sharedStrings,
                     const std::vector<bool> &dateStyles)
 {
     SheetRows rows;
     QXmlStreamReader xml(package.requiredPart(partName));
+    noEntityExpansion(xml);
     int nextRow = 1, nextColumn = 0, lastRow = 0;
     bool inRow = false;
     const auto badReference = [&](const QString &r) { notAWorkbook(u"单元格位置“%1”有误"_s.arg(r)); };
@@ -498,7 +538,7 @@ SheetRows ReadXlsxFirstSheet(const QByteArray &bytes)
     const auto sheet = relationships.constFind(sheetId);
     if (sheet == relationships.cend())
         notAWorkbook(u"找不到第一个工作表"_s);
-    const QStringList strings = readSharedStrings(package, targetOfType(relationships, u"/sharedStrings"_s));
+    const SharedStrings strings = readSharedStrings(package, targetOfType(relationships, u"/sharedStrings"_s));
     const std::vector<bool> dates = readDateStyles(package, targetOfType(relationships, u"/styles"_s));
     return readSheet(package, sheet->target, strings, dates);
 }

@@ -111,6 +111,29 @@ TEST(HostileXlsx, DeepNestingIsReadNotRecursed)
     EXPECT_EQ(rows[0].texts(), (QStringList{u"深"_s, u"内"_s, u"12"_s}));
 }
 
+// An entity declared in a part would let a few bytes stand for gigabytes of text.
+TEST(HostileXlsx, EntitiesOfTheirOwnAreRefused)
+{
+    const QString sheet
+        = u"<!DOCTYPE worksheet [<!ENTITY a \"%1\">]><worksheet xmlns=\"%2\"><sheetData>"
+          "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>%3</t></is></c></row></sheetData></worksheet>"_s.arg(
+              QString(1000, u'a'), SpreadsheetNs, repeated(u"&a;"_s, 100));
+    const std::vector<ZipEntry> entries = {
+        {u"xl/workbook.xml"_s,
+         u"<workbook xmlns:r=\"r\"><sheets><sheet r:id=\"rId1\"/></sheets></workbook>"_s.toUtf8()},
+        {u"xl/_rels/workbook.xml.rels"_s,
+         "<Relationships><Relationship Id=\"rId1\" Type=\"x/worksheet\" Target=\"s.xml\"/></Relationships>"},
+        {u"xl/s.xml"_s, sheet.toUtf8()},
+    };
+    EXPECT_TRUE(
+        readError(PackZip(entries, 9), true).startsWith(u"不是有效的Excel工作簿（.xlsx）：“xl/s.xml”第1行："_s));
+    // The predefined entities and character references are text as ever.
+    const SheetRows rows
+        = ReadXlsxFirstSheet(workbook(u"<row r=\"1\">"_s + inlineCell(u"A1"_s, u"&lt;&amp;&#x7BA1;"_s) + u"</row>"_s));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].text(0), u"<&管"_s);
+}
+
 // Memory follows the cells that hold something: a cell far out costs one cell, and the
 // limits (100 000 rows, 256 columns) refuse a file before it costs more.
 TEST(HostileXlsx, CellsFarOutAreKeptSparselyOrRefused)
