@@ -14,13 +14,13 @@ namespace {
 QString decodeCsv(const QByteArray &bytes)
 {
     // A byte-order mark names the encoding; without one, text that reads as UTF-8 is UTF-8
-    // (plain ASCII reads the same either way) and anything else is GBK.
-    const DecodedText marked = decodeText(bytes);
-    if (marked.encoding != TextEncoding::Gbk)
-        return marked.text;
+    // (plain ASCII reads the same either way) and anything else is GBK. UTF-8 is tried
+    // first, so that a large file is decoded once, not twice.
+    if (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return decodeText(bytes).text;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8(bytes);
-    return utf8.hasError() ? marked.text : text; // without a mark decodeText read it as GBK
+    return utf8.hasError() ? fromGbk(bytes) : text;
 }
 
 bool endsRecord(QChar c)
@@ -57,6 +57,7 @@ SheetRows ReadCsv(const QByteArray &bytes)
     const qsizetype n = text.size();
     qsizetype i = 0;
     int number = 0;
+    qint64 filled = 0;
     while (i < n) {
         ++number;
         SheetRow row{number, {}};
@@ -74,6 +75,8 @@ SheetRows ReadCsv(const QByteArray &bytes)
             if (!field.isEmpty()) {
                 if (number > MaxSheetRows)
                     throw Error(SheetLimitText(number, -1));
+                if (++filled > MaxSheetCells)
+                    throw Error(SheetCellsLimitText(number));
                 if (column >= MaxSheetColumns)
                     throw Error(SheetLimitText(number, int(std::min<qsizetype>(column, INT_MAX - 1))));
                 row.cells.push_back({int(column), std::move(field)});

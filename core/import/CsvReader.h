@@ -12,7 +12,7 @@ namespace pluvenor {
 // double quotes may hold separators, doubled quotes and line breaks. CR, LF or CR LF end a
 // record; every record counts as one row, a blank line too. Empty fields are not kept; a
 // field that holds something beyond MaxSheetRows or MaxSheetColumns makes it throw Error
-// (SheetLimitText).
+// (SheetLimitText), and so does a file of more than MaxSheetCells fields with content.
 SheetRows ReadCsv(const QByteArray &bytes);
 
 } // namespace pluvenor

@@ -12,6 +12,10 @@ namespace pluvenor {
 // its memory and time follow what the table means, not how far out a file puts one cell.
 constexpr int MaxSheetRows = 100000;
 constexpr int MaxSheetColumns = 256;
+// Nor may it hold more than 2 million cells with content (20 on each of 100 000 rows): a
+// cell costs some 70 bytes, and a file of tiny cells must not reach gigabytes within the
+// other two limits.
+constexpr qint64 MaxSheetCells = 2000000;
 
 // The message of a reader that met a cell beyond the limits (row as shown, 1 for the first;
 // column 0-based, -1 when the row itself is too far down).
@@ -21,6 +25,13 @@ inline QString SheetLimitText(int row, int column)
     if (column < 0)
         return u"第%1行超出了可导入的范围（最多%2行）"_s.arg(row).arg(MaxSheetRows);
     return u"第%1行第%2列超出了可导入的范围（最多%3列）"_s.arg(row).arg(column + 1).arg(MaxSheetColumns);
+}
+
+// The message of a reader that met more cells than MaxSheetCells, at row `row`.
+inline QString SheetCellsLimitText(int row)
+{
+    using namespace Qt::Literals::StringLiterals;
+    return u"到第%1行，有内容的单元格超过了可导入的范围（最多%2个）"_s.arg(row).arg(MaxSheetCells);
 }
 
 // What a cell is besides its text.

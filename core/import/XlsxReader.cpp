@@ -419,6 +419,7 @@ SheetRows readSheet(const Package &package, const QString &partName, const Share
     QXmlStreamReader xml(package.requiredPart(partName));
     noEntityExpansion(xml);
     int nextRow = 1, nextColumn = 0, lastRow = 0;
+    qint64 filled = 0; // cells kept, a cell written twice counted twice
     bool inRow = false;
     const auto badReference = [&](const QString &r) { notAWorkbook(u"单元格位置“%1”有误"_s.arg(r)); };
     while (!xml.atEnd()) {
@@ -488,6 +489,8 @@ SheetRows readSheet(const Package &package, const QString &partName, const Share
                 throw Error(SheetLimitText(lastRow, -1));
             if (column >= MaxSheetColumns)
                 throw Error(SheetLimitText(lastRow, column));
+            if (++filled > MaxSheetCells)
+                throw Error(SheetCellsLimitText(lastRow));
             if (rows.empty() || rows.back().number != lastRow)
                 rows.push_back({lastRow, {}});
             // Cells are written left to right; one that goes back takes its place.

@@ -18,7 +18,8 @@ namespace pluvenor {
 // FormulaNoValue; the sheet's merged areas come with the rows. Text nested however deep is
 // read without recursion. Throws Error with a message that says what is wrong when the
 // bytes are no workbook or a part of it cannot be read, and when a cell that holds
-// something lies beyond MaxSheetRows or MaxSheetColumns (SheetLimitText).
+// something lies beyond MaxSheetRows or MaxSheetColumns (SheetLimitText) or is one more than
+// MaxSheetCells.
 SheetRows ReadXlsxFirstSheet(const QByteArray &bytes);
 
 // A cell reference such as "AA12": the 0-based column (26) and the 1-based row (12);

@@ -176,6 +176,12 @@ TEST(HostileCsv, BlankLinesAndLongLinesStopAtTheLimits)
     EXPECT_EQ(readError(QByteArray(MaxSheetRows, '\n') + ",x", false),
               u"第100001行超出了可导入的范围（最多100000行）"_s);
     EXPECT_EQ(readError(QByteArray(256, ',') + "x\n", false), u"第1行第257列超出了可导入的范围（最多256列）"_s);
+    // Rows of 256 one-digit cells: 7812 rows hold 1 999 872 cells, the 2 000 001st is the
+    // 129th cell of row 7813.
+    QByteArray full = QByteArray("1,").repeated(255) + "1\n";
+    EXPECT_EQ(readError(full.repeated(7813), false),
+              u"到第7813行，有内容的单元格超过了可导入的范围（最多2000000个）"_s);
+    EXPECT_EQ(readError(full.repeated(7812), false), QString());
     // The import names the limit in its message too.
     TempDir dir;
     writeFile(dir.filePath(u"宽.csv"_s), QByteArray(300, ',') + "x\n");
