@@ -168,6 +168,14 @@ QString decodeEscapes(const QString &text)
         from = m.capturedEnd();
     }
     out += QStringView(text).mid(from);
+    // Two escapes may make a pair of surrogates; one alone is no character (a file of the
+    // program could not keep it) and reads as U+FFFD, as a broken UTF-16 text would.
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (out[i].isHighSurrogate() && i + 1 < out.size() && out[i + 1].isLowSurrogate())
+            ++i;
+        else if (out[i].isSurrogate())
+            out[i] = QChar::ReplacementCharacter;
+    }
     return out;
 }
 
@@ -253,12 +261,15 @@ private:
     mutable QHash<qsizetype, QString> m_used;
 };
 
-SharedStrings readSharedStrings(const Package &package, const QString &partName)
+// The parts of a workbook the sheet needs, by their bytes (an absent part is empty).
+std::optional<QByteArray> optionalPart(const Package &package, const QString &partName)
+{
+    return partName.isEmpty() ? std::nullopt : package.part(partName);
+}
+
+SharedStrings readSharedStrings(const std::optional<QByteArray> &data, const QString &partName)
 {
     SharedStrings strings;
-    if (partName.isEmpty())
-        return strings;
-    const auto data = package.part(partName);
     if (!data)
         return strings;
     QXmlStreamReader xml(*data);
@@ -338,12 +349,9 @@ bool isBuiltInDateFormat(int id)
 
 // Per cell format (the s="…" of a cell, an index into <cellXfs>): whether it shows a number
 // as a date or a time. An absent styles part formats nothing.
-std::vector<bool> readDateStyles(const Package &package, const QString &partName)
+std::vector<bool> readDateStyles(const std::optional<QByteArray> &data, const QString &partName)
 {
     std::vector<bool> dates;
-    if (partName.isEmpty())
-        return dates;
-    const auto data = package.part(partName);
     if (!data)
         return dates;
     QHash<int, bool> custom; // numFmtId → shows a date, from the workbook's own formats
@@ -412,11 +420,11 @@ void addMergedArea(SheetRows &rows, QStringView reference)
                            std::max(first->row, last->row), std::max(first->column, last->column)});
 }
 
-SheetRows readSheet(const Package &package, const QString &partName, const SharedStrings &sharedStrings,
+SheetRows readSheet(const QByteArray &data, const QString &partName, const SharedStrings &sharedStrings,
                     const std::vector<bool> &dateStyles)
 {
     SheetRows rows;
-    QXmlStreamReader xml(package.requiredPart(partName));
+    QXmlStreamReader xml(data);
     noEntityExpansion(xml);
     int nextRow = 1, nextColumn = 0, lastRow = 0;
     qint64 filled = 0; // cells kept, a cell written twice counted twice
@@ -541,9 +549,18 @@ SheetRows ReadXlsxFirstSheet(const QByteArray &bytes)
     const auto sheet = relationships.constFind(sheetId);
     if (sheet == relationships.cend())
         notAWorkbook(u"找不到第一个工作表"_s);
-    const SharedStrings strings = readSharedStrings(package, targetOfType(relationships, u"/sharedStrings"_s));
-    const std::vector<bool> dates = readDateStyles(package, targetOfType(relationships, u"/styles"_s));
-    return readSheet(package, sheet->target, strings, dates);
+    const QString stringsPart = targetOfType(relationships, u"/sharedStrings"_s);
+    const QString stylesPart = targetOfType(relationships, u"/styles"_s);
+    const SharedStrings strings = readSharedStrings(optionalPart(package, stringsPart), stringsPart);
+    const std::vector<bool> dates = readDateStyles(optionalPart(package, stylesPart), stylesPart);
+    return readSheet(package.requiredPart(sheet->target), sheet->target, strings, dates);
+}
+
+SheetRows ReadWorksheetParts(const QByteArray &sheet, const std::optional<QByteArray> &sharedStrings,
+                             const std::optional<QByteArray> &styles)
+{
+    return readSheet(sheet, u"xl/worksheets/sheet1.xml"_s, readSharedStrings(sharedStrings, u"xl/sharedStrings.xml"_s),
+                     readDateStyles(styles, u"xl/styles.xml"_s));
 }
 
 } // namespace pluvenor

@@ -22,6 +22,11 @@ namespace pluvenor {
 // MaxSheetCells.
 SheetRows ReadXlsxFirstSheet(const QByteArray &bytes);
 
+// The same from the XML of the sheet, its shared strings and its styles, without the zip
+// package around them (the fuzz target reads the parts this way).
+SheetRows ReadWorksheetParts(const QByteArray &sheet, const std::optional<QByteArray> &sharedStrings,
+                             const std::optional<QByteArray> &styles);
+
 // A cell reference such as "AA12": the 0-based column (26) and the 1-based row (12);
 // nothing for a text that is no reference within the sheet limits (XFD1048576).
 struct CellReference {

@@ -134,6 +134,17 @@ TEST(HostileXlsx, EntitiesOfTheirOwnAreRefused)
     EXPECT_EQ(rows[0].text(0), u"<&管"_s);
 }
 
+// The "_xHHHH_" escapes of a workbook's strings: two may make one character beyond the
+// basic plane (U+1F600 is D83D DE00 in UTF-16); a surrogate alone is no character and reads
+// as U+FFFD, so that the data file keeps what the import took.
+TEST(HostileXlsx, EscapesMakeNoLoneSurrogates)
+{
+    const SheetRows rows = ReadXlsxFirstSheet(
+        workbook(u"<row r=\"1\">"_s + inlineCell(u"A1"_s, u"A_xD83D__xDE00_B_xD800_C_xDC00_"_s) + u"</row>"_s));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].text(0), QString::fromUtf16(u"A\U0001F600B\uFFFDC\uFFFD"));
+}
+
 // Memory follows the cells that hold something: a cell far out costs one cell, and the
 // limits (100 000 rows, 256 columns) refuse a file before it costs more.
 TEST(HostileXlsx, CellsFarOutAreKeptSparselyOrRefused)
