@@ -1,9 +1,11 @@
 #include "import/CsvReader.h"
 
+#include "common/Error.h"
 #include "common/QuotedField.h"
 #include "common/TextCodec.h"
 
 #include <QStringDecoder>
+#include <climits>
 
 namespace pluvenor {
 
@@ -12,13 +14,13 @@ namespace {
 QString decodeCsv(const QByteArray &bytes)
 {
     // A byte-order mark names the encoding; without one, text that reads as UTF-8 is UTF-8
-    // (plain ASCII reads the same either way) and anything else is GBK.
-    const DecodedText marked = decodeText(bytes);
-    if (marked.encoding != TextEncoding::Gbk)
-        return marked.text;
+    // (plain ASCII reads the same either way) and anything else is GBK. UTF-8 is tried
+    // first, so that a large file is decoded once, not twice.
+    if (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return decodeText(bytes).text;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8(bytes);
-    return utf8.hasError() ? marked.text : text; // without a mark decodeText read it as GBK
+    return utf8.hasError() ? fromGbk(bytes) : text;
 }
 
 bool endsRecord(QChar c)
@@ -54,19 +56,36 @@ SheetRows ReadCsv(const QByteArray &bytes)
     SheetRows rows;
     const qsizetype n = text.size();
     qsizetype i = 0;
+    int number = 0;
+    qint64 filled = 0;
     while (i < n) {
-        SheetRow row{int(rows.size()) + 1, {}};
+        ++number;
+        SheetRow row{number, {}};
+        qsizetype column = 0;
         for (;;) {
             QString field;
-            if (i < n && text[i] == u'"')
+            if (text[i] == u'"')
                 field = TakeQuotedField(text, i); // may run over line breaks
             // Anything after the closing quote (or an unquoted field) up to the separator.
+            const qsizetype from = i;
             while (i < n && text[i] != separator && !endsRecord(text[i]))
-                field += text[i++];
-            row.cells << field;
+                ++i;
+            field += QStringView(text).mid(from, i - from);
+            // Empty fields are not kept: a line of commas costs nothing.
+            if (!field.isEmpty()) {
+                if (number > MaxSheetRows)
+                    throw Error(SheetLimitText(number, -1));
+                if (++filled > MaxSheetCells)
+                    throw Error(SheetCellsLimitText(number));
+                if (column >= MaxSheetColumns)
+                    throw Error(SheetLimitText(number, int(std::min<qsizetype>(column, INT_MAX - 1))));
+                row.cells.push_back({int(column), std::move(field)});
+            }
+            ++column;
             if (i < n && text[i] == separator) {
                 ++i;
-                continue;
+                if (i < n)
+                    continue;
             }
             break;
         }
@@ -74,7 +93,9 @@ SheetRows ReadCsv(const QByteArray &bytes)
             ++i;
         if (i < n && text[i] == u'\n')
             ++i;
-        rows.push_back(std::move(row));
+        // Blank lines past the last row that may hold something are not kept.
+        if (number <= MaxSheetRows)
+            rows.push_back(std::move(row));
     }
     return rows;
 }

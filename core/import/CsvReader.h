@@ -10,7 +10,9 @@ namespace pluvenor {
 // valid UTF-8 are taken as GBK. Fields are separated by commas, or by tabs when the first
 // record holds more tabs than commas (a table copied out of a spreadsheet). A field in
 // double quotes may hold separators, doubled quotes and line breaks. CR, LF or CR LF end a
-// record; every record counts as one row, a blank line too.
+// record; every record counts as one row, a blank line too. Empty fields are not kept; a
+// field that holds something beyond MaxSheetRows or MaxSheetColumns makes it throw Error
+// (SheetLimitText), and so does a file of more than MaxSheetCells fields with content.
 SheetRows ReadCsv(const QByteArray &bytes);
 
 } // namespace pluvenor

@@ -14,7 +14,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <cmath>
+#include <map>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -157,8 +159,8 @@ const QStringList &bookCaptions()
         try {
             const SheetRows rows = ReadXlsxFirstSheet(BuildCalcBook(CalcBookData{}));
             if (!rows.empty())
-                for (const QString &c : rows.back().cells.mid(0, NetworkBaseColumnCount))
-                    list << normalised(c);
+                for (int c = 0; c < NetworkBaseColumnCount; ++c)
+                    list << normalised(rows.back().text(c));
         } catch (const Error &) {
             // Without the template no book was ever written here: nothing to recognise.
         }
@@ -167,42 +169,57 @@ const QStringList &bookCaptions()
     return captions;
 }
 
+// Every heading the import knows, normalised, with its column and the factor of its unit,
+// gathered once: looking for the heading row costs one lookup per cell, however many cells
+// a file has. The book's own captions and the data file's headings come before the names
+// with units (their units are the table's); among names the first column that gives one
+// keeps it, and a bare name comes before the same text read as name and unit.
+const QHash<QString, Match> &knownHeadings()
+{
+    static const QHash<QString, Match> headings = [] {
+        QHash<QString, Match> map;
+        const auto &columns = importColumns();
+        const auto byIndex = [&](int column) -> const ImportColumn * {
+            for (const ImportColumn &c : columns)
+                if (c.column == column)
+                    return &c;
+            return nullptr;
+        };
+        const auto add = [&](const QString &key, Match m) {
+            if (!map.contains(key))
+                map.insert(key, m);
+        };
+        for (const ImportColumn &c : columns) {
+            for (const char16_t *n : c.names)
+                add(QString::fromUtf16(n), {&c, 1});
+            for (const Unit &u : c.units) {
+                const QString unit = QString::fromUtf16(u.text);
+                for (const char16_t *n : c.names)
+                    for (const QString &suffix : QStringList{u'(' + unit + u')', unit})
+                        add(QString::fromUtf16(n) + suffix, {&c, u.scale});
+            }
+        }
+        // Lower priority first: the first of equal headings is inserted last.
+        for (int i = NetworkColumnCount - 1; i >= 0; --i)
+            if (const ImportColumn *c = byIndex(i))
+                map.insert(normalised(NetworkHeadings()[i]), {c, 1});
+        const QStringList &captions = bookCaptions();
+        for (qsizetype i = captions.size() - 1; i >= 0; --i)
+            if (!captions[i].isEmpty() && captions.indexOf(captions[i]) == i)
+                if (const ImportColumn *c = byIndex(int(i)))
+                    map.insert(captions[i], {c, 1});
+        return map;
+    }();
+    return headings;
+}
+
 Match matchHeading(const QString &heading)
 {
-    const QString h = normalised(heading);
-    if (h.isEmpty())
+    // No heading is this long, even written with blanks and line breaks.
+    if (heading.size() > 200)
         return {};
-    const auto &columns = importColumns();
-    const auto byIndex = [&](int column) -> const ImportColumn * {
-        for (const ImportColumn &c : columns)
-            if (c.column == column)
-                return &c;
-        return nullptr;
-    };
-    // The book's own captions and the data file's headings first: their units are the table's.
-    const int caption = int(bookCaptions().indexOf(h));
-    if (caption >= 0)
-        if (const ImportColumn *c = byIndex(caption))
-            return {c, 1};
-    for (int i = 0; i < NetworkColumnCount; ++i)
-        if (normalised(NetworkHeadings()[i]) == h)
-            if (const ImportColumn *c = byIndex(i))
-                return {c, 1};
-    // A name followed by a unit, bare or in brackets: "管段长度km", "汇水面积(m2)".
-    for (const ImportColumn &c : columns) {
-        const auto named = [&](QStringView base) {
-            return std::any_of(c.names.begin(), c.names.end(), [&](const char16_t *n) { return base == n; });
-        };
-        if (named(h))
-            return {&c, 1};
-        for (const Unit &u : c.units) {
-            const QString unit = QString::fromUtf16(u.text);
-            for (const QString &suffix : QStringList{u'(' + unit + u')', unit})
-                if (h.endsWith(suffix) && named(QStringView(h).chopped(suffix.size())))
-                    return {&c, u.scale};
-        }
-    }
-    return {};
+    const QString h = normalised(heading);
+    return h.isEmpty() ? Match{} : knownHeadings().value(h);
 }
 
 struct HeadingColumn {
@@ -234,6 +251,98 @@ QString ditchDescriptorOf(const QString &cell, QString &problem)
     return m.isEmpty() ? QString() : DitchDescriptor(name, n, m);
 }
 
+// Column letters of a 0-based column: 0 → "A", 26 → "AA".
+QString columnLetters(int column)
+{
+    QString letters;
+    for (int c = column + 1; c > 0; c = (c - 1) / 26)
+        letters.prepend(QChar(u'A' + (c - 1) % 26));
+    return letters;
+}
+
+QString areaText(const MergedArea &a)
+{
+    return columnLetters(a.firstColumn) + QString::number(a.firstRow) + u':' + columnLetters(a.lastColumn)
+        + QString::number(a.lastRow);
+}
+
+// The merged areas of a sheet by column, to tell a cell left empty by a merge from one the
+// user left empty. Only the top-left cell of an area holds its text; the others are
+// covered. Built per column when first asked, looked up by halving.
+class MergedCells {
+public:
+    explicit MergedCells(const SheetRows &sheet) : m_sheet(sheet) { }
+
+    const MergedArea *over(int column, int row) const
+    {
+        if (m_sheet.merged.empty())
+            return nullptr;
+        auto found = m_columns.find(column);
+        if (found == m_columns.end())
+            found = m_columns.emplace(column, spansOf(column)).first;
+        const std::vector<Span> &spans = found->second;
+        // The last span starting at or above the row; of the spans up to it, the one that
+        // reaches furthest down covers the row if any does.
+        const auto after
+            = std::upper_bound(spans.begin(), spans.end(), row, [](int r, const Span &s) { return r < s.first; });
+        if (after == spans.begin())
+            return nullptr;
+        const Span &reach = *std::prev(after);
+        return reach.furthest->lastRow >= row ? reach.furthest : nullptr;
+    }
+
+private:
+    struct Span {
+        int first;              // the first row of the column the area covers
+        const MergedArea *area; // the area, which covers the column down to its lastRow
+        // Of this span and those before it, the area that reaches furthest down.
+        const MergedArea *furthest = nullptr;
+    };
+
+    std::vector<Span> spansOf(int column) const
+    {
+        std::vector<Span> spans;
+        for (const MergedArea &a : m_sheet.merged)
+            if (a.firstColumn <= column && column <= a.lastColumn) {
+                const int first = a.firstRow + (column == a.firstColumn ? 1 : 0);
+                if (first <= a.lastRow)
+                    spans.push_back({first, &a});
+            }
+        std::sort(spans.begin(), spans.end(), [](const Span &x, const Span &y) { return x.first < y.first; });
+        const MergedArea *furthest = nullptr;
+        for (Span &s : spans) {
+            if (!furthest || s.area->lastRow > furthest->lastRow)
+                furthest = s.area;
+            s.furthest = furthest;
+        }
+        return spans;
+    }
+
+    const SheetRows &m_sheet;
+    mutable std::map<int, std::vector<Span>> m_columns;
+};
+
+// Whether the data file of these rows stays within what its reader takes (UserFileSizeCap):
+// an import the program could not open again is no import. Every character takes at least
+// one byte and at most three (GBK, or UTF-8 for a text GBK cannot hold), a field at most
+// three more (its quotes and comma); only between those bounds is the file made to count.
+bool FitsDataFile(const std::vector<NetworkTable::Row> &rows)
+{
+    qint64 least = 0, most = 64 * 1024; // the title line and the headings
+    for (const NetworkTable::Row &row : rows)
+        for (const QString &cell : row) {
+            least += cell.size();
+            most += 3 * cell.size() + 3;
+        }
+    if (most <= UserFileSizeCap)
+        return true;
+    if (least > UserFileSizeCap)
+        return false;
+    NetworkTable table;
+    table.setRows(std::vector<NetworkTable::Row>(rows));
+    return WriteNetworkFileBytes(table).size() <= UserFileSizeCap;
+}
+
 } // namespace
 
 NetworkImport ImportNetworkRows(const SheetRows &sheet)
@@ -250,9 +359,9 @@ NetworkImport ImportNetworkRows(const SheetRows &sheet)
     std::vector<HeadingColumn> found;
     for (size_t r = 0; r < sheet.size() && headingRow == sheet.size(); ++r) {
         std::vector<HeadingColumn> matches;
-        for (int c = 0; c < sheet[r].cells.size(); ++c)
-            if (const Match m = matchHeading(sheet[r].cells[c]); m.column)
-                matches.push_back({c, shownHeading(sheet[r].cells[c]), m});
+        for (const SheetCell &cell : sheet[r].cells)
+            if (const Match m = matchHeading(cell.text); m.column)
+                matches.push_back({cell.column, shownHeading(cell.text), m});
         if (matches.size() >= 3) {
             headingRow = r;
             found = std::move(matches);
@@ -273,6 +382,7 @@ NetworkImport ImportNetworkRows(const SheetRows &sheet)
             return fail(u"第%1行的标题中缺少“%2”列"_s.arg(headingNumber).arg(NetworkHeadings()[c.column]));
     }
 
+    const MergedCells merges(sheet);
     // The material first: it decides what the diameter column holds.
     std::vector<const HeadingColumn *> order;
     for (const HeadingColumn &h : found)
@@ -282,8 +392,12 @@ NetworkImport ImportNetworkRows(const SheetRows &sheet)
             order.push_back(&h);
     for (size_t r = headingRow + 1; r < sheet.size(); ++r) {
         const SheetRow &row = sheet[r];
-        const auto cellOf = [&](const HeadingColumn &h) { return row.cells.value(h.sheetColumn).trimmed(); };
-        if (std::all_of(found.begin(), found.end(), [&](const HeadingColumn &h) { return cellOf(h).isEmpty(); }))
+        const auto cellOf = [&](const HeadingColumn &h) { return row.text(h.sheetColumn).trimmed(); };
+        // A formula without its result is no blank: the row may well be a segment.
+        if (std::all_of(found.begin(), found.end(), [&](const HeadingColumn &h) {
+                const SheetCell *cell = row.find(h.sheetColumn);
+                return !cell || (cell->text.trimmed().isEmpty() && cell->kind != SheetCellKind::FormulaNoValue);
+            }))
             continue;
         NetworkTable::Row cells;
         for (const ImportColumn &c : importColumns())
@@ -296,6 +410,13 @@ NetworkImport ImportNetworkRows(const SheetRows &sheet)
             const auto where = u"第%1行“%2”列"_s.arg(row.number).arg(h->heading);
             if (c.kind == Kind::Ignored || (c.ditchOnly && !ditch))
                 continue;
+            // What the spreadsheet shows is not what its file holds: say so rather than take
+            // a date's serial number for a value or call the cell empty.
+            const SheetCell *cell = row.find(h->sheetColumn);
+            if (cell && cell->kind == SheetCellKind::DateTime)
+                return fail(where + u"的单元格格式是日期或时间，请改为“常规”“数值”或“文本”格式后再导入！"_s);
+            if (cell && cell->kind == SheetCellKind::FormulaNoValue)
+                return fail(where + u"是公式，文件中没有保存它的计算结果，请在表格程序中打开并保存后再导入！"_s);
             // The texts the line's writers must carry: one rule for the import, the row
             // dialog and the data file.
             if (c.kind == Kind::Segment || c.kind == Kind::Manhole || c.kind == Kind::Material
@@ -303,6 +424,9 @@ NetworkImport ImportNetworkRows(const SheetRows &sheet)
                 if (const QString problem = UnwritableTextProblem(text, c.kind != Kind::Material); !problem.isEmpty())
                     return fail(where + problem + u"，请检查！"_s);
             if (text.isEmpty()) {
+                if (const MergedArea *area = merges.over(h->sheetColumn, row.number))
+                    return fail(where
+                                + u"属于合并单元格%1，没有自己的值，请取消合并并逐行填写！"_s.arg(areaText(*area)));
                 if (c.required)
                     return fail(where + u"是空的，请填写！"_s);
                 cells[size_t(c.column)] = c.emptyText;
@@ -355,10 +479,13 @@ NetworkImport ImportNetworkRows(const SheetRows &sheet)
             case Kind::Level:
             case Kind::Depth: {
                 // An elevation may lie below the datum; nothing on earth lies 100 km off it.
+                // The text the table will hold is what the calculation reads: 99 999.9999
+                // becomes 100000.000, which it refuses, so the import does too.
                 const auto v = ParseDecimal(text);
                 const bool valid = v
-                    && (c.kind == Kind::Level ? std::abs(*v) < 1e5
-                                              : *v > 0 && IsNetworkInputValue(RoundHalfUp(*v, 3), 3, false));
+                    && (c.kind == Kind::Level
+                            ? std::abs(*v) < 1e5 && ElevationOfText(FormatElevation(*v * h->match.scale)).has_value()
+                            : *v > 0 && IsNetworkInputValue(RoundHalfUp(*v, 3), 3, false));
                 if (!valid)
                     return fail(where + u"的“%1”不是有效的数值，请检查！"_s.arg(text));
                 cells[size_t(c.column)] = FormatElevation(*v * h->match.scale);
@@ -392,6 +519,9 @@ NetworkImport ImportNetworkRows(const SheetRows &sheet)
         if (const QString error = GivenInvertOffSourceError(table, NetworkTopologyOf(table)); !error.isEmpty())
             return fail(error.mid(QStringLiteral("出错：").size()));
     }
+    if (!FitsDataFile(result.rows))
+        return fail(u"表格中的数据太多：保存后的数据文件将超过%1 MB，载入数据无法再读取它，请分成几条线路导入！"_s.arg(
+            UserFileSizeCap / (1024 * 1024)));
     return result;
 }
 

@@ -49,7 +49,7 @@ QStringList cellsOf(const SheetRows &rows)
 {
     QStringList out;
     for (const SheetRow &r : rows)
-        out << QString::number(r.number) + u':' + r.cells.join(u'|');
+        out << QString::number(r.number) + u':' + r.texts().join(u'|');
     return out;
 }
 
@@ -153,7 +153,7 @@ TEST(CsvReader, EncodingsSeparatorsAndQuotedFields)
     const QString text
         = u"管段长度m,管(沟)材质,备注\r\n30,\"梯形明沟 n=0.013 m=2\",\"说\"\"明, 两行\n第二行\"\r\n\r\n45,PE管,\n"_s;
     const QStringList want = {u"1:管段长度m|管(沟)材质|备注"_s, u"2:30|梯形明沟 n=0.013 m=2|说\"明, 两行\n第二行"_s,
-                              u"3:"_s, u"4:45|PE管|"_s};
+                              u"3:"_s, u"4:45|PE管"_s};
     EXPECT_EQ(cellsOf(ReadCsv(text.toUtf8())), want) << "UTF-8";
     EXPECT_EQ(cellsOf(ReadCsv("\xEF\xBB\xBF" + text.toUtf8())), want) << "UTF-8 with a mark";
     EXPECT_EQ(cellsOf(ReadCsv(toGbk(text))), want) << "GBK";
