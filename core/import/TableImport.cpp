@@ -413,6 +413,10 @@ NetworkImport ImportNetworkRows(const SheetRows &sheet)
             // What the spreadsheet shows is not what its file holds: say so rather than take
             // a date's serial number for a value or call the cell empty.
             const SheetCell *cell = row.find(h->sheetColumn);
+            // An id such as "1-2" that the spreadsheet took for a date holds only the date's
+            // serial: the row is numbered as the row dialog numbers it.
+            if (c.kind == Kind::Segment && cell && cell->kind == SheetCellKind::DateTime)
+                continue;
             if (cell && cell->kind == SheetCellKind::DateTime)
                 return fail(where + u"的单元格格式是日期或时间，请改为“常规”“数值”或“文本”格式后再导入！"_s);
             if (cell && cell->kind == SheetCellKind::FormulaNoValue)

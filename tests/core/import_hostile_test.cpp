@@ -269,12 +269,13 @@ TEST(HostileImport, DatesFormulasAndMergedCellsAreNamedNotTakenOrCalledEmpty)
         EXPECT_EQ(r.error.toStdString(), c.error.toStdString());
         EXPECT_TRUE(r.rows.empty());
     }
-    // The segment number is the table's own: a date there (LibreOffice reads "1-2" as one)
-    // is no harm.
+    // A segment id that the spreadsheet took for a date (LibreOffice reads "1-2" as one) holds
+    // only the serial: the row is numbered as the row dialog numbers it, never "45293".
     const NetworkImport fine = ImportNetworkRows(ReadXlsxFirstSheet(
         workbook(heading + goodRow(2).chopped(6) + u"<c r=\"G2\" s=\"1\"><v>45293</v></c></row>"_s, {}, {}, styles)));
     EXPECT_EQ(fine.error, QString());
-    EXPECT_EQ(fine.rows.size(), 1u);
+    ASSERT_EQ(fine.rows.size(), 1u);
+    EXPECT_EQ(fine.rows[0][ColSegment], u"1-2"_s);
 }
 
 // What the import takes, the calculation takes: an elevation is refused when the text the

@@ -591,7 +591,8 @@ TEST_F(NetworkCalc, ALineOfAdditionalFlowsAlone)
     EXPECT_EQ(content.rows[1][ColAvgRunoff], u"—"_s);
     const SheetRows book = ReadXlsxFirstSheet(BuildCalcBook(CalcBookDataOf(table, *shipped.model)));
     EXPECT_TRUE(std::any_of(book.begin(), book.end(), [](const SheetRow &row) {
-        return row.cells.count(u"—"_s) == 2 && row.cells.contains(u"30.00"_s);
+        const QStringList cells = row.texts();
+        return cells.count(u"—"_s) == 2 && cells.contains(u"30.00"_s);
     }));
     // 复算 reads its own "—" again.
     const NetworkTable initial = table;
