@@ -743,7 +743,8 @@ TEST(CalcBook, TitleBlockNamesTheProjectAndThePeople)
         {u"校对:"_s, QString(14, u' ')},
         {u"审核:"_s, u"  王五  "_s + QString(14 - 6, u' ')},
     };
-    for (const auto &[caption, name] : people) {
+    for (const auto &person : people) {
+        const QString &caption = person.first, &name = person.second;
         const auto at
             = std::find_if(runs.begin(), runs.end(), [&](const auto &r) { return r.second.trimmed() == caption; });
         ASSERT_TRUE(at != runs.end() && at + 1 != runs.end()) << caption.toStdString();
