@@ -619,6 +619,10 @@ TEST_F(UpdateTest, AnEndlessStreamStopsAtTheCapWithoutFillingTheMemory)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"PLUVENOR_STREAM_URL"_s, flood.base() + u"/update.zip"_s);
     env.insert(u"PLUVENOR_STREAM_CAP"_s, QString::number(cap));
+    // AddressSanitizer keeps freed blocks in a quarantine (256 MB by default): in that build
+    // the peak would count pieces long freed. Other builds ignore the variable.
+    const QString asan = env.value(u"ASAN_OPTIONS"_s);
+    env.insert(u"ASAN_OPTIONS"_s, (asan.isEmpty() ? QString() : asan + u':') + u"quarantine_size_mb=0"_s);
     child.setProcessEnvironment(env);
     QEventLoop loop; // the server lives on this process's loop
     QObject::connect(&child, &QProcess::finished, &loop, &QEventLoop::quit);
