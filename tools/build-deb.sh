@@ -15,7 +15,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
 if [ "${PLUVENOR_DEB_NO_BUILD:-0}" != 1 ]; then
-  cmake --build "$build" --target pluvenor pluvenor-cli user_manual debian_changelog
+  cmake --build "$build" --target pluvenor pluvenor-cli user_manual debian_docs
 fi
 if [ ! -f "$build/CPackConfig.cmake" ]; then
   echo "error: $build has no CPackConfig.cmake (configure it again with cmake)" >&2

@@ -6,20 +6,30 @@ set(PLUVENOR_DEB_MAINTAINER "Pluvenor maintainers <maintainers@users.noreply.c-s
 
 set(deb_doc ${CMAKE_INSTALL_DATADIR}/doc/pluvenor)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION ${deb_doc})
-# Debian's changelog format, compressed as Debian compresses it (gzip -9, no name or time
-# stamp: the same bytes at every build). The users' change log is 更新日志 in the program's
-# folder and CHANGELOG.md.
+# The changelog in Debian's format (the users' change log is CHANGELOG.md, 更新日志 in the
+# portable folder) and a manual page for each program, compressed as Debian compresses
+# them: gzip -9 without name or time stamp, the same bytes at every build.
 string(TIMESTAMP deb_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog @ONLY)
-find_program(PLUVENOR_GZIP gzip)
-if(PLUVENOR_GZIP)
-  add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz
-    COMMAND ${PLUVENOR_GZIP} -9nf -k ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog
-    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog
+find_program(PLUVENOR_GZIP gzip REQUIRED)
+set(deb_gzipped "")
+foreach(pair "debian/changelog|${CMAKE_CURRENT_BINARY_DIR}/debian/changelog|${deb_doc}"
+    "man/pluvenor.1|${PROJECT_SOURCE_DIR}/resources/man/pluvenor.1|${CMAKE_INSTALL_MANDIR}/man1"
+    "man/pluvenor-cli.1|${PROJECT_SOURCE_DIR}/resources/man/pluvenor-cli.1|${CMAKE_INSTALL_MANDIR}/man1")
+  string(REPLACE "|" ";" pair "${pair}")
+  list(GET pair 0 name)
+  list(GET pair 1 from)
+  list(GET pair 2 destination)
+  set(gz ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz)
+  add_custom_command(OUTPUT ${gz}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
+    COMMAND ${PLUVENOR_GZIP} -9n -c ${from} > ${gz}
+    DEPENDS ${from}
     VERBATIM)
-  add_custom_target(debian_changelog ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog.gz DESTINATION ${deb_doc})
-endif()
+  list(APPEND deb_gzipped ${gz})
+  install(FILES ${gz} DESTINATION ${destination})
+endforeach()
+add_custom_target(debian_docs ALL DEPENDS ${deb_gzipped})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pluvenor)
