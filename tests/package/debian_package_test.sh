@@ -5,6 +5,8 @@
 # packages of the libraries the programs load, and lintian finds no error.
 #   debian_package_test.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
+# A command that fails ends the test; say which.
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND" >&2' ERR
 src=$1
 build=$2
 fail() {
@@ -66,17 +68,19 @@ recommends=$(dpkg-deb -f "$deb" Recommends)
 echo "Depends: $depends"
 echo "Recommends: $recommends"
 names() { printf '%s\n' "$1" | tr ',|' '\n\n' | sed -E 's/\(.*\)//; s/^ +//; s/ +$//' | grep -v '^$'; }
-has() { names "$1" | grep -qxF "$2"; }
+# No reader below stops before the end of its input: under pipefail the writer's SIGPIPE
+# would fail the pipe now and then.
+has() { names "$1" | grep -xF "$2" >/dev/null; }
 for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6sql6 libqt6sql6-sqlite libzip4 libsodium23 libc6 libstdc++6; do
   has "$depends" "$p" || fail "Depends lacks $p"
 done
 for lib in $(readelf -d "$root/usr/bin/pluvenor" "$root/usr/bin/pluvenor-cli" |
   sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort -u); do
-  path=$(ldconfig -p | awk -v l="$lib" '$1 == l && /x86-64/ { print $NF; exit }')
+  path=$(ldconfig -p | awk -v l="$lib" '$1 == l && /x86-64/ && p == "" { p = $NF } END { print p }')
   [ -n "$path" ] || fail "the loader does not find $lib"
   # dpkg knows the file by the path it was unpacked to: the loader's, or the link's target.
   owner=$( (dpkg -S "$path" 2>/dev/null || dpkg -S "$(readlink -f "$path")" 2>/dev/null) |
-    head -n 1 | cut -d: -f1)
+    awk -F: 'NR == 1 { print $1 }')
   [ -n "$owner" ] || fail "no package owns $path"
   has "$depends" "$owner" || fail "$lib comes from $owner, which Depends lacks"
 done
@@ -87,7 +91,7 @@ done
 # lintian: warnings are allowed (no manual page), errors are not.
 lint=$(lintian "$deb" 2>&1) || true
 printf '%s\n' "$lint"
-if printf '%s\n' "$lint" | grep -q '^E: '; then
+if printf '%s\n' "$lint" | grep '^E: ' >/dev/null; then
   fail "lintian reports errors"
 fi
 echo "ok: $(basename "$deb")"
