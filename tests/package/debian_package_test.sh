@@ -88,7 +88,7 @@ for p in qt6-translations-l10n fonts-wqy-microhei; do
   has "$recommends" "$p" || fail "Recommends lacks $p"
 done
 
-# lintian: warnings are allowed (no manual page), errors are not.
+# lintian: its output is shown; an error (E:) fails the test, warnings do not.
 lint=$(lintian "$deb" 2>&1) || true
 printf '%s\n' "$lint"
 if printf '%s\n' "$lint" | grep '^E: ' >/dev/null; then

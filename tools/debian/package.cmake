@@ -8,7 +8,8 @@ set(deb_doc ${CMAKE_INSTALL_DATADIR}/doc/pluvenor)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION ${deb_doc})
 # The changelog in Debian's format (the users' change log is CHANGELOG.md, 更新日志 in the
 # portable folder) and a manual page for each program, compressed as Debian compresses
-# them: gzip -9 without name or time stamp, the same bytes at every build.
+# them: gzip -9 without the file's name and time. The changelog's date is the time of
+# configuring, or SOURCE_DATE_EPOCH when it is set (a reproducible build).
 string(TIMESTAMP deb_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${CMAKE_CURRENT_BINARY_DIR}/debian/changelog @ONLY)
 find_program(PLUVENOR_GZIP gzip REQUIRED)
