@@ -7,22 +7,48 @@
 
 #include <cstdio>
 
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace pluvenor::cli {
+
+namespace {
+// Text to standard output or error: UTF-8 with LF line ends, on every system the same bytes
+// (a redirected output on Windows too, in binary mode). A Windows console gets the text as
+// UTF-16 whatever its code page (936 included), which a byte stream cannot do.
+void write(std::FILE *stream, const QString &text)
+{
+#ifdef Q_OS_WIN
+    const HANDLE handle = ::GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode)) {
+        std::fflush(stream);
+        DWORD written = 0;
+        ::WriteConsoleW(handle, text.utf16(), DWORD(text.size()), &written, nullptr);
+        return;
+    }
+    ::_setmode(::_fileno(stream), _O_BINARY);
+#endif
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+} // namespace
 
 void out(const QString &text)
 {
     QString s = text;
     s.replace(u"\r\n"_s, u"\n"_s);
-    const QByteArray bytes = s.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    write(stdout, s);
 }
 
 void err(const QString &text)
 {
-    const QByteArray bytes = (text + u'\n').toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    write(stderr, text + u'\n');
 }
 
 void CliInterface::showMessage(MessageKind kind, const QString &, const QString &text)

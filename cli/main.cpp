@@ -169,8 +169,12 @@ int main(int argc, char **argv)
     });
     // Report columns are measured with the main window's font: a font system is needed,
     // a screen is not. The storm pictures are drawn by Qt Charts, which needs QApplication.
+    // Windows' own platform shows no window either and has the system's fonts; Qt's
+    // offscreen platform has none there (every character would measure the same).
+#ifndef Q_OS_WIN
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     QApplication app(argc, argv);
     return run(app.arguments().mid(1));
 }

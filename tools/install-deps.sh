@@ -3,6 +3,7 @@
 #   tools/install-deps.sh [run] [build] [test]     (no name: all three)
 # run: what the program needs to run; build: what building it needs; test: the tests,
 # screenshots, benchmarks and sanitizer builds (tools/debian-packages-<name>.txt).
+# windows: the cross build for 64-bit Windows and Wine (tools/build-windows.sh).
 # Runs apt as root, or through sudo when that is available.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -12,7 +13,7 @@ wanted=()
 for list in "${lists[@]}"; do
   file="$here/debian-packages-$list.txt"
   if [ ! -f "$file" ]; then
-    echo "error: no package list \"$list\" (run, build or test)" >&2
+    echo "error: no package list \"$list\" (run, build, test or windows)" >&2
     exit 2
   fi
   mapfile -t -O ${#wanted[@]} wanted < <(grep -v -E '^\s*(#|$)' "$file")

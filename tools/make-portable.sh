@@ -21,16 +21,6 @@ install -m 755 "$build/app/pluvenor" "$folder/$program"
 install -m 755 "$build/cli/pluvenor-cli" "$folder/pluvenor-cli"
 manual=$(find "$build" -maxdepth 2 -name '软件说明书.html' | head -n 1)
 if [ -n "$manual" ]; then cp "$manual" "$folder/"; else : > "$folder/软件说明书.html"; fi
-# The users' change log: CHANGELOG.md from this version's section ("## 2.17", maybe followed
-# by a blank and a date) on, as plain text.
-log=$(awk -v head="## $version" '$0 == head || index($0, head " ") == 1 { on = 1 } on' CHANGELOG.md \
-  | sed -E 's/^## (.*)$/版本 \1/; s/^### //; s/`//g; s/\*\*//g')
-if [ -z "$log" ]; then
-  echo "error: CHANGELOG.md has no section \"## $version\" (give the 未发布 section the version's name)" >&2
-  exit 1
-fi
-printf '%s\n' "$log" > "$folder/更新日志.txt"
-# update.ini as the Windows program writes its lists: GBK with CR LF.
-iconv -f UTF-8 -t GBK "$list" | sed 's/$/\r/' > "$folder/update.ini"
+tools/portable-texts.sh "$version" "$list" "$folder"
 tar -C "$out" -czf "$out/Pluvenor-$version-linux-portable.tar.gz" "Pluvenor-$version"
 echo "$folder"

@@ -28,7 +28,9 @@
 #include <optional>
 #include <vector>
 
-#ifdef Q_OS_UNIX
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -694,13 +696,20 @@ const QString kKeepFolderPrefix = BookKeepFolderPrefix();
 
 // A second name for the old book: a hard link where the file system has them (nothing is
 // copied), else a complete copy.
+bool HardLink(const QString &existing, const QString &newName)
+{
+#ifdef Q_OS_WIN
+    return ::CreateHardLinkW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(newName).utf16()),
+                             reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(existing).utf16()), nullptr)
+        != 0;
+#else
+    return ::link(QFile::encodeName(existing).constData(), QFile::encodeName(newName).constData()) == 0;
+#endif
+}
+
 bool KeepOldBook(const QString &book, const QString &second)
 {
-#ifdef Q_OS_UNIX
-    if (::link(QFile::encodeName(book).constData(), QFile::encodeName(second).constData()) == 0)
-        return true;
-#endif
-    return QFile::copy(book, second);
+    return HardLink(book, second) || QFile::copy(book, second);
 }
 
 // The trash records where a file came from ("Path=" of its .trashinfo, percent-encoded);

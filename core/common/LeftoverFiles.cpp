@@ -9,7 +9,9 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
-#ifdef Q_OS_UNIX
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -20,16 +22,24 @@ namespace pluvenor {
 
 namespace {
 
-// Not a link, last changed before `before`, and this user's (where the system tells owners).
+// Whether the running user owns the file. Windows keeps owners as security identifiers that
+// Qt does not compare; there the folders searched are the user's own (the per-user temporary
+// and data folders, a folder the user saves into), and a file of another user cannot be
+// removed there anyway.
+bool ownedByUser(const QFileInfo &info)
+{
+#ifdef Q_OS_WIN
+    (void)info;
+    return true;
+#else
+    return info.ownerId() == ::getuid();
+#endif
+}
+
+// Not a link, last changed before `before`, and this user's.
 bool ownedAndOld(const QFileInfo &info, const QDateTime &before)
 {
-    if (info.isSymLink() || info.lastModified() > before)
-        return false;
-#ifdef Q_OS_UNIX
-    return info.ownerId() == ::getuid();
-#else
-    return true;
-#endif
+    return !info.isSymLink() && info.lastModified() <= before && ownedByUser(info);
 }
 
 bool ours(const QFileInfo &info, const QDateTime &before)
@@ -59,12 +69,21 @@ bool ourFolder(const QFileInfo &info, const QDateTime &before)
 // How many names the file has (hard links); 1 where the system cannot tell.
 int nameCount(const QString &path)
 {
-#ifdef Q_OS_UNIX
+#ifdef Q_OS_WIN
+    const HANDLE file = ::CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        BY_HANDLE_FILE_INFORMATION info{};
+        const bool known = ::GetFileInformationByHandle(file, &info) != 0;
+        ::CloseHandle(file);
+        if (known)
+            return int(info.nNumberOfLinks);
+    }
+#else
     struct stat st { };
     if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
         return int(st.st_nlink);
-#else
-    (void)path;
 #endif
     return 1;
 }

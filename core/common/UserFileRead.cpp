@@ -6,6 +6,10 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <windows.h>
+#endif
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <cstring>
@@ -28,6 +32,13 @@ QString tooLarge()
 {
     return u"文件大于%1 MB"_s.arg(UserFileSizeCap / (1024 * 1024));
 }
+
+#ifdef Q_OS_WIN
+bool isDiskFile(QFile &file)
+{
+    return ::GetFileType(reinterpret_cast<HANDLE>(::_get_osfhandle(file.handle()))) == FILE_TYPE_DISK;
+}
+#endif
 
 UserFileRead failed(const QString &reason)
 {
@@ -105,6 +116,11 @@ UserFileRead ReadUserFile(const QString &path)
     file.setFileName(path);
     if (!file.open(QIODevice::ReadOnly))
         return failed(file.error() == QFileDevice::PermissionsError ? u"没有读取权限"_s : file.errorString());
+#ifdef Q_OS_WIN
+    // Checked on the open handle: the name may have been replaced by a device or a pipe.
+    if (!isDiskFile(file))
+        return failed(notRegular());
+#endif
 #endif
     // The buffer is sized to the file (one byte more shows that it grew meanwhile), not
     // to the cap: reading a small file must not clear 64 MB. A file that grows (or that
