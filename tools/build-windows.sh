@@ -12,6 +12,8 @@
 # this machine: the formula database is made on the build machine; PLUVENOR_HOST_DBBUILD
 # names one already built), build-win64 (the Windows build).
 # PLUVENOR_WINDOWS_TESTS=ON builds the tests too; JOBS (default 2) the parallel compiles.
+# PLUVENOR_WINDOWS_TARGETS names the targets to build instead, and then no zip is made
+# (tools/test-windows.sh builds the test programs so).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
@@ -62,7 +64,11 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPLUVENOR_BUILD_TEST
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_PREFIX_PATH="$prefix" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
   -DPLUVENOR_HOST_DBBUILD="$dbbuild" >/dev/null
-if [ "$tests" = ON ]; then
+if [ -n "${PLUVENOR_WINDOWS_TARGETS:-}" ]; then
+  read -r -a targets <<< "$PLUVENOR_WINDOWS_TARGETS"
+  cmake --build "$build" --target "${targets[@]}" -j "$jobs"
+  exit 0
+elif [ "$tests" = ON ]; then
   cmake --build "$build" -j "$jobs"
 else
   cmake --build "$build" --target pluvenor pluvenor-cli -j "$jobs"

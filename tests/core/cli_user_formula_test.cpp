@@ -10,8 +10,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace pluvenor;
 using namespace Qt::Literals::StringLiterals;
@@ -125,15 +127,22 @@ TEST(CliUserFormula, AFileNotReadCompletelyIsNeverRewritten)
         {u"delete"_s, u"3"_s},
     };
     enum Kind { Fifo, OverCap, NoPermission };
+#ifdef Q_OS_UNIX
     for (const Kind kind : {Fifo, OverCap, NoPermission}) {
         if (kind == NoPermission && ::geteuid() == 0)
             continue; // root reads a file of mode 000 all the same
+#else
+    // Windows has no FIFO in a folder, and its read-only mark does not take the right to read.
+    for (const Kind kind : {OverCap}) {
+#endif
         for (const QStringList &args : edits) {
             QTemporaryDir dir;
             const QString path = dir.filePath(u"自定义暴雨强度公式.txt"_s);
             QByteArray reason;
             if (kind == Fifo) {
+#ifdef Q_OS_UNIX
                 ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#endif
                 reason = "不是普通文件";
             } else {
                 QFile f(path);
@@ -164,9 +173,11 @@ TEST(CliUserFormula, AFileNotReadCompletelyIsNeverRewritten)
             EXPECT_TRUE(p.readAllStandardOutput().isEmpty()) << what;
             const QFileInfo after(path);
             if (kind == Fifo) {
+#ifdef Q_OS_UNIX
                 struct stat st { };
                 ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
                 EXPECT_TRUE(S_ISFIFO(st.st_mode)) << what;
+#endif
             } else {
                 EXPECT_EQ(after.size(), kind == OverCap ? qint64(65) * 1024 * 1024 : 44) << what;
             }

@@ -10,7 +10,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#endif
 
 using namespace pluvenor;
 using namespace Qt::Literals::StringLiterals;
@@ -130,6 +132,9 @@ TEST(FormulaPictureCli, RefusalsAndFailures)
 // stays what it was and nothing blocks on it.
 TEST(FormulaPictureCli, NeverSavesOverAFifo)
 {
+#ifndef Q_OS_UNIX
+    GTEST_SKIP() << "Windows has no FIFO in a folder";
+#else
     QTemporaryDir dir;
     const QString fifo = dir.filePath(u"式.png"_s), link = dir.filePath(u"链接.bmp"_s);
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
@@ -143,4 +148,5 @@ TEST(FormulaPictureCli, NeverSavesOverAFifo)
         EXPECT_EQ(st.st_mode & S_IFMT, target == fifo ? S_IFIFO : S_IFLNK);
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size(), 2);
+#endif
 }

@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
 
 using namespace pluvenor;
 using namespace Qt::Literals::StringLiterals;
@@ -213,6 +215,7 @@ TEST(IniFile, FailedSaveKeepsTheOldFile)
     EXPECT_THROW(ini.save(), Error);
     EXPECT_EQ(readBytes(path), old);
 
+#ifdef Q_OS_UNIX // a Windows folder has no write permission to take away
     // A read-only folder with a writable file: the new contents cannot be written next
     // to the file, and the file is not overwritten in place either. Root ignores
     // permissions, so the save runs in a child process that gives them up first.
@@ -242,6 +245,9 @@ TEST(IniFile, FailedSaveKeepsTheOldFile)
     const QByteArray after = readBytes(path);
     EXPECT_TRUE(after == old || after == QByteArray("[LASTDATA]\r\nx=2\r\n"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{u"options.ini"_s}); // no leftovers
+#else
+    ini.writeString(u"LASTDATA"_s, u"x"_s, u"2"_s);
+#endif
 
     // With the folder writable again the same save succeeds.
     ini.save();

@@ -15,10 +15,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace pluvenor;
 using namespace Qt::Literals::StringLiterals;
@@ -35,6 +39,7 @@ void makeFile(const QString &path, const QByteArray &data, int ageSeconds)
     ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds), QFileDevice::FileModificationTime));
 }
 
+#ifdef Q_OS_UNIX
 // Makes a file, folder or link look `ageSeconds` old (a link itself, not what it names).
 void age(const QString &path, int ageSeconds)
 {
@@ -43,6 +48,24 @@ void age(const QString &path, int ageSeconds)
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0)
         << path.toStdString();
 }
+#else
+// Makes a file or folder look `ageSeconds` old.
+void age(const QString &path, int ageSeconds)
+{
+    const HANDLE h = ::CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()),
+                                   FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << path.toStdString();
+    // FILETIME counts 100 ns steps from 1601; the Unix epoch is 11644473600 s later.
+    const qint64 ticks = (QDateTime::currentSecsSinceEpoch() - ageSeconds + 11644473600LL) * 10000000LL;
+    FILETIME then;
+    then.dwLowDateTime = DWORD(ticks & 0xFFFFFFFF);
+    then.dwHighDateTime = DWORD(ticks >> 32);
+    const bool set = ::SetFileTime(h, nullptr, &then, &then);
+    ::CloseHandle(h);
+    ASSERT_TRUE(set) << path.toStdString();
+}
+#endif
 
 // Every entry of a folder, hidden ones included, sorted.
 QStringList entries(const QString &folder)
@@ -96,6 +119,9 @@ CalcBookData oneSegmentBook(const QString &length)
 
 TEST(LeftoverFilesTest, OnlyOldFilesOfOurNamesGo)
 {
+#ifndef Q_OS_UNIX
+    GTEST_SKIP() << "the cases are symbolic links, which Windows makes only for administrators";
+#else
     QTemporaryDir tmp;
     const QString temp = tmp.path() + u"/tmp"_s, user = tmp.path() + u"/user"_s, trash = tmp.path() + u"/Trash/info"_s;
     const struct {
@@ -137,6 +163,7 @@ TEST(LeftoverFilesTest, OnlyOldFilesOfOurNamesGo)
         EXPECT_EQ(removed.contains(c.path), c.removed) << c.path.toStdString();
     }
     EXPECT_TRUE(QFileInfo(temp + u"/pluvenor-L1nk00.db"_s).isSymLink());
+#endif
 }
 
 // Before a file is written into a folder, what killed writes left there goes: the writer's
@@ -145,6 +172,9 @@ TEST(LeftoverFilesTest, OnlyOldFilesOfOurNamesGo)
 // a link (and what it names) and a folder holding more than files all stay.
 TEST(LeftoverFilesTest, TheNextWriteIntoAFolderRemovesOurLeftoversOnly)
 {
+#ifndef Q_OS_UNIX
+    GTEST_SKIP() << "the cases are symbolic and hard links, which Windows makes only for administrators";
+#else
     QTemporaryDir tmp;
     const QString dir = tmp.path() + u"/设计"_s, mine = tmp.path() + u"/mine"_s;
     test::writeFile(dir + u"/计算书.xlsx"_s, "the book");
@@ -184,6 +214,7 @@ TEST(LeftoverFilesTest, TheNextWriteIntoAFolderRemovesOurLeftoversOnly)
     EXPECT_EQ(test::readFile(dir + u"/.pluvenor-book-Qq11Rr/sub/x.txt"_s), "x");
     EXPECT_EQ(test::readFile(mine + u"/keep.txt"_s), "the user's");
     EXPECT_EQ(test::readFile(dir + u"/新.txt"_s), "new");
+#endif
 }
 
 // The process of the test below: replaces the book at the path it is given and kills
@@ -196,7 +227,12 @@ TEST(LeftoverBookChild, WriteBookAndDie)
     const int step = qEnvironmentVariableIntValue("PLUVENOR_BOOK_CHILD_STEP");
     WriteCalcBook(path, oneSegmentBook(u"40.00"_s), [step](CalcBookWriteStep done) {
         if (int(done) == step)
+#ifdef Q_OS_WIN
+            // Ends at once as a kill does; an NTSTATUS error code counts as a crash.
+            ::TerminateProcess(::GetCurrentProcess(), 0xC000013A);
+#else
             ::raise(SIGKILL);
+#endif
     });
 }
 
@@ -238,6 +274,8 @@ TEST(LeftoverFilesTest, AKilledBookWriteLeavesNothingAfterTheNextWrite)
         EXPECT_EQ(entries(dir), (QStringList{u"管线.txt"_s, u"计算书.xlsx"_s}));
         EXPECT_EQ(test::readFile(path) == oldBook, !replaced);
         EXPECT_TRUE(test::readFile(path).startsWith("PK\x03\x04")); // a whole book either way
+#ifdef Q_OS_UNIX // Windows' recycle bin is not a folder of the home this test gives itself
         EXPECT_EQ(trashed(tmp.path() + u"/home"_s).count(oldBook), replaced ? 1 : 0);
+#endif
     }
 }

@@ -13,7 +13,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#endif
 
 using namespace pluvenor;
 using namespace pluvenor::test;
@@ -225,6 +227,9 @@ TEST(NetworkCli, RepeatReadsDiametersAfterTheMaterialsOwnPrefix)
 // FIFO stays a FIFO and nothing blocks on it.
 TEST(NetworkCli, NeverSavesOverAFifo)
 {
+#ifndef Q_OS_UNIX
+    GTEST_SKIP() << "Windows has no FIFO in a folder";
+#else
     QTemporaryDir dir;
     const QString in = dir.filePath(u"线.txt"_s), fifo = dir.filePath(u"管道"_s), link = dir.filePath(u"链接.txt"_s);
     writeFile(in, WriteNetworkFileBytes(eightSegments()));
@@ -243,6 +248,7 @@ TEST(NetworkCli, NeverSavesOverAFifo)
             EXPECT_EQ(st.st_mode & S_IFMT, target == fifo ? S_IFIFO : S_IFLNK);
         }
     }
+#endif
 }
 
 TEST(NetworkCli, ConvertsAnOlderFileToTheCurrentVersion)

@@ -30,8 +30,9 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace pluvenor;
 
-// Readable failure messages: QString lives in the global namespace, so GoogleTest finds this.
-void PrintTo(const QString &text, std::ostream *os)
+// Readable failure messages: QString lives in the global namespace, so GoogleTest finds this
+// (inline: NetworkTestSupport.h, in the same program, has the same one).
+inline void PrintTo(const QString &text, std::ostream *os)
 {
     *os << '"' << text.toStdString() << '"';
 }

@@ -20,6 +20,9 @@ CliRun shell(const QString &script, int timeoutMs = 60000)
 
 TEST(TestSupportRun, AnOrdinaryEndIsNoFailure)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "the cases are /bin/sh scripts";
+#endif
     const CliRun r = shell(u"printf 'out\\n'; printf 'err\\n' >&2; exit 1"_s);
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.out, u"out\n"_s);
@@ -28,6 +31,10 @@ TEST(TestSupportRun, AnOrdinaryEndIsNoFailure)
 
 TEST(TestSupportRun, CrashHangAndSanitizerReportsFail)
 {
+    EXPECT_NONFATAL_FAILURE(runProgram(u"/nonexistent/program"_s, {}), "could not start");
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "the other cases are /bin/sh scripts";
+#endif
     EXPECT_NONFATAL_FAILURE(shell(u"kill -SEGV $$"_s), "crashed");
     // Killed after 0.3 s, long before the 30 s sleep would end.
     EXPECT_NONFATAL_FAILURE(shell(u"sleep 30"_s, 300), "did not end within 0.3 s");
@@ -37,5 +44,4 @@ TEST(TestSupportRun, CrashHangAndSanitizerReportsFail)
                             "sanitizer");
     // A report written to a log file (log_path) leaves only the exit code the runner asked for.
     EXPECT_NONFATAL_FAILURE(shell(u"case \"$ASAN_OPTIONS\" in *exitcode=86*) exit 86;; esac"_s), "sanitizer");
-    EXPECT_NONFATAL_FAILURE(runProgram(u"/nonexistent/program"_s, {}), "could not start");
 }

@@ -34,12 +34,44 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <iostream>
+#ifdef Q_OS_WIN
+#include <windows.h>
+// windows.h first
+#include <psapi.h>
+#else
 #include <sys/resource.h>
+#endif
 
 using namespace pluvenor;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// Ends this process at once, as a kill from outside would: no destructor, no clean-up.
+[[noreturn]] void killSelf()
+{
+#ifdef Q_OS_WIN
+    // An NTSTATUS error code, which QProcess reports as a crash.
+    ::TerminateProcess(::GetCurrentProcess(), 0xC000013A);
+#else
+    ::raise(SIGKILL);
+#endif
+    std::abort();
+}
+
+// The most memory this process has held so far, in KB.
+long peakMemoryKb()
+{
+#ifdef Q_OS_WIN
+    PROCESS_MEMORY_COUNTERS counters{};
+    ::K32GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters);
+    return long(counters.PeakWorkingSetSize / 1024);
+#else
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+#endif
+}
 
 // The fragment of a package that the maker announces: its digest and its signature.
 QString signedFragment(const QByteArray &package)
@@ -595,17 +627,14 @@ TEST(UpdateDownloadChild, DownloadEndlessStream)
     QTemporaryDir folder;
     UpdateHttp http;
     http.limits().silenceMs = 20000;
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const long before = usage.ru_maxrss; // KB
+    const long before = peakMemoryKb();
     QString outcome = u"finished"_s;
     try {
         http.download(QUrl(url), folder.filePath(u"update.zip"_s), cap, [](qint64, qint64) { QThread::usleep(300); });
     } catch (const Error &e) {
         outcome = e.message();
     }
-    ::getrusage(RUSAGE_SELF, &usage);
-    std::cout << "grown-kb " << (usage.ru_maxrss - before) << "\noutcome " << outcome.toStdString() << std::endl;
+    std::cout << "grown-kb " << (peakMemoryKb() - before) << "\noutcome " << outcome.toStdString() << std::endl;
 }
 
 // An endless stream is stopped as soon as it passes the cap, and what is in memory at any
@@ -801,7 +830,7 @@ TEST(UpdateKillChild, InstallAndDie)
     const int at = qEnvironmentVariableIntValue("PLUVENOR_KILL_CHILD_AT");
     InstallUnpackedUpdate(program, OldList, {u"PluvenorVer2.17"_s}, [at](int step) {
         if (step == at)
-            ::raise(SIGKILL);
+            killSelf();
     });
 }
 

@@ -16,8 +16,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace pluvenor;
 using namespace Qt::Literals::StringLiterals;
@@ -51,9 +53,11 @@ struct Unusable {
 
 const QList<Unusable> kUnusable = {
     {"folder", [](const QString &p) { return QDir().mkdir(p); }, u"这是一个文件夹"_s},
+#ifdef Q_OS_UNIX // Windows has no FIFO nor device in a folder, and links only for administrators
     {"fifo", [](const QString &p) { return ::mkfifo(QFile::encodeName(p).constData(), 0600) == 0; }, u"不是普通文件"_s},
     {"link to /dev/zero", [](const QString &p) { return QFile::link(u"/dev/zero"_s, p); }, u"不是普通文件"_s},
     {"dangling link", [](const QString &p) { return QFile::link(p + u".gone"_s, p); }, u"链接指向的文件不存在"_s},
+#endif
     {"over 64 MB",
      [](const QString &p) {
          QFile f(p);
@@ -260,6 +264,7 @@ TEST(UserFileRead, RegularFilesWhole)
     const UserFileRead r = ReadUserFile(path);
     EXPECT_EQ(r.status, UserFileRead::Ok);
     EXPECT_EQ(r.bytes.size(), UserFileSizeCap);
+#ifdef Q_OS_UNIX // links and /proc
     ASSERT_TRUE(QFile::link(path, dir.filePath(u"link.txt"_s))); // a link to a file is fine
     EXPECT_EQ(ReadUserFile(dir.filePath(u"link.txt"_s)).status, UserFileRead::Ok);
     // A regular file whose size the system reports as 0 still has its text: read to the end.
@@ -267,6 +272,7 @@ TEST(UserFileRead, RegularFilesWhole)
     ASSERT_EQ(proc.status, UserFileRead::Ok);
     EXPECT_TRUE(proc.bytes.startsWith("Name:")) << proc.bytes.left(20).constData();
     EXPECT_TRUE(proc.bytes.contains("\nPid:")) << proc.bytes.size();
+#endif
 }
 
 // Equal first-letter keys in pinyin order.

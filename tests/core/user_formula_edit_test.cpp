@@ -19,7 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#endif
 
 using namespace pluvenor;
 using namespace Qt::Literals::StringLiterals;
@@ -505,10 +507,22 @@ TEST_F(ActionsTest, DeleteAsksFirstAndCancelChangesNothing)
 TEST_F(ActionsTest, AFileThatWasLeftOutIsNeverReplacedByAnEdit)
 {
     const QString path = dir.filePath(u"自定义暴雨强度公式.txt"_s);
+#ifdef Q_OS_UNIX
     ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const QString reason = u"不是普通文件"_s;
+#else
+    // Windows has no FIFO in a folder: a file over the size cap.
+    const qint64 overCap = qint64(65) * 1024 * 1024;
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(overCap));
+    }
+    const QString reason = u"文件大于64 MB"_s;
+#endif
     start();
     ASSERT_EQ(paths.UserFormulaFile, path);
-    const QString refusal = u"文件“%1”未能完整读取（不是普通文件），为免丢失其中的公式，没有修改它"_s.arg(path);
+    const QString refusal = u"文件“%1”未能完整读取（%2），为免丢失其中的公式，没有修改它"_s.arg(path, reason);
     const auto refused = [&](const std::function<void()> &edit) {
         try {
             edit();
@@ -522,9 +536,13 @@ TEST_F(ActionsTest, AFileThatWasLeftOutIsNeverReplacedByAnEdit)
     EXPECT_EQ(refused([&] { StoreUserFormula(*model, tianjin(u"2500"_s), u"1"_s); }), refusal);
     EXPECT_EQ(refused([&] { DeleteCurrentFormula(*model, [](const QString &, const QString &) { return true; }); }),
               refusal);
+#ifdef Q_OS_UNIX
     struct stat st { };
     ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+#else
+    EXPECT_EQ(QFileInfo(path).size(), overCap);
+#endif
 }
 
 // Another program (a second copy, pluvenor-cli) added a formula after the window had read
