@@ -24,7 +24,7 @@ wineboot -i >/dev/null 2>&1
 # A Chinese font for the pictures, the PDF and the books (Wine's own fonts have no CJK).
 fonts="$WINEPREFIX/drive_c/windows/Fonts"
 for font in /usr/share/fonts/truetype/wqy/wqy-microhei.ttc /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc; do
-  [ -f "$font" ] && cp "$font" "$fonts/"
+  [ -f "$font" ] && [ -z "${NOFONT:-}" ] && cp "$font" "$fonts/"
 done
 
 # The DLLs: Qt and libzip of the prefix (Qt finds its plugins beside its own DLLs), and the

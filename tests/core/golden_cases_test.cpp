@@ -290,7 +290,14 @@ TEST(GoldenReport, RoofAndEstimateSizing)
         for (const auto &[heading, line] : c.sections) {
             const std::optional<QString> got = sectionLine(r.out, QString::fromUtf8(heading));
             ASSERT_TRUE(got.has_value()) << heading << "\n" << r.out.toStdString();
+#ifdef Q_OS_WIN
+            // The blanks pad a column to the width the main window's font gives it, which
+            // differs with the system's font (Microsoft YaHei on Windows): only the figures
+            // and words are the same.
+            EXPECT_EQ(QString(*got).remove(u' '), QString::fromUtf8(line).remove(u' ')) << heading;
+#else
             EXPECT_EQ(*got, QString::fromUtf8(line)) << heading;
+#endif
         }
     }
     // The ditch's velocity stands on the line after its depth.
