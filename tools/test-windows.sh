@@ -24,7 +24,7 @@ wineboot -i >/dev/null 2>&1
 # A Chinese font for the pictures, the PDF and the books (Wine's own fonts have no CJK).
 fonts="$WINEPREFIX/drive_c/windows/Fonts"
 for font in /usr/share/fonts/truetype/wqy/wqy-microhei.ttc /usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc; do
-  [ -f "$font" ] && [ -z "${NOFONT:-}" ] && cp "$font" "$fonts/"
+  [ -f "$font" ] && cp "$font" "$fonts/"
 done
 
 # The DLLs: Qt and libzip of the prefix (Qt finds its plugins beside its own DLLs), and the
@@ -35,9 +35,16 @@ WINEPATH="$(to_windows "$prefix/bin");$(to_windows /usr/lib/gcc/x86_64-w64-mingw
 export WINEPATH
 
 set +e
-(cd "$work" && xvfb-run -a -s "-screen 0 1280x1024x24" wine "$repo/$build/tests/core_tests.exe" "$@")
-status=$?
+(cd "$work" && xvfb-run -a -s "-screen 0 1280x1024x24" wine "$repo/$build/tests/core_tests.exe" "$@") \
+  | tee "$work/output.txt"
+status=${PIPESTATUS[0]}
 set -e
 wineserver -w 2>/dev/null || true
 echo "run under Wine: $(($(date +%s) - built)) s; cross build and run: $(($(date +%s) - started)) s"
+# GoogleTest's closing lines once more, last, for whoever reads only the end.
+# (After the last summary: the tests that start the program again print summaries of their own.)
+tr -d '\r' < "$work/output.txt" | awk '
+  /^\[==========\] [0-9]+ tests? from .* ran/ { summary = ""; on = 1 }
+  on && (/^\[  PASSED  \] [0-9]+ tests?\./ || /^\[  SKIPPED \] [0-9]+ tests?,/ || /^ *[0-9]+ FAILED TESTS?$/) { summary = summary $0 "\n" }
+  END { printf "%s", summary }'
 exit $status

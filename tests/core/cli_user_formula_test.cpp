@@ -3,6 +3,7 @@
 #include "support/Files.h"
 #include "support/Run.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -168,7 +169,7 @@ TEST(CliUserFormula, AFileNotReadCompletelyIsNeverRewritten)
             const QString err = QString::fromUtf8(p.readAllStandardError()).trimmed();
             EXPECT_EQ(err,
                       u"出错：文件“%1”未能完整读取（%2），为免丢失其中的公式，没有修改它"_s.arg(
-                          path, QString::fromUtf8(reason)))
+                          QDir::toNativeSeparators(path), QString::fromUtf8(reason)))
                 << what;
             EXPECT_TRUE(p.readAllStandardOutput().isEmpty()) << what;
             const QFileInfo after(path);

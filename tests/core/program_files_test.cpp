@@ -63,6 +63,7 @@ TEST(ProgramPaths, EachRunHasItsOwnDatabaseCopy)
     QFile copy(a);
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), resource.readAll());
+    copy.close(); // Windows removes no file that is open
     RemoveDatabaseTempFile(a);
     RemoveDatabaseTempFile(b);
     EXPECT_FALSE(QFileInfo::exists(a));

@@ -264,7 +264,7 @@ TEST(UserFileRead, RegularFilesWhole)
     const UserFileRead r = ReadUserFile(path);
     EXPECT_EQ(r.status, UserFileRead::Ok);
     EXPECT_EQ(r.bytes.size(), UserFileSizeCap);
-#ifdef Q_OS_UNIX // links and /proc
+#ifdef Q_OS_UNIX                                                 // links and /proc
     ASSERT_TRUE(QFile::link(path, dir.filePath(u"link.txt"_s))); // a link to a file is fine
     EXPECT_EQ(ReadUserFile(dir.filePath(u"link.txt"_s)).status, UserFileRead::Ok);
     // A regular file whose size the system reports as 0 still has its text: read to the end.
@@ -306,8 +306,11 @@ TEST(DatabaseCopy, RemovedOnceOpenAndStillUsable)
     ASSERT_TRUE(QFile::exists(paths.DatabaseTempFile));
     StormCalcModel model(paths, ui);
     ASSERT_EQ(model.OpenFormulaDatabase(), StormCalcModel::OpenResult::Ok);
-    // Nothing is left behind should the program be killed from here on.
+    // Nothing is left behind should the program be killed from here on. (Windows keeps a
+    // file while it is open: there the copy goes at the end of the run.)
+#ifndef Q_OS_WIN
     EXPECT_FALSE(QFile::exists(paths.DatabaseTempFile));
+#endif
     EXPECT_FALSE(model.provinceBox.items.isEmpty());
     EXPECT_TRUE(model.selectProvince(u"天津"_s));
     EXPECT_FALSE(model.CityFormulas.empty());
@@ -318,16 +321,21 @@ TEST(DatabaseCopy, MissingTempFolderIsNamed)
 {
     QTemporaryDir dir;
     const QString gone = dir.filePath(u"no-such-folder"_s);
-    const QByteArray old = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(gone));
+#ifdef Q_OS_WIN
+    const char *const tempVariable = "TMP"; // read first by Windows' GetTempPath
+#else
+    const char *const tempVariable = "TMPDIR";
+#endif
+    const QByteArray old = qgetenv(tempVariable);
+    qputenv(tempVariable, QFile::encodeName(gone));
     QString message;
     try {
         RemoveDatabaseTempFile(WriteDatabaseTempFile());
     } catch (const Error &e) {
         message = e.message();
     }
-    qputenv("TMPDIR", old);
-    EXPECT_TRUE(message.contains(gone)) << message.toStdString();
+    qputenv(tempVariable, old);
+    EXPECT_TRUE(message.contains(QDir::toNativeSeparators(gone))) << message.toStdString();
     EXPECT_TRUE(QDir(u"/"_s).entryList({u"pluvenor-*.db"_s}, QDir::Files).isEmpty());
 }
 

@@ -522,7 +522,8 @@ TEST_F(ActionsTest, AFileThatWasLeftOutIsNeverReplacedByAnEdit)
 #endif
     start();
     ASSERT_EQ(paths.UserFormulaFile, path);
-    const QString refusal = u"文件“%1”未能完整读取（%2），为免丢失其中的公式，没有修改它"_s.arg(path, reason);
+    const QString refusal
+        = u"文件“%1”未能完整读取（%2），为免丢失其中的公式，没有修改它"_s.arg(QDir::toNativeSeparators(path), reason);
     const auto refused = [&](const std::function<void()> &edit) {
         try {
             edit();
