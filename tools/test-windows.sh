@@ -35,11 +35,12 @@ WINEPATH="$(to_windows "$prefix/bin");$(to_windows /usr/lib/gcc/x86_64-w64-mingw
 export WINEPATH
 
 set +e
-(cd "$work" && xvfb-run -a -s "-screen 0 1280x1024x24" wine "$repo/$build/tests/core_tests.exe" "$@") \
-  | tee "$work/output.txt"
+# Wine's own processes end before the display does (else they complain of its loss).
+(cd "$work" && xvfb-run -a -s "-screen 0 1280x1024x24" \
+  bash -c 'wine "$0" "$@"; status=$?; wineserver -k 2>/dev/null; exit $status' \
+  "$repo/$build/tests/core_tests.exe" "$@") | tee "$work/output.txt"
 status=${PIPESTATUS[0]}
 set -e
-wineserver -w 2>/dev/null || true
 echo "run under Wine: $(($(date +%s) - built)) s; cross build and run: $(($(date +%s) - started)) s"
 # GoogleTest's closing lines once more, last, for whoever reads only the end.
 # (After the last summary: the tests that start the program again print summaries of their own.)

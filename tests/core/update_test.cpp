@@ -659,7 +659,8 @@ TEST_F(UpdateTest, AnEndlessStreamStopsAtTheCapWithoutFillingTheMemory)
     child.start(QCoreApplication::applicationFilePath(), {u"--gtest_filter=UpdateDownloadChild.*"_s});
     loop.exec();
     ASSERT_EQ(child.state(), QProcess::NotRunning) << "the download never ended";
-    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    // (Windows ends the child's lines with CR LF.)
+    const QString out = QString::fromUtf8(child.readAllStandardOutput()).remove(u'\r');
     const QString outcome = out.section(u"outcome "_s, 1).section(u'\n', 0, 0);
     const qint64 grownKb = out.section(u"grown-kb "_s, 1).section(u'\n', 0, 0).toLongLong();
     EXPECT_EQ(outcome, u"服务器发来的数据超过%1字节，已停止接收"_s.arg(cap)) << out.toStdString();
