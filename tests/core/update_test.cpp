@@ -327,7 +327,9 @@ TEST_F(UpdateTest, GoodPackageInstallsInPlace)
                   writeFile(expected + u"/自定义暴雨强度公式.txt"_s, "user formulas");
                   return expected;
               }()));
+#ifndef Q_OS_WIN // Windows has no mark of a program: a file is one by its name's .exe
     EXPECT_TRUE(QFileInfo(newProgram).isExecutable());
+#endif
     // The fragment is never sent; the requests name the program.
     ASSERT_EQ(server.requests().size(), 2);
     EXPECT_THAT(server.requests()[1].toStdString(), ::testing::StartsWith("GET /update.zip HTTP/1.1"));
