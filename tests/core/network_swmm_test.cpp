@@ -24,6 +24,17 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// A segment of the cells given, in a new row (the first fills the table's empty row).
+void appendSegment(NetworkTable &t, const QList<std::pair<int, QString>> &cells)
+{
+    int r = t.rowCount();
+    if (!t.cell(r, ColSegment).isEmpty())
+        r = t.appendRow();
+    t.Renumber();
+    for (const auto &[column, text] : cells)
+        t.setCell(r, column, text);
+}
+
 // A calculated table as the cells hold it: two pipes and a rectangular ditch, Y1 → Y4.
 NetworkTable calculatedLine()
 {
@@ -37,21 +48,57 @@ NetworkTable calculatedLine()
         {"Y3", "Y4", "30", "0.3000", "0.700", "", "矩形明沟 n=0.015", "0.6", "0.6×0.45", "9.80", "9.70", "8.20",
          "8.14"},
     };
-    for (const auto &row : rows) {
-        int r = t.rowCount();
-        if (!t.cell(r, ColSegment).isEmpty())
-            r = t.appendRow();
-        t.Renumber();
-        const QList<std::pair<int, const char *>> cells
-            = {{ColStartManhole, row.from},  {ColEndManhole, row.to},     {ColLength, row.length},
-               {ColArea, row.area},          {ColRunoff, row.psi},        {ColExtraFlow, row.extra},
-               {ColMaterial, row.material},  {ColDiameter, row.diameter}, {ColInnerOrSection, row.inner},
-               {ColGroundStart, row.gStart}, {ColGroundEnd, row.gEnd},    {ColInvertStart, row.iStart},
-               {ColInvertEnd, row.iEnd}};
-        for (const auto &[column, text] : cells)
-            t.setCell(r, column, QString::fromUtf8(text));
-    }
+    for (const auto &row : rows)
+        appendSegment(t,
+                      {{ColStartManhole, QString::fromUtf8(row.from)},
+                       {ColEndManhole, QString::fromUtf8(row.to)},
+                       {ColLength, QString::fromUtf8(row.length)},
+                       {ColArea, QString::fromUtf8(row.area)},
+                       {ColRunoff, QString::fromUtf8(row.psi)},
+                       {ColExtraFlow, QString::fromUtf8(row.extra)},
+                       {ColMaterial, QString::fromUtf8(row.material)},
+                       {ColDiameter, QString::fromUtf8(row.diameter)},
+                       {ColInnerOrSection, QString::fromUtf8(row.inner)},
+                       {ColGroundStart, QString::fromUtf8(row.gStart)},
+                       {ColGroundEnd, QString::fromUtf8(row.gEnd)},
+                       {ColInvertStart, QString::fromUtf8(row.iStart)},
+                       {ColInvertEnd, QString::fromUtf8(row.iEnd)}});
     return t;
+}
+
+// Concrete pipes of 40 m, 0.3 ha and ψ 0.65 between the manholes named, each with its inner
+// size, grounds and inverts.
+struct PipeRow {
+    const char *from, *to, *inner, *gStart, *gEnd, *iStart, *iEnd;
+};
+
+NetworkTable pipeLine(std::initializer_list<PipeRow> rows)
+{
+    NetworkTable t;
+    for (const PipeRow &row : rows)
+        appendSegment(t,
+                      {{ColStartManhole, QString::fromUtf8(row.from)},
+                       {ColEndManhole, QString::fromUtf8(row.to)},
+                       {ColLength, u"40"_s},
+                       {ColArea, u"0.3000"_s},
+                       {ColRunoff, u"0.650"_s},
+                       {ColMaterial, u"钢筋混凝土管"_s},
+                       {ColDiameter, u"DN300"_s},
+                       {ColInnerOrSection, QString::fromUtf8(row.inner)},
+                       {ColGroundStart, QString::fromUtf8(row.gStart)},
+                       {ColGroundEnd, QString::fromUtf8(row.gEnd)},
+                       {ColInvertStart, QString::fromUtf8(row.iStart)},
+                       {ColInvertEnd, QString::fromUtf8(row.iEnd)}});
+    return t;
+}
+
+// Three blocks of 10 minutes: 30, 90 and 40 mm/h.
+swmm::Rain threeBlocks()
+{
+    swmm::Rain rain;
+    rain.stepMinutes = 10;
+    rain.intensities = {30, 90, 40};
+    return rain;
 }
 
 swmm::Rain twoBlocks()
@@ -105,32 +152,13 @@ TEST(NetworkSwmm, ModelOfACalculatedLine)
 // is a free outfall; SWMM runs the file.
 TEST(NetworkSwmm, BranchedLineWithTwoOutletsRunsInSwmm)
 {
-    NetworkTable t;
-    const struct {
-        const char *from, *to, *inner, *gStart, *gEnd, *iStart, *iEnd;
-    } rows[] = {
+    const NetworkTable t = pipeLine({
         {"Y1", "Y2", "300", "10.00", "9.90", "8.60", "8.48"},
         {"Y3", "Y2", "300", "10.10", "9.90", "8.70", "8.48"},
         {"Y2", "Y4", "400", "9.90", "9.80", "8.38", "8.23"},
         {"Z1", "Z2", "300", "9.50", "9.40", "8.20", "8.08"},
-    };
-    for (const auto &row : rows) {
-        int r = t.rowCount();
-        if (!t.cell(r, ColSegment).isEmpty())
-            r = t.appendRow();
-        t.Renumber();
-        const QList<std::pair<int, const char *>> cells
-            = {{ColStartManhole, row.from}, {ColEndManhole, row.to},        {ColLength, "40"},
-               {ColArea, "0.3000"},         {ColRunoff, "0.650"},           {ColMaterial, "钢筋混凝土管"},
-               {ColDiameter, "DN300"},      {ColInnerOrSection, row.inner}, {ColGroundStart, row.gStart},
-               {ColGroundEnd, row.gEnd},    {ColInvertStart, row.iStart},   {ColInvertEnd, row.iEnd}};
-        for (const auto &[column, text] : cells)
-            t.setCell(r, column, QString::fromUtf8(text));
-    }
-    swmm::Rain rain;
-    rain.stepMinutes = 10;
-    rain.intensities = {30, 90, 40};
-    const swmm::Model m = swmm::NetworkModel(t, rain, 50, [](const QString &) { return 0.013; });
+    });
+    const swmm::Model m = swmm::NetworkModel(t, threeBlocks(), 50, [](const QString &) { return 0.013; });
     ASSERT_EQ(m.outfalls.size(), 2u);
     EXPECT_EQ(m.outfalls[0].name, u"Y4"_s);
     EXPECT_EQ(m.outfalls[1].name, u"Z2"_s);
@@ -159,32 +187,13 @@ TEST(NetworkSwmm, BranchedLineWithTwoOutletsRunsInSwmm)
 // the manholes', and the engine runs the file.
 TEST(NetworkSwmm, SeveralSegmentsEndingAtTheOutletRunInSwmm)
 {
-    NetworkTable t;
-    const struct {
-        const char *from, *to, *inner, *gStart, *gEnd, *iStart, *iEnd;
-    } rows[] = {
+    const NetworkTable t = pipeLine({
         {"Y4_2", "Y1", "300", "10.20", "10.00", "8.80", "8.64"},
         {"Y1", "Y4", "300", "10.00", "9.80", "8.60", "8.48"},
         {"Y2", "Y4", "400", "10.10", "9.80", "8.70", "8.38"},
         {"Y3", "Y4", "300", "10.00", "9.80", "8.65", "8.48"},
-    };
-    for (const auto &row : rows) {
-        int r = t.rowCount();
-        if (!t.cell(r, ColSegment).isEmpty())
-            r = t.appendRow();
-        t.Renumber();
-        const QList<std::pair<int, const char *>> cells
-            = {{ColStartManhole, row.from}, {ColEndManhole, row.to},        {ColLength, "40"},
-               {ColArea, "0.3000"},         {ColRunoff, "0.650"},           {ColMaterial, "钢筋混凝土管"},
-               {ColDiameter, "DN300"},      {ColInnerOrSection, row.inner}, {ColGroundStart, row.gStart},
-               {ColGroundEnd, row.gEnd},    {ColInvertStart, row.iStart},   {ColInvertEnd, row.iEnd}};
-        for (const auto &[column, text] : cells)
-            t.setCell(r, column, QString::fromUtf8(text));
-    }
-    swmm::Rain rain;
-    rain.stepMinutes = 10;
-    rain.intensities = {30, 90, 40};
-    const swmm::Model m = swmm::NetworkModel(t, rain, 50, [](const QString &) { return 0.013; });
+    });
+    const swmm::Model m = swmm::NetworkModel(t, threeBlocks(), 50, [](const QString &) { return 0.013; });
     // One outfall per arriving pipe, each at the invert its pipe arrives at.
     const struct {
         const char *name, *conduit;
@@ -236,31 +245,23 @@ TEST(NetworkSwmm, RandomTreesRunInSwmm)
         auto invert = [&](int k) { return 5.0 + 0.2 * depth[size_t(k)]; };
         for (int k = outlets; k < manholes; ++k) {
             const int to = below[size_t(k)];
-            int r = t.rowCount();
-            if (!t.cell(r, ColSegment).isEmpty())
-                r = t.appendRow();
-            t.Renumber();
-            const QList<std::pair<int, QString>> cells = {
-                {ColStartManhole, u"M%1"_s.arg(k)},
-                {ColEndManhole, u"M%1"_s.arg(to)},
-                {ColLength, u"40"_s},
-                {ColArea, u"0.2000"_s},
-                {ColRunoff, u"0.600"_s},
-                {ColMaterial, u"钢筋混凝土管"_s},
-                {ColDiameter, u"DN400"_s},
-                {ColInnerOrSection, u"400"_s},
-                {ColGroundStart, FormatFixed(invert(k) + 2, 3)},
-                {ColGroundEnd, FormatFixed(invert(to) + 2, 3)},
-                {ColInvertStart, FormatFixed(invert(k), 3)},
-                {ColInvertEnd, FormatFixed(invert(to) + 0.05, 3)},
-            };
-            for (const auto &[column, text] : cells)
-                t.setCell(r, column, text);
+            appendSegment(t,
+                          {
+                              {ColStartManhole, u"M%1"_s.arg(k)},
+                              {ColEndManhole, u"M%1"_s.arg(to)},
+                              {ColLength, u"40"_s},
+                              {ColArea, u"0.2000"_s},
+                              {ColRunoff, u"0.600"_s},
+                              {ColMaterial, u"钢筋混凝土管"_s},
+                              {ColDiameter, u"DN400"_s},
+                              {ColInnerOrSection, u"400"_s},
+                              {ColGroundStart, FormatFixed(invert(k) + 2, 3)},
+                              {ColGroundEnd, FormatFixed(invert(to) + 2, 3)},
+                              {ColInvertStart, FormatFixed(invert(k), 3)},
+                              {ColInvertEnd, FormatFixed(invert(to) + 0.05, 3)},
+                          });
         }
-        swmm::Rain rain;
-        rain.stepMinutes = 10;
-        rain.intensities = {30, 90, 40};
-        const swmm::Model m = swmm::NetworkModel(t, rain, 50, [](const QString &) { return 0.013; });
+        const swmm::Model m = swmm::NetworkModel(t, threeBlocks(), 50, [](const QString &) { return 0.013; });
         const QString path = dir.filePath(u"tree%1.inp"_s.arg(tree));
         swmm::SaveInput(m, path);
         const SwmmResult r = RunSwmm(path);
